@@ -65,19 +65,31 @@ public:
 
     friend TStringBytes operator+(TStringBytes a, const TStringBytes& b) { return a += b; }
     friend TStringBytes operator+(TStringBytes a, std::uint8_t b) { return a += b; }
-    friend TStringBytes operator+(std::uint8_t a, const TStringBytes& b) { return TStringBytes(a) += b; }
+    friend TStringBytes operator+(std::uint8_t a, const TStringBytes& b) {
+        return TStringBytes(a) += b;
+    }
     friend TStringBytes operator+(TStringBytes a, char b) { return a += b; }
     friend TStringBytes operator+(char a, const TStringBytes& b) { return TStringBytes(a) += b; }
     friend TStringBytes operator+(TStringBytes a, std::string_view b) { return a += b; }
-    friend TStringBytes operator+(std::string_view a, const TStringBytes& b) { return TStringBytes(a) += b; }
-    friend TStringBytes operator+(TStringBytes a, const char* b) { return a += std::string_view(b); }
-    friend TStringBytes operator+(const char* a, const TStringBytes& b) { return TStringBytes(a) += b; }
+    friend TStringBytes operator+(std::string_view a, const TStringBytes& b) {
+        return TStringBytes(a) += b;
+    }
+    friend TStringBytes operator+(TStringBytes a, const char* b) {
+        return a += std::string_view(b);
+    }
+    friend TStringBytes operator+(const char* a, const TStringBytes& b) {
+        return TStringBytes(a) += b;
+    }
 
     // Both comparisons are false when either side was never assigned.
     friend bool operator==(const TStringBytes& a, const TStringBytes& b);
     friend bool operator!=(const TStringBytes& a, const TStringBytes& b);
-    friend bool operator==(const TStringBytes& a, std::string_view b) { return a == TStringBytes(b); }
-    friend bool operator!=(const TStringBytes& a, std::string_view b) { return a != TStringBytes(b); }
+    friend bool operator==(const TStringBytes& a, std::string_view b) {
+        return a == TStringBytes(b);
+    }
+    friend bool operator!=(const TStringBytes& a, std::string_view b) {
+        return a != TStringBytes(b);
+    }
     friend bool operator==(const TStringBytes& a, const char* b) { return a == TStringBytes(b); }
     friend bool operator!=(const TStringBytes& a, const char* b) { return a != TStringBytes(b); }
 
@@ -86,5 +98,5 @@ private:
     void appendRaw(const std::uint8_t* bytes, std::size_t count);
 
     bool FInitialized = false;
-    std::array<std::uint8_t, MaxSize + 1> FData{};  // FData[0] is the length
+    std::array<std::uint8_t, MaxSize + 1> FData{}; // FData[0] is the length
 };

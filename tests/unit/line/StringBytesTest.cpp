@@ -84,9 +84,9 @@ TEST(StringBytes, DeleteRemovesARange) {
         std::size_t pos, count;
         const char* expected;
     };
-    for (const Case& c : {Case{"abcdef", 2, 2, "adef"}, Case{"abcdef", 5, 10, "abcd"},
-                          Case{"abcdef", 1, 6, ""}, Case{"abcdef", 7, 1, "abcdef"},
-                          Case{"abcdef", 0, 1, "abcdef"}}) {
+    for (const Case& c :
+         {Case{"abcdef", 2, 2, "adef"}, Case{"abcdef", 5, 10, "abcd"}, Case{"abcdef", 1, 6, ""},
+          Case{"abcdef", 7, 1, "abcdef"}, Case{"abcdef", 0, 1, "abcdef"}}) {
         TStringBytes v(c.start);
         v.Delete(c.pos, c.count);
         EXPECT_EQ(v.AsString(), c.expected) << c.start << " " << c.pos << " " << c.count;
@@ -102,4 +102,4 @@ TEST(StringBytes, ShortStringRoundTrip) {
     EXPECT_EQ(TStringBytes::FromShortString(std::vector<std::uint8_t>{9, 'a'}).AsString(), "a");
 }
 
-}  // namespace
+} // namespace
