@@ -1,0 +1,309 @@
+#include "common/IniDocument.h"
+
+#include "common/CodePage.h"
+
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (DecodeUtf8Char(text, pos) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasLineBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != npos;
+}
+
+bool NeedsQuotes(std::string_view value) {
+    if (value.empty()) {
+        return false;
+    }
+    if (IsBlank(value.front()) || IsBlank(value.back())) {
+        return true;
+    }
+    // A value that already looks quoted would lose its quotes when read back.
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+           value.back() == value.front();
+}
+
+} // namespace
+
+bool TIniDocument::SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TIniDocument::IsValidSectionName(std::string_view section) {
+    return !section.empty() && Trim(section) == section && !HasLineBreakOrNul(section) &&
+           section.find(']') == npos;
+}
+
+bool TIniDocument::IsValidKeyName(std::string_view key) {
+    return !key.empty() && Trim(key) == key && !HasLineBreakOrNul(key) && key.find('=') == npos &&
+           key.front() != '[' && key.front() != ';';
+}
+
+bool TIniDocument::IsValidValue(std::string_view value) {
+    return !HasLineBreakOrNul(value);
+}
+
+TIniDocument::TLine TIniDocument::ParseLine(std::string raw) {
+    TLine line;
+    const std::string_view text = Trim(raw);
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find(']');
+        line.Kind = LK_SECTION;
+        line.Name = std::string(Trim(text.substr(1, close == npos ? npos : close - 1)));
+    } else if (!text.empty() && text.front() != ';') {
+        const std::size_t eq = text.find('=');
+        if (eq != npos && !Trim(text.substr(0, eq)).empty()) {
+            line.Kind = LK_ENTRY;
+            line.Name = std::string(Trim(text.substr(0, eq)));
+            std::string_view value = Trim(text.substr(eq + 1));
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                value.back() == value.front()) {
+                value = value.substr(1, value.size() - 2);
+            }
+            line.Value = std::string(value);
+        }
+    }
+    line.Raw = std::move(raw);
+    return line;
+}
+
+void TIniDocument::Parse(std::string_view input) {
+    FLines.clear();
+    FBom = input.substr(0, 3) == "\xEF\xBB\xBF";
+    if (FBom) {
+        input.remove_prefix(3);
+    }
+    std::string converted;
+    if (!IsValidUtf8(input)) {
+        converted = Cp1251ToUtf8(input);
+        input = converted;
+    }
+    const std::size_t firstBreak = input.find('\n');
+    FLineBreak =
+        firstBreak != npos && firstBreak > 0 && input[firstBreak - 1] == '\r' ? "\r\n" : "\n";
+    FEndsWithBreak = input.empty() || input.back() == '\n';
+    std::size_t pos = 0;
+    while (pos < input.size()) {
+        std::size_t end = input.find('\n', pos);
+        if (end == npos) {
+            end = input.size();
+        }
+        std::string_view raw = input.substr(pos, end - pos);
+        if (!raw.empty() && raw.back() == '\r') {
+            raw.remove_suffix(1);
+        }
+        FLines.push_back(ParseLine(std::string(raw)));
+        pos = end + 1;
+    }
+}
+
+std::string TIniDocument::ToText() const {
+    std::string out = FBom ? "\xEF\xBB\xBF" : "";
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        out += FLines[i].Raw;
+        if (i + 1 < FLines.size() || FEndsWithBreak) {
+            out += FLineBreak;
+        }
+    }
+    return out;
+}
+
+std::size_t TIniDocument::FindSection(std::string_view section) const {
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        if (FLines[i].Kind == LK_SECTION && SameName(FLines[i].Name, section)) {
+            return i;
+        }
+    }
+    return npos;
+}
+
+std::size_t TIniDocument::SectionEnd(std::size_t header) const {
+    std::size_t i = header + 1;
+    while (i < FLines.size() && FLines[i].Kind != LK_SECTION) {
+        ++i;
+    }
+    return i;
+}
+
+std::optional<std::string> TIniDocument::Value(std::string_view section,
+                                               std::string_view key) const {
+    const std::size_t header = FindSection(section);
+    if (header == npos) {
+        return std::nullopt;
+    }
+    const std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        if (FLines[i].Kind == LK_ENTRY && SameName(FLines[i].Name, key)) {
+            return FLines[i].Value;
+        }
+    }
+    return std::nullopt;
+}
+
+bool TIniDocument::SectionExists(std::string_view section) const {
+    return FindSection(section) != npos;
+}
+
+std::vector<std::string> TIniDocument::Sections() const {
+    std::vector<std::string> names;
+    for (const TLine& line : FLines) {
+        if (line.Kind != LK_SECTION) {
+            continue;
+        }
+        bool seen = false;
+        for (const std::string& name : names) {
+            seen = seen || SameName(name, line.Name);
+        }
+        if (!seen) {
+            names.push_back(line.Name);
+        }
+    }
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>>
+TIniDocument::Entries(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const std::size_t header = FindSection(section);
+    if (header == npos) {
+        return entries;
+    }
+    const std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        if (FLines[i].Kind != LK_ENTRY) {
+            continue;
+        }
+        bool seen = false;
+        for (const auto& entry : entries) {
+            seen = seen || SameName(entry.first, FLines[i].Name);
+        }
+        if (!seen) {
+            entries.emplace_back(FLines[i].Name, FLines[i].Value);
+        }
+    }
+    return entries;
+}
+
+std::vector<std::string> TIniDocument::Keys(std::string_view section) const {
+    std::vector<std::string> keys;
+    for (auto& entry : Entries(section)) {
+        keys.push_back(std::move(entry.first));
+    }
+    return keys;
+}
+
+std::string TIniDocument::EntryLine(std::string_view key, std::string_view value) {
+    std::string line(key);
+    line += '=';
+    if (NeedsQuotes(value)) {
+        // Quotes keep blanks at the edges and quote characters that would be stripped.
+        line += '"';
+        line += value;
+        line += '"';
+    } else {
+        line += value;
+    }
+    return line;
+}
+
+bool TIniDocument::AddSection(std::string_view section) {
+    if (!IsValidSectionName(section)) {
+        return false;
+    }
+    if (FindSection(section) == npos) {
+        FLines.push_back(ParseLine("[" + std::string(section) + "]"));
+    }
+    return true;
+}
+
+bool TIniDocument::Write(std::string_view section, std::string_view key, std::string_view value) {
+    if (!IsValidSectionName(section) || !IsValidKeyName(key) || !IsValidValue(value)) {
+        return false;
+    }
+    std::size_t header = FindSection(section);
+    if (header == npos) {
+        FLines.push_back(ParseLine("[" + std::string(section) + "]"));
+        FLines.push_back(ParseLine(EntryLine(key, value)));
+        return true;
+    }
+    const std::size_t end = SectionEnd(header);
+    std::size_t lastEntry = header;
+    for (std::size_t i = header + 1; i < end; ++i) {
+        if (FLines[i].Kind != LK_ENTRY) {
+            continue;
+        }
+        if (SameName(FLines[i].Name, key)) {
+            // Keep the spelling the file already uses for the key.
+            FLines[i] = ParseLine(EntryLine(FLines[i].Name, value));
+            return true;
+        }
+        lastEntry = i;
+    }
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(lastEntry + 1),
+                  ParseLine(EntryLine(key, value)));
+    return true;
+}
+
+bool TIniDocument::DeleteKey(std::string_view section, std::string_view key) {
+    bool removed = false;
+    const std::size_t header = FindSection(section);
+    if (header == npos) {
+        return false;
+    }
+    std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end;) {
+        if (FLines[i].Kind == LK_ENTRY && SameName(FLines[i].Name, key)) {
+            FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(i));
+            --end;
+            removed = true;
+        } else {
+            ++i;
+        }
+    }
+    return removed;
+}
+
+bool TIniDocument::EraseSection(std::string_view section) {
+    bool removed = false;
+    for (std::size_t header = FindSection(section); header != npos; header = FindSection(section)) {
+        FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(header),
+                     FLines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+        removed = true;
+    }
+    return removed;
+}

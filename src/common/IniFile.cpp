@@ -1,0 +1,219 @@
+#include "common/IniFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// One lock for all INI files of the process: several objects may share a file and the
+// line engine reads its values from worker threads.
+std::recursive_mutex& FileLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return std::move(text).str();
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the file through a temporary file beside it; keeps the permissions of an
+// existing file and writes through a symbolic link to its target.
+bool SaveWholeFile(const std::string& fileName, const std::string& text) {
+    std::error_code ec;
+    std::filesystem::path target(fileName);
+    if (std::filesystem::is_symlink(target, ec)) {
+        target = std::filesystem::canonical(target, ec);
+        if (ec) {
+            return false;
+        }
+    }
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) {
+            return false;
+        }
+        mode = st.st_mode & 07777;
+    }
+    std::string temp = target.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
+        return true;
+    }
+    ::unlink(temp.c_str());
+    return false;
+}
+
+} // namespace
+
+TIniDocument TIniFile::Load() const {
+    std::lock_guard guard(FileLock());
+    const auto text = ReadWholeFile(FFileName);
+    return text ? TIniDocument(*text) : TIniDocument();
+}
+
+template <typename TChange> bool TIniFile::Modify(TChange change) {
+    std::lock_guard guard(FileLock());
+    std::error_code ec;
+    TIniDocument document;
+    if (std::filesystem::exists(FFileName, ec)) {
+        const auto text = ReadWholeFile(FFileName);
+        if (!text) {
+            return false; // never overwrite what could not be read
+        }
+        document.Parse(*text);
+    }
+    if (!change(document)) {
+        return false;
+    }
+    return SaveWholeFile(FFileName, document.ToText());
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const {
+    auto value = Load().Value(section, key);
+    return value ? std::move(*value) : std::string(defaultValue);
+}
+
+std::optional<int> TIniFile::ParseInteger(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (text.size() > 1 && text[0] == '$') {
+        base = 16;
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == '-' || text.front() == '+') {
+        return std::nullopt;
+    }
+    long long magnitude = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    if (value < INT_MIN || value > INT_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
+    const auto value = Load().Value(section, key);
+    if (!value) {
+        return defaultValue;
+    }
+    return ParseInteger(*value).value_or(defaultValue);
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool TIniFile::SectionExists(std::string_view section) const {
+    return Load().SectionExists(section);
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+    return Load().ValueExists(section, key);
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+    return Load().Sections();
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
+    return Load().Keys(section);
+}
+
+std::vector<std::pair<std::string, std::string>>
+TIniFile::ReadSectionValues(std::string_view section) const {
+    return Load().Entries(section);
+}
+
+bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    return Modify([&](TIniDocument& d) { return d.Write(section, key, value); });
+}
+
+bool TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    return WriteString(section, key, value ? "1" : "0");
+}
+
+bool TIniFile::AddSection(std::string_view section) {
+    return Modify([&](TIniDocument& d) { return d.AddSection(section); });
+}
+
+bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+    // Deleting what is not there is not a failure, as with the profile functions.
+    std::lock_guard guard(FileLock());
+    if (!Load().ValueExists(section, key)) {
+        return true;
+    }
+    return Modify([&](TIniDocument& d) { return d.DeleteKey(section, key); });
+}
+
+bool TIniFile::EraseSection(std::string_view section) {
+    std::lock_guard guard(FileLock());
+    if (!Load().SectionExists(section)) {
+        return true;
+    }
+    return Modify([&](TIniDocument& d) { return d.EraseSection(section); });
+}
+
+bool TIniFile::UpdateFile() {
+    return true;
+}
