@@ -85,8 +85,10 @@ std::uint8_t& TStringBytes::at(std::size_t index) {
 }
 
 std::vector<std::uint8_t> TStringBytes::AsShortstring() const {
-    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(Size())};
-    out.insert(out.end(), data(), data() + Size());
+    // Sized up front: GCC 12 reports a false -Warray-bounds for insert after a one-byte init.
+    std::vector<std::uint8_t> out(Size() + 1);
+    out[0] = static_cast<std::uint8_t>(Size());
+    std::copy(data(), data() + Size(), out.begin() + 1);
     return out;
 }
 

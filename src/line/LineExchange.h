@@ -1,0 +1,75 @@
+#pragma once
+// One request and its answer over a transport, the way the session drives the line:
+// opening a serial port, the per-request timeouts, direction switching around the write,
+// and reading an answer in two parts (6 bytes, then the rest the length byte announces).
+
+#include "line/CommVeltaAbstract.h"
+#include "line/StringBytes.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace LineExchange {
+
+// "COM3" for ports below 10, "\\.\COM12" otherwise (the name the logs use).
+std::string SerialPortName(int portNumber);
+
+// The timeout settings of a session (milliseconds).
+struct TTimeoutSettings {
+    std::uint32_t IntervalTimeout = 0, TimeoutMultiplier = 0, TimeoutConstant = 30;
+    std::uint32_t TotalWriteConstant = 1000;
+    std::uint32_t CmdIntervalTimeout = 0, CmdTimeoutMultiplier = 0, CmdTimeoutConstant = 600;
+    std::uint32_t CmdTotalWriteConstant = 1000;
+};
+
+// Timeouts set when a port is opened.
+TCommTimeouts OpenTimeouts(const TTimeoutSettings& s);
+// Timeouts for one request: poll and receipt (commands 1 and 3) use the poll set; other
+// commands the command set, with read constant 1 for a lost device unless forced, else the
+// caller's wait time when given (> 0).
+TCommTimeouts RequestTimeouts(const TTimeoutSettings& s, std::uint8_t command, bool deviceLost,
+                              bool forced, int callerWaitMs);
+
+// Opens a serial transport the session's way: open, device control block with the session's
+// baud rate (read back into dc), queues 300/0, open timeouts.
+bool OpenSerial(TCommVeltaAbstract& port, TPortDC& dc, std::uint32_t speed,
+                const TTimeoutSettings& timeouts);
+
+struct TExchangeSettings {
+    bool SmartPI = false;        // the converter switches direction itself
+    bool IsOneWriteFile = false; // frame and checksum in one write
+    int TailInUS = 400;          // extra time before the line is released
+};
+
+// Raw bytes read for one request (an answer may be 256 bytes on the wire).
+struct TRawAnswer {
+    std::array<std::uint8_t, 256> Bytes{};
+    std::size_t Size = 0;
+    std::span<const std::uint8_t> View() const { return {Bytes.data(), Size}; }
+};
+
+enum EExchange {
+    EX_OK,      // written; Answer holds what was read (possibly nothing)
+    EX_INVALID, // the transport is not usable
+    EX_LINE,    // direction switching failed
+    EX_WRITE,   // the write failed (LastError tells why; a disconnect closed the port)
+    EX_READ,    // the read failed
+};
+
+// Writes one sealed request (checksum included) and, when awaitAnswer, reads the answer.
+// Without SmartPI and without a self-switching transport: clear DTR and set RTS, write,
+// wait until the bytes left the transmitter (drain plus wire time and tail), drop pending
+// input (our own echo), clear RTS and set DTR, read, then clear DTR and set RTS again.
+EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awaitAnswer,
+                   const TExchangeSettings& settings, TRawAnswer& answer);
+
+// Reads an answer in two parts: 6 bytes, then L - 5 more when 6 arrived and L > 5.
+bool ReadAnswer(TCommVeltaAbstract& port, TRawAnswer& answer);
+
+// Wire time of count bytes at the port's baud rate and stop bits, in microseconds.
+long long WireTimeUs(std::size_t count, const TPortDC& dc);
+
+} // namespace LineExchange
