@@ -78,9 +78,15 @@ void WriteFile(const std::filesystem::path& path, const std::string& data) {
 }
 
 std::string ShippedStates() {
+    // ZONARI_SOURCE when set, else the source tree this test was compiled from.
     const char* source = std::getenv("ZONARI_SOURCE");
-    std::ifstream in(std::filesystem::path(source ? source : ".") / "data" / "states.xml",
-                     std::ios::binary);
+    const std::filesystem::path root = source ? std::filesystem::path(source)
+                                              : std::filesystem::path(__FILE__)
+                                                    .parent_path()
+                                                    .parent_path()
+                                                    .parent_path()
+                                                    .parent_path();
+    std::ifstream in(root / "data" / "states.xml", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
