@@ -1,0 +1,93 @@
+#include "common/LogFile.h"
+
+#include "common/ProgramFolders.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+std::mutex& LogLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool TLogWriter::IsSafeFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > 255) {
+        return false;
+    }
+    return name.find_first_of(std::string_view("/\\\0\r\n", 5)) == std::string_view::npos;
+}
+
+bool TLogWriter::Append(std::string_view nameFile, std::string_view text,
+                        std::string_view ending) const {
+    if (!IsSafeFileName(nameFile)) {
+        return false;
+    }
+    std::string bytes(text);
+    bytes += ending;
+    std::lock_guard guard(LogLock());
+    const std::string path = FFolder() + std::string(nameFile);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = WriteAll(fd, bytes);
+    return ::close(fd) == 0 && written;
+}
+
+bool TLogWriter::RsessSaveToFile(std::string_view nameFile, std::string_view text) const {
+    return Append(nameFile, text, "\r\n");
+}
+
+bool TLogWriter::SaveTextToFile(std::string_view nameFile, std::string_view text) const {
+    if (text.empty() || (nameFile != "CashLogs.txt" && nameFile != "script.txt")) {
+        return false;
+    }
+    return Append(nameFile, text, "\r\n");
+}
+
+bool TLogWriter::SafeThreadSaveTextToFile(std::string_view nameFile, std::string_view text,
+                                          bool createWriteFile) const {
+    if (!createWriteFile || text.empty()) {
+        return false;
+    }
+    return Append(nameFile, text, "\r\n\r\n");
+}
+
+const TLogWriter& TLogFile::Writer() {
+    static const TLogWriter writer([] { return TProgramFolders::Instance().LogFolder(); });
+    return writer;
+}
+
+bool TLogFile::RsessSaveToFile(std::string_view nameFile, std::string_view text) {
+    return Writer().RsessSaveToFile(nameFile, text);
+}
+
+bool TLogFile::SaveTextToFile(std::string_view nameFile, std::string_view text) {
+    return Writer().SaveTextToFile(nameFile, text);
+}
+
+bool TLogFile::SafeThreadSaveTextToFile(std::string_view nameFile, std::string_view text,
+                                        bool createWriteFile) {
+    return Writer().SafeThreadSaveTextToFile(nameFile, text, createWriteFile);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// Where the program's files lie. The program folder is the folder of the running
+// executable, or $ZONARI_HOME when that is set (tests and the demo use a temporary home).
+// The common configuration file "velta.ini" is found through the registry values
+// "LocationType" and "BasePath" under SOFTWARE\KORDO\VELTA_PRO; its section "Path" then
+// places the configuration, data, temporary, log, language, description-data and
+// documentation folders. Everything is resolved once and fixed for the whole run.
+
+#include "common/ConfigFile.h"
+#include "common/PathCombine.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The process's program folder (with a trailing "/"), the executable's file name and the
+// two joined; worked out at the first call and fixed afterwards.
+const std::string& ProgramFolder();
+const std::string& ProgramFileName();
+std::string ProgramFilePath();
+
+// The same, looked up now (for start-up and tests).
+std::string DetectProgramFolder();
+std::string DetectProgramFileName();
+
+// The file name without its extension ("zonari.bin" -> "zonari", "zonari" -> "zonari").
+std::string FileNameWithoutExtension(std::string_view fileName);
+
+enum ELocationType {
+    LOC_DEFAULT = 0,     // fixed by the program
+    LOC_STATIC = 1,      // the value combined with the program folder
+    LOC_PCNAME = 2,      // ... followed by the host name and "/"
+    LOC_PCIP = 3,        // ... followed by the local IP address and "/"
+    LOC_ENVIRONMENT = 4, // the value with environment variables expanded, then combined
+    LOC_USER = 5,        // the value combined with the user's own "Kordo" folder
+};
+
+// The words are compared exactly: "static", "pcname", "pcip", "environment", "user"; any
+// other word, "default" and "Static" included, is LOC_DEFAULT.
+ELocationType LocationTypeOf(std::string_view word);
+
+// What the resolution starts from. SystemEnvironment() fills it from the running system.
+struct TFolderEnvironment {
+    std::string ProgramFolder;   // with a trailing "/"
+    std::string ProgramFileName; // the executable's file name
+    std::string HostName;
+    std::string LocalIP;
+    std::string RegistryLocationType; // registry value "LocationType"
+    std::string RegistryBasePath;     // registry value "BasePath"
+    // The user's own folder for the maker's programs, with a trailing "/": the Linux
+    // counterpart of "%APPDATA%\Kordo\" ($XDG_CONFIG_HOME or ~/.config, then "Kordo/").
+    std::string UserFolder;
+    TEnvironmentLookup Environment = GetEnvironment;
+};
+
+TFolderEnvironment SystemEnvironment();
+
+class TProgramFolders {
+public:
+    // Runs the start-up resolution: may create the configuration file's folder, copy the
+    // "velta.ini" beside the program into a configuration file kept elsewhere, and create
+    // the location folders when the configuration file exists.
+    explicit TProgramFolders(TFolderEnvironment environment);
+
+    // The process-wide folders, resolved at the first call from SystemEnvironment().
+    static TProgramFolders& Instance();
+
+    const std::string& ProgramFolder() const { return FEnv.ProgramFolder; }
+    const std::string& ProgramFileName() const { return FEnv.ProgramFileName; }
+    const std::string& HostName() const { return FEnv.HostName; }
+    const std::string& LocalIP() const { return FEnv.LocalIP; }
+
+    // The common configuration file, its full path ("velta.ini" included).
+    const std::string& ConfigFilePath() const { return FConfigFilePath; }
+    CVeltaConfig& Config() { return *FConfig; }
+    const CVeltaConfig& Config() const { return *FConfig; }
+
+    const std::string& ConfFolder() const { return FConf; }
+    const std::string& DataFolder() const { return FData; }
+    const std::string& TmpFolder() const { return FTmp; }
+    const std::string& LogLocation() const { return FLog; }
+    const std::string& LangFolder() const { return FLang; } // language folder
+    const std::string& XmlFolder() const { return FXml; }   // description-data folder
+    const std::string& DocFolder() const { return FDoc; }   // documentation folder
+
+    // Log location + program file name without extension + "/". Created (one level) when
+    // missing, at every call, so a folder removed while the program runs comes back.
+    std::string LogFolder() const;
+
+    // A location resolved with a value and a type; type0Result is used for LOC_DEFAULT.
+    std::string ResolveLocation(ELocationType type, std::string_view value,
+                                std::string_view type0Result) const;
+
+private:
+    std::string ResolveFolder(std::string_view valueText, std::string_view typeWord,
+                              std::string_view type0Result);
+
+    TFolderEnvironment FEnv;
+    std::string FConfigFilePath;
+    std::unique_ptr<CVeltaConfig> FConfig;
+    std::string FConf, FData, FTmp, FLog, FLang, FXml, FDoc;
+};

@@ -1,0 +1,85 @@
+#include "common/Registry.h"
+
+#include "common/PathCombine.h"
+#include "common/ProgramFolders.h"
+
+std::string TRegistryStore::NormalizeKey(std::string_view key) {
+    std::string result(key);
+    for (char& c : result) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    const std::size_t first = result.find_first_not_of('\\');
+    if (first == std::string::npos) {
+        return {};
+    }
+    const std::size_t last = result.find_last_not_of('\\');
+    return result.substr(first, last - first + 1);
+}
+
+std::string TRegistryStore::FileNameFor(const std::string& programFolder) {
+    if (const auto path = GetEnvironment("ZONARI_REGISTRY"); path && !path->empty()) {
+        return *path;
+    }
+    return programFolder + "registry.ini";
+}
+
+std::string TRegistryStore::DefaultFileName() {
+    return FileNameFor(ProgramFolder());
+}
+
+TRegistryStore& TRegistryStore::Default() {
+    static TRegistryStore store(DefaultFileName());
+    return store;
+}
+
+bool TRegistryStore::KeyExists(std::string_view key) const {
+    return FFile.SectionExists(NormalizeKey(key));
+}
+
+bool TRegistryStore::CreateKey(std::string_view key) {
+    return FFile.AddSection(NormalizeKey(key));
+}
+
+bool TRegistryStore::ValueExists(std::string_view key, std::string_view name) const {
+    return FFile.ValueExists(NormalizeKey(key), name);
+}
+
+std::vector<std::string> TRegistryStore::ValueNames(std::string_view key) const {
+    return FFile.ReadSection(NormalizeKey(key));
+}
+
+std::optional<std::string> TRegistryStore::ReadString(std::string_view key,
+                                                      std::string_view name) const {
+    return FFile.Load().Value(NormalizeKey(key), name);
+}
+
+std::optional<int> TRegistryStore::ReadInteger(std::string_view key, std::string_view name) const {
+    const auto text = ReadString(key, name);
+    return text ? TIniFile::ParseInteger(*text) : std::nullopt;
+}
+
+std::string TRegistryStore::ReadString(std::string_view key, std::string_view name,
+                                       std::string_view defaultValue) const {
+    auto value = ReadString(key, name);
+    return value ? std::move(*value) : std::string(defaultValue);
+}
+
+int TRegistryStore::ReadInteger(std::string_view key, std::string_view name,
+                                int defaultValue) const {
+    return ReadInteger(key, name).value_or(defaultValue);
+}
+
+bool TRegistryStore::WriteString(std::string_view key, std::string_view name,
+                                 std::string_view value) {
+    return FFile.WriteString(NormalizeKey(key), name, value);
+}
+
+bool TRegistryStore::WriteInteger(std::string_view key, std::string_view name, int value) {
+    return WriteString(key, name, std::to_string(value));
+}
+
+bool TRegistryStore::DeleteValue(std::string_view key, std::string_view name) {
+    return FFile.DeleteKey(NormalizeKey(key), name);
+}
