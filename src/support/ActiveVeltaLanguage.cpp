@@ -1,0 +1,9 @@
+#include "support/ActiveVeltaLanguage.h"
+
+int TActiveVeltaLanguage::FActiveLanguage = 1;
+std::string TActiveVeltaLanguage::FLanguageCode = "RUS";
+
+void TActiveVeltaLanguage::SetActiveLanguage(int number) {
+    FActiveLanguage = number;
+    FLanguageCode = number == 2 ? "ENG" : "RUS";
+}

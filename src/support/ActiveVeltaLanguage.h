@@ -1,0 +1,18 @@
+#pragma once
+// The process-wide active language number (default 1) and its three-letter code
+// ("RUS", or "ENG" for language 2). Set once at start, before any window or language
+// module is made; read-only afterwards.
+
+#include <string>
+
+class TActiveVeltaLanguage {
+public:
+    static int GetActiveLanguage() { return FActiveLanguage; }
+    static const std::string& GetLanguageCode() { return FLanguageCode; }
+    // Sets the number; the code becomes "ENG" for 2 and "RUS" for any other number.
+    static void SetActiveLanguage(int number);
+
+private:
+    static int FActiveLanguage;
+    static std::string FLanguageCode;
+};

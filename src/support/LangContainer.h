@@ -1,0 +1,53 @@
+#pragma once
+// One catalogue container: the texts of one window (named after its class, e.g.
+// "TMainForm") or of the main language module ("TLangDataModule"). It holds two layers:
+// the built-in texts of the code (language 1, Russian) and the texts loaded from the
+// language file. A loaded text wins; an empty or missing one falls back to language 1.
+
+#include "support/LangEntries.h"
+
+#include <string>
+#include <string_view>
+
+class TLangDispatcher;
+
+class TLangContainer {
+public:
+    // A container follows the dispatcher's active language; without one it shows language 1.
+    explicit TLangContainer(std::string name, const TLangDispatcher* dispatcher = nullptr);
+
+    const std::string& Name() const { return FName; }
+
+    // Built-in text (language 1) of a key.
+    void SetBuiltIn(ELangEntryKind kind, std::string_view key, std::string text);
+    const TLangEntries& BuiltIn() const { return FBuiltIn; }
+
+    // Texts from a language file; replaces whatever was loaded before.
+    void SetLoaded(TLangEntries loaded) { FLoaded = std::move(loaded); }
+    void ClearLoaded() { FLoaded.Clear(); }
+    const TLangEntries& Loaded() const { return FLoaded; }
+
+    bool Contains(ELangEntryKind kind, std::string_view key) const;
+
+    // The text of the key for the language; when that is empty, the language 1 text
+    // (loaded, else built in); empty for an unknown key.
+    std::string GetText(ELangEntryKind kind, std::string_view key, int language) const;
+    // The text of exactly that language, without falling back; language 1 takes the
+    // built-in text when the file gives none.
+    std::string GetExactText(ELangEntryKind kind, std::string_view key, int language) const;
+
+    int ActiveLanguage() const;
+    // Lookups in the active language.
+    std::string Text(ELangEntryKind kind, std::string_view key) const {
+        return GetText(kind, key, ActiveLanguage());
+    }
+    std::string GetTextOrDefault(std::string_view key) const { return Text(LEK_String, key); }
+    std::string Caption(std::string_view control) const { return Text(LEK_Caption, control); }
+    std::string Hint(std::string_view control) const { return Text(LEK_Hint, control); }
+
+private:
+    std::string FName;
+    const TLangDispatcher* FDispatcher;
+    TLangEntries FBuiltIn;
+    TLangEntries FLoaded;
+};

@@ -1,0 +1,147 @@
+#include "support/LangDataModule.h"
+
+#include "support/MainLangTexts.h"
+
+#include <filesystem>
+
+namespace {
+
+std::unique_ptr<TLangDataModule>& Instance() {
+    static std::unique_ptr<TLangDataModule> instance;
+    return instance;
+}
+
+} // namespace
+
+TLangDataModule::TLangDataModule() : FMainLang(&FDispatcher.Container(MainLangContainerName)) {
+    AddMainLangBuiltIns(*FMainLang);
+    FUnknownDeviceString = GetTextOrDefault("unknown_device");
+}
+
+TLangDataModule::TLangDataModule(const std::string& langFolder, int activeLanguage)
+    : FMainLang(&FDispatcher.Container(MainLangContainerName)) {
+    AddMainLangBuiltIns(*FMainLang);
+    FLangFilePath = langFolder + LangFileName;
+    try {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(FLangFilePath, ec)) {
+            FDispatcher.SetFileName(FLangFilePath);
+            FDispatcher.LoadAllFromFile();
+            FDispatcher.SetActiveLanguage(activeLanguage);
+        }
+    } catch (...) {
+        // A broken language file leaves the built-in texts in force, without a message.
+    }
+    FUnknownDeviceString = GetTextOrDefault("unknown_device");
+}
+
+TLangDataModule& TLangDataModule::GetInstance() {
+    auto& instance = Instance();
+    if (!instance) {
+        instance = std::make_unique<TLangDataModule>();
+    }
+    return *instance;
+}
+
+TLangDataModule& TLangDataModule::CreateInstance(const std::string& langFolder,
+                                                 int activeLanguage) {
+    auto& instance = Instance();
+    instance = std::make_unique<TLangDataModule>(langFolder, activeLanguage);
+    return *instance;
+}
+
+void TLangDataModule::ReleaseInstance() {
+    Instance().reset();
+}
+
+void TLangDataModule::SetLangFilePath(const std::string& path) {
+    if (path != FLangFilePath) {
+        FLangFilePath = path;
+    }
+}
+
+std::string TLangDataModule::GetTextOrDefault(const std::string& silangID) const {
+    return FMainLang->GetTextOrDefault(silangID);
+}
+
+std::string TLangDataModule::GetDeviceNameByType(int DeviceType) const {
+    std::string text = FMainLang->GetExactText(LEK_String, "device_" + std::to_string(DeviceType),
+                                               FDispatcher.ActiveLanguage());
+    return text.empty() ? FUnknownDeviceString : text;
+}
+
+std::string TLangDataModule::GetMask(int number) const {
+    return GetTextOrDefault("mask_" + std::to_string(number));
+}
+
+std::string TLangDataModule::ElementTypeToString(std::int16_t elementType) const {
+    switch (elementType) {
+    case 3:
+        return "Шлейф";
+    case 8:
+        return "Считыватель";
+    case 9:
+        return "Реле";
+    case 30:
+        return "Адресат";
+    case 2045:
+        return "Определяется";
+    default:
+        return "Неизвестный элемент";
+    }
+}
+
+std::string TLangDataModule::Error10ToString(int error) const {
+    // Code 1 of the line engine's error codes is "no contact with the device".
+    return error == 1 ? "Нет контакта" : "Не поддерживается";
+}
+
+std::string TLangDataModule::LineTypeToLocaleString(int lineType) const {
+    switch (lineType) {
+    case 0:
+        return "Доступные линии"; // LT_Preset
+    case 1:
+        return "COM порт"; // LT_RS
+    case 2:
+        return "Ethernet устройство"; // LT_Ethernet
+    default:
+        return {};
+    }
+}
+
+std::string TLangDataModule::ProtocolTypeToString(int protocol) const {
+    switch (protocol) {
+    case 0:
+        return "Velta"; // PT_Velta
+    case 1:
+        return "Velta ПРО"; // PT_VeltaPro
+    case 2:
+        return "Velta 2"; // PT_Velta2
+    default:
+        return {};
+    }
+}
+
+std::string TLangDataModule::TranslateHTTPErrorConnection(int aErrorCode, bool aProxyEnable) const {
+    // 11001 is "host not found": the host at fault may be the proxy.
+    if (aErrorCode == 11001) {
+        return GetTextOrDefault(aProxyEnable ? "ERRCON_11001_1" : "ERRCON_11001_0");
+    }
+    return GetTextOrDefault("ERRCON_" + std::to_string(aErrorCode));
+}
+
+std::string TLangDataModule::unknownEvent() const {
+    return "Неизвестное событие";
+}
+std::string TLangDataModule::unknownState() const {
+    return "Неизвестное состояние";
+}
+std::string TLangDataModule::unknownValue() const {
+    return "Неизвестно";
+}
+std::string TLangDataModule::unsupported() const {
+    return "Не поддерживается";
+}
+std::string TLangDataModule::notReadyNow() const {
+    return "Требуется повторный запрос";
+}

@@ -1,0 +1,174 @@
+#include "support/LangDataModule.h"
+
+#include "support/ActiveVeltaLanguage.h"
+#include "support/MainLangTexts.h"
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A temporary language folder (with its trailing separator) holding one zonari.sib.
+class LangFolder {
+public:
+    explicit LangFolder(const std::string& content) {
+        EXPECT_TRUE(FDir.isValid());
+        std::ofstream(Path() + TLangDataModule::LangFileName, std::ios::binary) << content;
+    }
+    std::string Path() const { return FDir.path().toStdString() + "/"; }
+
+private:
+    QTemporaryDir FDir;
+};
+
+const char* const TwoLanguages = R"(zonari-lang 1
+language 1 "Русский"
+language 2 "English"
+[TLangDataModule]
+string unknown_device
+  2 "Unknown device"
+string device_7
+  1 "СК-1"
+  2 "SK-1"
+string device_9
+  1 "только русский"
+string param_temp
+  2 "Temperature"
+string ERRCON_404
+  2 "#404: Not found"
+)";
+
+TEST(LangDataModule, BuiltInTextsWithoutFile) {
+    TLangDataModule m;
+    EXPECT_EQ(m.GetTextOrDefault("mask_2"), "Выкл.:  ○○○○○○○○○○○○○○○○○○○○○○○○○○○○○○○○");
+    EXPECT_EQ(m.GetDeviceNameByType(5), "Неизвестное устройство");
+    EXPECT_EQ(m.unknownDevice(), "Неизвестное устройство");
+    EXPECT_EQ(m.GetTextOrDefault("PARAM_TEMP"), "Температура");
+    EXPECT_EQ(m.GetTextOrDefault("esscAirFlowBreak"),
+              "Прерывание воздушного потока (обрыв трубопровода)");
+    EXPECT_EQ(m.GetTextOrDefault(std::string(SensorStateCodeKey(15))),
+              "Низкое напряжение питания извещателя");
+    EXPECT_EQ(m.GetTextOrDefault("ErrorMessage_01"),
+              "Файл настроек \"%s\" не найден!\r\nДля корректной работы требуется перезапуск "
+              "программы!");
+    EXPECT_EQ(m.MainLang().GetText(LEK_DialogCaption, "no to all", 1), "N&o to All");
+    EXPECT_EQ(m.MainLangDispatcher().LanguageCount(), 1);
+}
+
+TEST(LangDataModule, MissingFileKeepsBuiltInTexts) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    TLangDataModule m(folder, 2);
+    EXPECT_EQ(m.LangFilePath(), folder + "zonari.sib");
+    EXPECT_EQ(m.MainLangDispatcher().ActiveLanguage(), 1);
+    EXPECT_EQ(m.GetTextOrDefault("param_temp"), "Температура");
+}
+
+TEST(LangDataModule, FileTextsInActiveLanguage) {
+    LangFolder folder(TwoLanguages);
+    TLangDataModule m(folder.Path(), 2);
+    EXPECT_EQ(m.MainLangDispatcher().FileName(), folder.Path() + "zonari.sib");
+    EXPECT_EQ(m.MainLangDispatcher().ActiveLanguage(), 2);
+    EXPECT_EQ(m.GetTextOrDefault("param_temp"), "Temperature");
+    EXPECT_EQ(m.GetTextOrDefault("param_resist"), "Сопротивление");
+    EXPECT_EQ(m.unknownDevice(), "Unknown device");
+    EXPECT_EQ(m.GetDeviceNameByType(7), "SK-1");
+    // Only a language 1 text: the device name falls to the unknown-device text,
+    // the plain lookup to language 1.
+    EXPECT_EQ(m.GetDeviceNameByType(9), "Unknown device");
+    EXPECT_EQ(m.GetTextOrDefault("device_9"), "только русский");
+    EXPECT_EQ(m.TranslateHTTPErrorConnection(404, false), "#404: Not found");
+}
+
+TEST(LangDataModule, ActiveLanguageBeyondFileKeepsLanguageOne) {
+    LangFolder folder(TwoLanguages);
+    TLangDataModule m(folder.Path(), 3);
+    EXPECT_EQ(m.MainLangDispatcher().ActiveLanguage(), 1);
+    EXPECT_EQ(m.GetDeviceNameByType(7), "СК-1");
+    EXPECT_EQ(m.GetDeviceNameByType(9), "только русский");
+    EXPECT_EQ(m.unknownDevice(), "Неизвестное устройство");
+}
+
+TEST(LangDataModule, MalformedFileIsIgnored) {
+    const char* const broken[] = {
+        "",                         // empty file
+        "language 1 \"Русский\"\n", // no header
+        "zonari-lang 1\nlanguage 1 \"Русский\"\n[TLangDataModule]\nstring param_temp\n  1 \"T",
+        "\xFF\xFEz\0", // UTF-16 byte-order mark
+    };
+    for (const char* content : broken) {
+        LangFolder folder(content);
+        TLangDataModule m(folder.Path(), 1);
+        EXPECT_EQ(m.MainLangDispatcher().LanguageCount(), 1);
+        EXPECT_EQ(m.GetTextOrDefault("param_temp"), "Температура");
+        EXPECT_EQ(m.unknownDevice(), "Неизвестное устройство");
+    }
+    // A folder in place of the file is not read either.
+    QTemporaryDir dir;
+    std::filesystem::create_directory(dir.path().toStdString() + "/zonari.sib");
+    TLangDataModule m(dir.path().toStdString() + "/", 2);
+    EXPECT_EQ(m.GetTextOrDefault("param_temp"), "Температура");
+}
+
+TEST(LangDataModule, HubConnectionErrors) {
+    TLangDataModule m;
+    EXPECT_EQ(m.TranslateHTTPErrorConnection(11001, true),
+              "#11001: Адрес устройства или прокси-сервера указан неверно!");
+    EXPECT_EQ(m.TranslateHTTPErrorConnection(11001, false),
+              "#11001: Адрес устройства указан неверно!");
+    EXPECT_EQ(m.TranslateHTTPErrorConnection(10061, true),
+              "#10061: Соединение было отклонено удаленным устройством!");
+    EXPECT_EQ(m.TranslateHTTPErrorConnection(503, false), "#503: Сервис недоступен!");
+    EXPECT_EQ(m.TranslateHTTPErrorConnection(404, false), "");
+}
+
+enum ETestLineType { LT_Preset, LT_RS, LT_Ethernet };
+enum class ETestProtocol { PT_Velta, PT_VeltaPro, PT_Velta2 };
+
+TEST(LangDataModule, FixedTextsOfTheOperations) {
+    TLangDataModule m;
+    EXPECT_EQ(m.ElementTypeToString(3), "Шлейф");
+    EXPECT_EQ(m.ElementTypeToString(8), "Считыватель");
+    EXPECT_EQ(m.ElementTypeToString(9), "Реле");
+    EXPECT_EQ(m.ElementTypeToString(30), "Адресат");
+    EXPECT_EQ(m.ElementTypeToString(2045), "Определяется");
+    EXPECT_EQ(m.ElementTypeToString(0), "Неизвестный элемент");
+    EXPECT_EQ(m.ElementTypeToString(-3), "Неизвестный элемент");
+    EXPECT_EQ(m.Error10ToString(1), "Нет контакта");
+    EXPECT_EQ(m.Error10ToString(0), "Не поддерживается");
+    EXPECT_EQ(m.LineTypeToLocaleString(LT_Preset), "Доступные линии");
+    EXPECT_EQ(m.LineTypeToLocaleString(LT_RS), "COM порт");
+    EXPECT_EQ(m.LineTypeToLocaleString(LT_Ethernet), "Ethernet устройство");
+    EXPECT_EQ(m.LineTypeToLocaleString(static_cast<ETestLineType>(3)), "");
+    EXPECT_EQ(m.ProtocolTypeToString(ETestProtocol::PT_Velta), "Velta");
+    EXPECT_EQ(m.ProtocolTypeToString(ETestProtocol::PT_VeltaPro), "Velta ПРО");
+    EXPECT_EQ(m.ProtocolTypeToString(ETestProtocol::PT_Velta2), "Velta 2");
+    EXPECT_EQ(m.ProtocolTypeToString(-1), "");
+    EXPECT_EQ(m.unknownEvent(), "Неизвестное событие");
+    EXPECT_EQ(m.unknownState(), "Неизвестное состояние");
+    EXPECT_EQ(m.unknownValue(), "Неизвестно");
+    EXPECT_EQ(m.unsupported(), "Не поддерживается");
+    EXPECT_EQ(m.notReadyNow(), "Требуется повторный запрос");
+}
+
+TEST(LangDataModule, ProcessWideInstance) {
+    LangFolder folder(TwoLanguages);
+    TLangDataModule::CreateInstance(folder.Path(), 2);
+    EXPECT_EQ(TLangDataModule::GetInstance().GetTextOrDefault("param_temp"), "Temperature");
+    TLangDataModule::ReleaseInstance();
+    EXPECT_EQ(TLangDataModule::GetInstance().GetTextOrDefault("param_temp"), "Температура");
+    TLangDataModule::ReleaseInstance();
+}
+
+TEST(ActiveVeltaLanguage, CodeFollowsNumber) {
+    TActiveVeltaLanguage::SetActiveLanguage(2);
+    EXPECT_EQ(TActiveVeltaLanguage::GetLanguageCode(), "ENG");
+    TActiveVeltaLanguage::SetActiveLanguage(3);
+    EXPECT_EQ(TActiveVeltaLanguage::GetActiveLanguage(), 3);
+    EXPECT_EQ(TActiveVeltaLanguage::GetLanguageCode(), "RUS");
+    TActiveVeltaLanguage::SetActiveLanguage(1);
+    EXPECT_EQ(TActiveVeltaLanguage::GetLanguageCode(), "RUS");
+}
+
+} // namespace
