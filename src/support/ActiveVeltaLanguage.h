@@ -5,12 +5,17 @@
 
 #include <string>
 
+class CVeltaConfig;
+
 class TActiveVeltaLanguage {
 public:
     static int GetActiveLanguage() { return FActiveLanguage; }
     static const std::string& GetLanguageCode() { return FLanguageCode; }
     // Sets the number; the code becomes "ENG" for 2 and "RUS" for any other number.
     static void SetActiveLanguage(int number);
+    // Takes the number from the common configuration file ([Language] ActiveLanguage;
+    // 1 when the file or key is missing or not an integer).
+    static void ReadFromConfig(const CVeltaConfig& config);
 
 private:
     static int FActiveLanguage;

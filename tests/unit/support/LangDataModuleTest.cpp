@@ -1,5 +1,6 @@
 #include "support/LangDataModule.h"
 
+#include "common/ConfigFile.h"
 #include "support/ActiveVeltaLanguage.h"
 #include "support/MainLangTexts.h"
 
@@ -159,6 +160,34 @@ TEST(LangDataModule, ProcessWideInstance) {
     TLangDataModule::ReleaseInstance();
     EXPECT_EQ(TLangDataModule::GetInstance().GetTextOrDefault("param_temp"), "Температура");
     TLangDataModule::ReleaseInstance();
+}
+
+TEST(ActiveVeltaLanguage, ReadFromCommonConfigurationFile) {
+    struct TCase {
+        const char* Content; // nullptr: no file
+        int Number;
+        const char* Code;
+    };
+    const TCase cases[] = {
+        {nullptr, 1, "RUS"},
+        {"[Language]\r\nActiveLanguage=2\r\n", 2, "ENG"},
+        {"[Language]\r\nActiveLanguage=3\r\n", 3, "RUS"},
+        {"[language]\nactivelanguage=2\n", 2, "ENG"},
+        {"[Language]\nActiveLanguage=English\n", 1, "RUS"},
+        {"[Path]\nActiveLanguage=2\n", 1, "RUS"},
+    };
+    for (const auto& tc : cases) {
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString() + "/velta.ini";
+        if (tc.Content != nullptr) {
+            std::ofstream(path, std::ios::binary) << tc.Content;
+        }
+        TActiveVeltaLanguage::SetActiveLanguage(7);
+        TActiveVeltaLanguage::ReadFromConfig(CVeltaConfig(path, true));
+        EXPECT_EQ(TActiveVeltaLanguage::GetActiveLanguage(), tc.Number) << tc.Number;
+        EXPECT_EQ(TActiveVeltaLanguage::GetLanguageCode(), tc.Code) << tc.Number;
+    }
+    TActiveVeltaLanguage::SetActiveLanguage(1);
 }
 
 TEST(ActiveVeltaLanguage, CodeFollowsNumber) {
