@@ -1,6 +1,7 @@
 #include "support/ActiveVeltaLanguage.h"
 
 #include "common/ConfigFile.h"
+#include "common/ProgramFolders.h"
 
 int TActiveVeltaLanguage::FActiveLanguage = 1;
 std::string TActiveVeltaLanguage::FLanguageCode = "RUS";
@@ -12,4 +13,8 @@ void TActiveVeltaLanguage::SetActiveLanguage(int number) {
 
 void TActiveVeltaLanguage::ReadFromConfig(const CVeltaConfig& config) {
     SetActiveLanguage(config.ActiveLanguage());
+}
+
+void TActiveVeltaLanguage::ReadFromCommonConfig() {
+    ReadFromConfig(TProgramFolders::Instance().Config());
 }

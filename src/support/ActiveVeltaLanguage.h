@@ -16,6 +16,8 @@ public:
     // Takes the number from the common configuration file ([Language] ActiveLanguage;
     // 1 when the file or key is missing or not an integer).
     static void ReadFromConfig(const CVeltaConfig& config);
+    // The same from the process's common configuration file (program folders).
+    static void ReadFromCommonConfig();
 
 private:
     static int FActiveLanguage;

@@ -1,5 +1,7 @@
 #include "support/LangDataModule.h"
 
+#include "common/ProgramFolders.h"
+#include "support/ActiveVeltaLanguage.h"
 #include "support/MainLangTexts.h"
 
 #include <filesystem>
@@ -48,6 +50,11 @@ TLangDataModule& TLangDataModule::CreateInstance(const std::string& langFolder,
     auto& instance = Instance();
     instance = std::make_unique<TLangDataModule>(langFolder, activeLanguage);
     return *instance;
+}
+
+TLangDataModule& TLangDataModule::CreateInstance() {
+    return CreateInstance(TProgramFolders::Instance().LangFolder(),
+                          TActiveVeltaLanguage::GetActiveLanguage());
 }
 
 void TLangDataModule::ReleaseInstance() {

@@ -31,6 +31,9 @@ public:
     static TLangDataModule& GetInstance();
     // Replaces the process-wide module; references to the previous one become invalid.
     static TLangDataModule& CreateInstance(const std::string& langFolder, int activeLanguage);
+    // The program's own: the language folder of the program folders and the active
+    // language of TActiveVeltaLanguage (read from the common configuration file before).
+    static TLangDataModule& CreateInstance();
     static void ReleaseInstance();
 
     TLangContainer& MainLang() { return *FMainLang; }

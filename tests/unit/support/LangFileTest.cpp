@@ -1,8 +1,13 @@
 #include "support/LangFile.h"
 
+#include "common/ProgramFolders.h"
+#include "support/ActiveVeltaLanguage.h"
 #include "support/LangDataModule.h"
 
+#include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,14 +162,41 @@ TEST(ShippedLangFile, EveryMainModuleKeyInBothLanguages) {
     }
 }
 
-TEST(ShippedLangFile, CopiedIntoTheProgramFolderAndLoaded) {
+TEST(ShippedLangFile, CopiedIntoTheLanguageFolderAndLoaded) {
     const char* bin = std::getenv("ZONARI_BIN");
     ASSERT_NE(bin, nullptr);
-    TLangDataModule m(std::string(bin) + "/", 2);
+    TLangDataModule m(std::string(bin) + "/Lang/", 2);
     EXPECT_EQ(m.MainLangDispatcher().LanguageCount(), 2);
     EXPECT_EQ(m.GetTextOrDefault("param_temp"), "Temperature");
     EXPECT_EQ(m.GetDeviceNameByType(0), "KP-0 control panel");
     EXPECT_EQ(m.GetDeviceNameByType(13), "Unknown device");
+}
+
+// Start-up as the program does it: the active language from the common configuration
+// file, the language file from the language folder, both found from the program folder.
+// The program folders are resolved once per process; no other test here uses them.
+TEST(ShippedLangFile, FoundThroughTheProgramFolders) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::string folder = home.path().toStdString() + "/";
+    std::filesystem::create_directory(folder + "Lang");
+    std::filesystem::copy_file(std::string(std::getenv("ZONARI_SOURCE")) + "/data/lang/zonari.sib",
+                               folder + "Lang/zonari.sib");
+    std::ofstream(folder + "velta.ini", std::ios::binary) << "[Language]\r\nActiveLanguage=2\r\n";
+    setenv("ZONARI_HOME", folder.c_str(), 1);
+    unsetenv("ZONARI_REGISTRY");
+
+    TActiveVeltaLanguage::ReadFromCommonConfig();
+    EXPECT_EQ(TActiveVeltaLanguage::GetLanguageCode(), "ENG");
+    TLangDataModule& m = TLangDataModule::CreateInstance();
+    EXPECT_EQ(m.LangFilePath(), folder + "Lang/zonari.sib");
+    EXPECT_EQ(m.MainLangDispatcher().ActiveLanguage(), 2);
+    EXPECT_EQ(m.GetDeviceNameByType(1), "AM-4 addressable expander");
+    EXPECT_EQ(m.unknownDevice(), "Unknown device");
+
+    TLangDataModule::ReleaseInstance();
+    TActiveVeltaLanguage::SetActiveLanguage(1);
+    unsetenv("ZONARI_HOME");
 }
 
 } // namespace
