@@ -1,0 +1,166 @@
+#include "common/LogFile.h"
+
+#include "TempFolder.h"
+#include "common/ProgramFolders.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LogFileTest : public ::testing::Test {
+protected:
+    LogFileTest() : FWriter([this] { return FTmp.Folder() + "log/"; }) {
+        fs::create_directory(FTmp.File("log"));
+    }
+    std::string Bytes(const std::string& name) const {
+        return TTempFolder::Read(FTmp.Folder() + "log/" + name);
+    }
+
+    TTempFolder FTmp;
+    TLogWriter FWriter;
+};
+
+TEST_F(LogFileTest, LinesAreUtf8WithoutBomAndEndWithCrLf) {
+    EXPECT_TRUE(FWriter.RsessSaveToFile("Event_20240305.log", "[/0/1/12] Пожар"));
+    EXPECT_TRUE(FWriter.RsessSaveToFile("Event_20240305.log", ""));
+    EXPECT_TRUE(FWriter.RsessSaveToFile("Event_20240305.log", "second"));
+    EXPECT_EQ(Bytes("Event_20240305.log"), "[/0/1/12] \xD0\x9F\xD0\xBE\xD0\xB6\xD0\xB0\xD1\x80\r\n"
+                                           "\r\n"
+                                           "second\r\n");
+}
+
+TEST_F(LogFileTest, AppendsToAnExistingFileAndNeverTruncates) {
+    TTempFolder::Write(FTmp.Folder() + "log/hub_a.log", "old\r\n");
+    EXPECT_TRUE(FWriter.RsessSaveToFile("hub_a.log", "new"));
+    EXPECT_EQ(Bytes("hub_a.log"), "old\r\nnew\r\n");
+}
+
+TEST_F(LogFileTest, SaveTextToFileOnlyForItsTwoFiles) {
+    EXPECT_TRUE(FWriter.SaveTextToFile("CashLogs.txt", "a"));
+    EXPECT_TRUE(FWriter.SaveTextToFile("script.txt", "b"));
+    EXPECT_FALSE(FWriter.SaveTextToFile("script.txt", ""));
+    EXPECT_FALSE(FWriter.SaveTextToFile("other.txt", "c"));
+    EXPECT_FALSE(FWriter.SaveTextToFile("Script.txt", "c"));
+    FWriter.WriteToLog("nothing");
+    EXPECT_EQ(Bytes("CashLogs.txt"), "a\r\n");
+    EXPECT_EQ(Bytes("script.txt"), "b\r\n");
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(FTmp.Folder() + "log"), fs::directory_iterator()), 2);
+}
+
+TEST_F(LogFileTest, SafeThreadEntriesAreFollowedByAnEmptyLine) {
+    EXPECT_FALSE(FWriter.SafeThreadSaveTextToFile("s.txt", "skipped", false));
+    EXPECT_FALSE(FWriter.SafeThreadSaveTextToFile("s.txt", "", true));
+    EXPECT_TRUE(FWriter.SafeThreadSaveTextToFile("s.txt", "one", true));
+    EXPECT_TRUE(FWriter.SafeThreadSaveTextToFile("s.txt", "two", true));
+    EXPECT_EQ(Bytes("s.txt"), "one\r\n\r\ntwo\r\n\r\n");
+}
+
+TEST_F(LogFileTest, NamesThatWouldLeaveTheLogFolderAreRefused) {
+    fs::create_directory(FTmp.File("log/sub"));
+    const std::string refused[] = {
+        "",
+        ".",
+        "..",
+        "../escape.log",
+        "../../etc/x",
+        "/tmp/x.log",
+        "sub/x.log",
+        "..\\x.log",
+        "a\\b",
+        std::string("a\0b", 3),
+        "a\nb",
+        "a\rb",
+        std::string(256, 'n'),
+    };
+    for (const std::string& name : refused) {
+        EXPECT_FALSE(TLogWriter::IsSafeFileName(name)) << name;
+        EXPECT_FALSE(FWriter.RsessSaveToFile(name, "x")) << name;
+        EXPECT_FALSE(FWriter.SafeThreadSaveTextToFile(name, "x", true)) << name;
+    }
+    // Nothing was written anywhere: the temporary folder holds only the two folders.
+    std::size_t entries = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(FTmp.Folder())) {
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
+    // Names that only look odd stay inside the folder and are fine.
+    for (const std::string name : {"hub_192.168.0.10.log", "hub_..host.log", "...", "a b.log"}) {
+        EXPECT_TRUE(FWriter.RsessSaveToFile(name, "ok")) << name;
+        EXPECT_EQ(Bytes(name), "ok\r\n");
+    }
+}
+
+TEST_F(LogFileTest, MissingFolderLosesTheLineQuietly) {
+    const TLogWriter writer([this] { return FTmp.Folder() + "missing/"; });
+    EXPECT_FALSE(writer.RsessSaveToFile("a.log", "x"));
+    EXPECT_FALSE(fs::exists(FTmp.Folder() + "missing"));
+}
+
+TEST_F(LogFileTest, ConcurrentWritersNeverTearLines) {
+    constexpr int Threads = 8;
+    constexpr int Lines = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < Lines; ++i) {
+                // Long lines so that a torn write would show.
+                const std::string text = "T" + std::to_string(t) + " L" + std::to_string(i) + " " +
+                                         std::string(500, 'a' + t);
+                if (i % 2 == 0) {
+                    FWriter.RsessSaveToFile("shared.log", text);
+                } else {
+                    FWriter.SafeThreadSaveTextToFile("shared.log", text, true);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::istringstream in(Bytes("shared.log"));
+    std::map<int, int> perThread;
+    std::string line;
+    int empty = 0;
+    while (std::getline(in, line)) {
+        ASSERT_FALSE(line.empty());
+        ASSERT_EQ(line.back(), '\r');
+        line.pop_back();
+        if (line.empty()) {
+            ++empty;
+            continue;
+        }
+        int t = -1;
+        int i = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "T%d L%d", &t, &i), 2) << line.substr(0, 40);
+        ASSERT_EQ(line, "T" + std::to_string(t) + " L" + std::to_string(i) + " " +
+                            std::string(500, static_cast<char>('a' + t)));
+        ++perThread[t];
+    }
+    EXPECT_EQ(empty, Threads * Lines / 2);
+    for (int t = 0; t < Threads; ++t) {
+        EXPECT_EQ(perThread[t], Lines) << t;
+    }
+}
+
+TEST(LogFile, ProcessWideWriterUsesTheProgramHome) {
+    TTempFolder tmp;
+    setenv("ZONARI_HOME", tmp.Folder().c_str(), 1);
+    unsetenv("ZONARI_REGISTRY");
+    // The process-wide folders are resolved here, on first use, from this home.
+    const std::string logFolder = TProgramFolders::Instance().LogFolder();
+    EXPECT_EQ(logFolder, tmp.Folder() + FileNameWithoutExtension(ProgramFileName()) + "/");
+    EXPECT_TRUE(TLogFile::RsessSaveToFile("Event_1.log", "e"));
+    EXPECT_EQ(TTempFolder::Read(logFolder + "Event_1.log"), "e\r\n");
+    EXPECT_FALSE(TLogFile::RsessSaveToFile("../Event_1.log", "e"));
+    unsetenv("ZONARI_HOME");
+}
+
+} // namespace
