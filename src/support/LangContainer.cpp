@@ -5,8 +5,9 @@
 TLangContainer::TLangContainer(std::string name, const TLangDispatcher* dispatcher)
     : FName(std::move(name)), FDispatcher(dispatcher) {}
 
-void TLangContainer::SetBuiltIn(ELangEntryKind kind, std::string_view key, std::string text) {
-    FBuiltIn.SetText(kind, key, 1, std::move(text));
+void TLangContainer::SetBuiltIn(ELangEntryKind kind, std::string_view key, std::string text,
+                                int language) {
+    FBuiltIn.SetText(kind, key, language, std::move(text));
 }
 
 bool TLangContainer::Contains(ELangEntryKind kind, std::string_view key) const {
@@ -16,8 +17,8 @@ bool TLangContainer::Contains(ELangEntryKind kind, std::string_view key) const {
 std::string TLangContainer::GetExactText(ELangEntryKind kind, std::string_view key,
                                          int language) const {
     std::string text = FLoaded.Text(kind, key, language);
-    if (text.empty() && language == 1) {
-        text = FBuiltIn.Text(kind, key, 1);
+    if (text.empty()) {
+        text = FBuiltIn.Text(kind, key, language);
     }
     return text;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // One catalogue container: the texts of one window (named after its class, e.g.
 // "TMainForm") or of the main language module ("TLangDataModule"). It holds two layers:
-// the built-in texts of the code (language 1, Russian) and the texts loaded from the
-// language file. A loaded text wins; an empty or missing one falls back to language 1.
+// the built-in texts of the code (language 1, Russian; a library catalogue may build in
+// more languages) and the texts loaded from the language file. A loaded text wins over a
+// built-in one; an empty or missing text falls back to language 1.
 
 #include "support/LangEntries.h"
 
@@ -18,8 +19,8 @@ public:
 
     const std::string& Name() const { return FName; }
 
-    // Built-in text (language 1) of a key.
-    void SetBuiltIn(ELangEntryKind kind, std::string_view key, std::string text);
+    // Built-in text of a key, in language 1 unless another is named.
+    void SetBuiltIn(ELangEntryKind kind, std::string_view key, std::string text, int language = 1);
     const TLangEntries& BuiltIn() const { return FBuiltIn; }
 
     // Texts from a language file; replaces whatever was loaded before.
@@ -32,8 +33,8 @@ public:
     // The text of the key for the language; when that is empty, the language 1 text
     // (loaded, else built in); empty for an unknown key.
     std::string GetText(ELangEntryKind kind, std::string_view key, int language) const;
-    // The text of exactly that language, without falling back; language 1 takes the
-    // built-in text when the file gives none.
+    // The text of exactly that language, without falling back to language 1: the loaded
+    // text, else the built-in one.
     std::string GetExactText(ELangEntryKind kind, std::string_view key, int language) const;
 
     int ActiveLanguage() const;

@@ -7,7 +7,13 @@ const char* const DefaultLanguageName = "Русский";
 
 } // namespace
 
-TLangDispatcher::TLangDispatcher() : FLanguages{DefaultLanguageName} {}
+TLangDispatcher::TLangDispatcher(std::vector<std::string> builtInLanguages)
+    : FBuiltInLanguages(std::move(builtInLanguages)) {
+    if (FBuiltInLanguages.empty()) {
+        FBuiltInLanguages.emplace_back(DefaultLanguageName);
+    }
+    FLanguages = FBuiltInLanguages;
+}
 
 TLangContainer& TLangDispatcher::Container(const std::string& name) {
     auto it = FContainers.find(name);
@@ -53,8 +59,8 @@ bool TLangDispatcher::LoadAllFromFile(std::string* error) {
 void TLangDispatcher::LoadAll(TLangFileData data) {
     FLoadedData = std::move(data);
     FLanguages = FLoadedData.Languages;
-    if (FLanguages.empty()) {
-        FLanguages.emplace_back(DefaultLanguageName);
+    for (std::size_t i = FLanguages.size(); i < FBuiltInLanguages.size(); ++i) {
+        FLanguages.push_back(FBuiltInLanguages[i]);
     }
     if (FActiveLanguage > LanguageCount()) {
         FActiveLanguage = 1;

@@ -14,7 +14,8 @@
 
 class TLangDispatcher {
 public:
-    TLangDispatcher();
+    // Without a file the languages are the built-in ones: "Русский" alone unless named.
+    explicit TLangDispatcher(std::vector<std::string> builtInLanguages = {});
     TLangDispatcher(const TLangDispatcher&) = delete;
     TLangDispatcher& operator=(const TLangDispatcher&) = delete;
 
@@ -36,10 +37,12 @@ public:
     // or parsed changes nothing and gives false.
     bool LoadAllFromFile(std::string* error = nullptr);
     // Takes parsed file data: language names and the loaded texts of every container.
+    // Built-in languages beyond the file's keep their names.
     void LoadAll(TLangFileData data);
 
 private:
     std::string FFileName;
+    std::vector<std::string> FBuiltInLanguages;
     std::vector<std::string> FLanguages;
     int FActiveLanguage = 1;
     std::map<std::string, std::unique_ptr<TLangContainer>> FContainers;

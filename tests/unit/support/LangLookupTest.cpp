@@ -127,4 +127,29 @@ TEST(LangDispatcher, LoadingFewerLanguagesReturnsToLanguageOne) {
     EXPECT_EQ(d.ActiveLanguage(), 1);
 }
 
+// A library catalogue with two built-in languages: its own English text counts as a
+// text of language 2, and a file can still replace it.
+TEST(LangDispatcher, BuiltInSecondLanguage) {
+    TLangDispatcher d({"Русский", "English"});
+    EXPECT_EQ(d.LanguageCount(), 2);
+    TLangContainer& c = d.Container("TLibrary");
+    c.SetBuiltIn(LEK_String, "CMRSS_1", "Последовательный порт");
+    c.SetBuiltIn(LEK_String, "CMRSS_1", "Serial port", 2);
+    c.SetBuiltIn(LEK_String, "CMRSS_2", "Только русский");
+    ASSERT_TRUE(d.SetActiveLanguage(2));
+    EXPECT_EQ(c.GetTextOrDefault("cmrss_1"), "Serial port");
+    EXPECT_EQ(c.GetTextOrDefault("CMRSS_2"), "Только русский");
+    EXPECT_EQ(c.GetText(LEK_String, "CMRSS_1", 1), "Последовательный порт");
+
+    auto file = ParseLangFile("zonari-lang 1\nlanguage 1 \"Русский\"\n[TLibrary]\n"
+                              "string CMRSS_1\n  1 \"Порт\"\n");
+    ASSERT_TRUE(file);
+    d.LoadAll(std::move(*file));
+    EXPECT_EQ(d.LanguageCount(), 2);
+    EXPECT_EQ(d.LanguageName(2), "English");
+    EXPECT_EQ(d.ActiveLanguage(), 2);
+    EXPECT_EQ(c.GetTextOrDefault("CMRSS_1"), "Serial port");
+    EXPECT_EQ(c.GetText(LEK_String, "CMRSS_1", 1), "Порт");
+}
+
 } // namespace
