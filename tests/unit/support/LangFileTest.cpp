@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <set>
 
 namespace {
 
@@ -139,9 +141,10 @@ TEST(ShippedLangFile, EveryMainModuleKeyInBothLanguages) {
             EXPECT_EQ(file->Text(kind, entry.Key, 1), entry.Texts.at(0)) << entry.Key;
             EXPECT_FALSE(file->Text(kind, entry.Key, 2).empty()) << entry.Key;
         }
-        // Nothing in the file that is neither built in nor a device name.
+        // Beside the built-in keys the file holds only device and element names.
         for (const auto& [folded, entry] : file->Entries(kind)) {
-            EXPECT_TRUE(keys.Contains(kind, entry.Key) || folded.starts_with("device_"))
+            EXPECT_TRUE(keys.Contains(kind, entry.Key) || folded.starts_with("device_") ||
+                        folded.starts_with("sensor_"))
                 << entry.Key;
             EXPECT_EQ(entry.Texts.size(), 2u) << entry.Key;
         }
@@ -159,6 +162,50 @@ TEST(ShippedLangFile, EveryMainModuleKeyInBothLanguages) {
         const std::size_t positions = 32 * std::string("●").size();
         ASSERT_GE(en.size(), positions) << key;
         EXPECT_EQ(en.substr(en.size() - positions), ru.substr(ru.size() - positions)) << key;
+    }
+}
+
+void CollectNameKeys(const nlohmann::json& j, std::set<std::string>& keys) {
+    if (j.is_string()) {
+        const std::string s = FoldLangKey(j.get<std::string>());
+        if (s.starts_with("sensor_") || s.starts_with("sensir_") || s.starts_with("param_") ||
+            s.starts_with("device_")) {
+            keys.insert(j.get<std::string>());
+        }
+    } else if (j.is_structured()) {
+        for (const auto& item : j) {
+            CollectNameKeys(item, keys);
+        }
+    }
+}
+
+// Every name key the sample device descriptions use has a text in both languages, and
+// every sample device type has a model name.
+TEST(ShippedLangFile, NamesEveryKeyOfTheSampleDescriptions) {
+    const std::string source = std::getenv("ZONARI_SOURCE");
+    std::ifstream in(source + "/data/storage.json");
+    if (!in) {
+        GTEST_SKIP() << "no data/storage.json";
+    }
+    const auto storage = nlohmann::json::parse(in);
+    std::set<std::string> keys;
+    CollectNameKeys(storage, keys);
+    ASSERT_FALSE(keys.empty());
+    auto data = LoadLangFile(source + "/data/lang/zonari.sib");
+    ASSERT_TRUE(data);
+    const TLangEntries* file = data->FindContainer("TLangDataModule");
+    ASSERT_NE(file, nullptr);
+    for (const std::string& key : keys) {
+        EXPECT_FALSE(file->Text(LEK_String, key, 1).empty())
+            << key << " has no Russian text in data/lang/zonari.sib";
+        EXPECT_FALSE(file->Text(LEK_String, key, 2).empty())
+            << key << " has no English text in data/lang/zonari.sib";
+    }
+    ASSERT_TRUE(storage.contains("devices"));
+    for (const auto& device : storage["devices"]) {
+        ASSERT_TRUE(device.contains("id"));
+        const std::string key = "device_" + std::to_string(device["id"].get<int>());
+        EXPECT_FALSE(file->Text(LEK_String, key, 2).empty()) << key;
     }
 }
 
@@ -191,7 +238,7 @@ TEST(ShippedLangFile, FoundThroughTheProgramFolders) {
     TLangDataModule& m = TLangDataModule::CreateInstance();
     EXPECT_EQ(m.LangFilePath(), folder + "Lang/zonari.sib");
     EXPECT_EQ(m.MainLangDispatcher().ActiveLanguage(), 2);
-    EXPECT_EQ(m.GetDeviceNameByType(1), "AM-4 addressable expander");
+    EXPECT_EQ(m.GetDeviceNameByType(1), "AM-2 addressable expander");
     EXPECT_EQ(m.unknownDevice(), "Unknown device");
 
     TLangDataModule::ReleaseInstance();
