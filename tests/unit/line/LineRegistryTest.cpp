@@ -1,0 +1,77 @@
+#include "line/LineRegistry.h"
+
+#include "common/Registry.h"
+#include "line/ComVelta.h"
+#include "line/EthernetVelta.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+struct TTempRegistry {
+    TTempRegistry() {
+        Path = std::filesystem::temp_directory_path() /
+               ("line_registry_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini");
+        std::filesystem::remove(Path);
+    }
+    ~TTempRegistry() { std::filesystem::remove(Path); }
+    std::filesystem::path Path;
+};
+
+} // namespace
+
+TEST(LineRegistry, TransportChoiceAndSerialDevice) {
+    TTempRegistry file;
+    TRegistryStore store(file.Path.string());
+    // Nothing stored: serial port on the default device.
+    EXPECT_EQ(LineRegistry::ReadWorkType(store, 3), ObmenComPort);
+    EXPECT_EQ(LineRegistry::SerialDevicePath(store, 3), "/dev/ttyS2");
+
+    ASSERT_TRUE(
+        store.WriteString("SOFTWARE\\KORDO\\VELTA\\RS\\PORT3", "WORKTYPE", "ObmenEthernet"));
+    ASSERT_TRUE(store.WriteString("SOFTWARE\\KORDO\\VELTA\\RS\\PORT4", "DEVICE", "/dev/ttyUSB1"));
+    ASSERT_TRUE(store.WriteString("SOFTWARE\\KORDO\\VELTA\\RS\\PORT5", "WORKTYPE", "Something"));
+    EXPECT_EQ(LineRegistry::ReadWorkType(store, 3), ObmenEthernet);
+    EXPECT_EQ(LineRegistry::ReadWorkType(store, 4), ObmenComPort);
+    EXPECT_EQ(LineRegistry::ReadWorkType(store, 5), ObmenComPort);
+    EXPECT_EQ(LineRegistry::SerialDevicePath(store, 4), "/dev/ttyUSB1");
+
+    auto serial = LineRegistry::CreateTransport(ObmenComPort, 4, store);
+    ASSERT_NE(dynamic_cast<TComVelta*>(serial.get()), nullptr);
+    EXPECT_EQ(static_cast<TComVelta*>(serial.get())->DevicePath(), "/dev/ttyUSB1");
+    EXPECT_NE(
+        dynamic_cast<TEthernetVelta*>(LineRegistry::CreateTransport(ObmenEthernet, 3, store).get()),
+        nullptr);
+
+    ASSERT_TRUE(store.WriteString("SOFTWARE\\KORDO\\VELTA\\RS", "WORKTYPE", "ObmenXMLRPC"));
+    EXPECT_EQ(LineRegistry::ReadWorkType(store, 3), ObmenXMLRPC);
+    EXPECT_EQ(LineRegistry::CreateTransport(ObmenXMLRPC, 3, store), nullptr);
+}
+
+TEST(LineRegistry, EthernetConverters) {
+    TTempRegistry file;
+    TRegistryStore store(file.Path.string());
+    TEthernetConfig empty = LineRegistry::ReadEthernetConfig(store, 2);
+    EXPECT_FALSE(empty.WaitTime.has_value());
+    EXPECT_TRUE(empty.Converters.empty());
+
+    const std::string key = "SOFTWARE\\KORDO\\VELTA\\RS\\PORT2";
+    ASSERT_TRUE(store.WriteInteger(key, "ETHWAITTIME", 150));
+    ASSERT_TRUE(store.WriteString(key + "\\ETHERNETIP", "IPETHERNET1", "10.0.0.7:4001"));
+    ASSERT_TRUE(store.WriteString(key + "\\ETHERNETIP", "COMMENT", "10.0.0.8:4001"));
+    ASSERT_TRUE(store.WriteString(key + "\\ETHERNETIP", "IPETHERNET2", "10.0.0.9:4002"));
+    TEthernetConfig config = LineRegistry::ReadEthernetConfig(store, 2);
+    EXPECT_EQ(config.WaitTime, 150);
+    EXPECT_EQ(config.Converters, (std::vector<std::string>{"10.0.0.7:4001", "10.0.0.9:4002"}));
+
+    // The converter transport reads the store when it is opened.
+    TEthernetVelta line(2, LineRegistry::EthernetConfigSource(store));
+    line.CreateFile();
+    EXPECT_EQ(line.LanTimeOut(), 150);
+    EXPECT_EQ(line.ECS().GetIPList(), "10.0.0.7:4001;10.0.0.9:4002;");
+    line.ClosePortFileHandle();
+}
