@@ -1,5 +1,6 @@
 #include "core/DeviceController.h"
 
+#include "core/Device.h"
 #include "core/ItemNotFound.h"
 
 #include <QString>

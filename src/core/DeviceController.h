@@ -23,7 +23,7 @@ public:
     ~TAdapterTreeWrap();
 
     std::int32_t FID;
-    std::vector<std::unique_ptr<ITreeInterface>> FDeviceList;
+    std::vector<std::unique_ptr<TDevice>> FDeviceList;
     std::string FName;
 };
 

@@ -281,7 +281,6 @@ TEST_F(DeviceController, SendCommandGoesToTheAddressedDataSource) {
     ASSERT_EQ(hub->FCommands.size(), 1u);
     EXPECT_EQ(hub->FCommands[0].DeviceID, 77);
     EXPECT_TRUE(hub->FCommands[0].command == TStringBytes({0x19, 2, 0}));
-    hub->FFirstNumber = 40;
     hub->Answer(0, TStringBytes{0x1A, 2, 0});
     EXPECT_EQ(answers, std::vector<std::string>{"1:40:3"});
 

@@ -4,6 +4,7 @@
 #include "core/BaseLine.h"
 #include "core/TreeDevice.h"
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,7 @@ public:
         std::int32_t DeviceID;
         TStringBytes command;
         TOnDeviceAnswer callback;
+        std::int32_t number;
     };
 
     explicit TFakeDataSource(std::uint32_t treeID, std::string name = "fake",
@@ -66,10 +68,10 @@ public:
     }
     std::int32_t AddAsyncCommand(std::int32_t DeviceID, const TStringBytes& command,
                                  TOnDeviceAnswer callback) override {
-        if (FNextNumber < 0) {
-            return FNextNumber;
+        if (FNextNumber < 0 || FRefused.contains(FCalls++)) {
+            return -1;
         }
-        FCommands.push_back({DeviceID, command, std::move(callback)});
+        FCommands.push_back({DeviceID, command, std::move(callback), FNextNumber});
         return FNextNumber++;
     }
     void RemoveLine(std::uint32_t) override {}
@@ -87,8 +89,9 @@ public:
 
     // Answers command i (in the order sent) the way the data source would.
     void Answer(std::size_t i, const TStringBytes& answer) {
-        FCommands.at(i).callback(static_cast<std::int32_t>(FTreeID),
-                                 FFirstNumber + static_cast<std::int32_t>(i), answer);
+        // Copied: the data source forgets a callback once it has been called.
+        const TOnDeviceAnswer callback = FCommands.at(i).callback;
+        callback(static_cast<std::int32_t>(FTreeID), FCommands.at(i).number, answer);
     }
 
     void Log(const std::string& text) {
@@ -101,6 +104,8 @@ public:
     std::vector<std::string>* FJournal;
     std::vector<std::pair<std::string, std::int32_t>> FEthernetCalls;
     std::vector<TCommand> FCommands;
-    std::int32_t FFirstNumber = 0;
+    // Calls (counted from 0) that are refused as if the queue were full.
+    std::set<int> FRefused;
+    int FCalls = 0;
     std::int32_t FNextNumber = 0;
 };

@@ -1,0 +1,74 @@
+#pragma once
+// TElementParam: one parameter row of an element (not a tree node). A row builds the
+// line-protocol command that reads its value, sends it through the controller and turns
+// the device's answer into a value text and a colour. The row kinds derive from it.
+
+#include "common/Colors.h"
+#include "core/AnswerGuard.h"
+#include "core/CallBackInterfaces.h"
+#include "line/StringBytes.h"
+
+#include <cstdint>
+#include <string>
+
+// Raised with the row id after each answer.
+using TIDCallback = TListener<void(std::int32_t ID)>;
+// Text and colour of a sensor-state value; set to the owning element's decoders.
+using TOnSensorStateDecode = TListener<std::string(const TStringBytes& bytes)>;
+using TOnSensorStateColor = TListener<TColor(TColor color, const TStringBytes& bytes)>;
+
+class TElementParam {
+public:
+    TElementParam(std::int32_t ID, std::string name);
+    virtual ~TElementParam();
+    TElementParam(const TElementParam&) = delete;
+    TElementParam& operator=(const TElementParam&) = delete;
+
+    // Decodes the device's answer (payload without checksum) into value and colour.
+    virtual void ParseAnswer(std::int32_t AdapterId, std::int32_t ID,
+                             const TStringBytes& answer) = 0;
+    virtual TStringBytes GetCommand() = 0;
+    virtual std::string GetValue() const;
+    virtual TColor Getcolor() const;
+    // Takes the command parameters of the row's description; false when they do not fit.
+    virtual bool InitCommand(const TStringBytes& commandParams) = 0;
+
+    void clearValue();
+    // Sends the row's command; true when it was queued. The answer is parsed when it
+    // arrives, and OnEndUpdate is raised afterwards even when parsing failed.
+    bool update(std::int32_t AdapterId, std::int32_t DeviceID);
+
+    const std::string& Name() const { return FName; }
+    std::string Value() const { return GetValue(); }
+    // Stores the text; for a sensor state also its raw bytes (ANSI code page).
+    void SetValue(const std::string& value);
+    TColor color() const { return Getcolor(); }
+    void Setcolor(TColor value) { Fcolor = value; }
+    std::int32_t ID() const { return FID; }
+    bool SensorState() const { return FSensorState; }
+    void SetSensorState(bool value) { FSensorState = value; }
+    const TStringBytes& SensorStateValue() const { return FSensorStateValue; }
+
+    const TIDCallback& OnEndUpdate() const { return FOnEndUpdate; }
+    void SetOnEndUpdate(TIDCallback value) { FOnEndUpdate = std::move(value); }
+    const TOnSensorStateDecode& SensorStateDecode() const { return FSensorStateDecode; }
+    void SetSensorStateDecode(TOnSensorStateDecode value) { FSensorStateDecode = std::move(value); }
+    const TOnSensorStateColor& SensorStateColor() const { return FSensorStateColor; }
+    void SetSensorStateColor(TOnSensorStateColor value) { FSensorStateColor = std::move(value); }
+
+protected:
+    std::string FName;
+    std::string Fvalue;
+    TColor Fcolor = 0;
+    std::int32_t FID = 0;
+    TIDCallback FOnEndUpdate;
+    TOnSensorStateDecode FSensorStateDecode;
+    TOnSensorStateColor FSensorStateColor;
+    bool FSensorState = false;
+    TStringBytes FSensorStateValue;
+
+private:
+    void AnswerReceived(std::int32_t AdapterId, std::int32_t ID, const TStringBytes& answer);
+
+    TAnswerGuard FGuard;
+};
