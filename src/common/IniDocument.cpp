@@ -34,8 +34,10 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-bool HasLineBreakOrNul(std::string_view s) {
-    return s.find_first_of(std::string_view("\r\n\0", 3)) != npos;
+// Line breaks and NUL would change the structure of the file; bytes that are not UTF-8
+// would make the whole file read as code page 1251 the next time.
+bool IsStorable(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) == npos && IsValidUtf8(s);
 }
 
 bool NeedsQuotes(std::string_view value) {
@@ -65,17 +67,17 @@ bool TIniDocument::SameName(std::string_view a, std::string_view b) {
 }
 
 bool TIniDocument::IsValidSectionName(std::string_view section) {
-    return !section.empty() && Trim(section) == section && !HasLineBreakOrNul(section) &&
+    return !section.empty() && Trim(section) == section && IsStorable(section) &&
            section.find(']') == npos;
 }
 
 bool TIniDocument::IsValidKeyName(std::string_view key) {
-    return !key.empty() && Trim(key) == key && !HasLineBreakOrNul(key) && key.find('=') == npos &&
+    return !key.empty() && Trim(key) == key && IsStorable(key) && key.find('=') == npos &&
            key.front() != '[' && key.front() != ';';
 }
 
 bool TIniDocument::IsValidValue(std::string_view value) {
-    return !HasLineBreakOrNul(value);
+    return IsStorable(value);
 }
 
 TIniDocument::TLine TIniDocument::ParseLine(std::string raw) {

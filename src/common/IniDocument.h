@@ -41,7 +41,8 @@ public:
     std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
 
     // False (and nothing changed) when the names or the value cannot be stored so that
-    // they read back the same: line breaks or NUL anywhere, an empty or blank-edged name,
+    // they read back the same: line breaks, NUL or bytes that are not UTF-8 anywhere, an
+    // empty or blank-edged name,
     // '=' in a key or a key starting with '[' or ';', ']' in a section name.
     bool Write(std::string_view section, std::string_view key, std::string_view value);
     // Adds an empty section when it is missing. False for an invalid name.

@@ -111,6 +111,8 @@ TEST(IniDocument, RefusesWhatWouldChangeTheFileStructure) {
     const std::string before = d.ToText();
     EXPECT_FALSE(d.Write("A", "k", "1\n[Evil]\nx=1"));
     EXPECT_FALSE(d.Write("A", "k", std::string("a\0b", 3)));
+    EXPECT_FALSE(d.Write("A", "k", "\xFF")); // would turn the whole file into code page 1251
+    EXPECT_FALSE(d.Write("A", "\xC0", "1"));
     EXPECT_FALSE(d.Write("A", "a=b", "1"));
     EXPECT_FALSE(d.Write("A", "[x", "1"));
     EXPECT_FALSE(d.Write("A", ";x", "1"));
