@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 // such waits are bounded instead.
 constexpr std::chrono::milliseconds UnboundedWait{10000};
 constexpr std::uint32_t MaxDword = 0xFFFFFFFFu;
+// Device majors of the pseudo-terminal slaves (/dev/pts/N).
+constexpr unsigned UnixPtySlaveMajor = 136;
 
 struct TBaud {
     std::uint32_t Rate;
@@ -124,6 +128,7 @@ void TComVelta::ClosePortFileHandle() {
     FFd = -1;
     FKernelRs485 = false;
     FHasModemLines = false;
+    FPseudoTerminal = false;
 }
 
 bool TComVelta::CreateFile() {
@@ -149,6 +154,9 @@ bool TComVelta::CreateFile() {
         return false;
     }
     FFd = fd;
+    struct stat st {};
+    FPseudoTerminal = fstat(FFd, &st) == 0 && major(st.st_rdev) >= UnixPtySlaveMajor &&
+                      major(st.st_rdev) < UnixPtySlaveMajor + 8;
     int lines = 0;
     FHasModemLines = ioctl(FFd, TIOCMGET, &lines) == 0;
     FKernelRs485 = false;

@@ -51,6 +51,8 @@ public:
     bool ClearCommError(TCommStatus& status) override;
     bool DrainOutput() override;
     bool SwitchesDirectionItself() const override { return FKernelRs485; }
+    bool MayEchoOwnFrame() const override { return !FPseudoTerminal; }
+    bool IsPseudoTerminal() const { return FPseudoTerminal; }
 
     // errno values that mean the device is gone rather than a passing failure.
     static bool IsDisconnectError(int error);
@@ -64,6 +66,7 @@ private:
     std::string FDevicePath;
     int FFd = -1;
     bool FHasModemLines = false;
+    bool FPseudoTerminal = false;
     bool FUseKernelRs485 = true;
     bool FKernelRs485 = false;
     std::uint32_t FSavedRs485Flags = 0;

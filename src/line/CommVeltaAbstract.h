@@ -86,6 +86,10 @@ public:
     // True when the medium switches the RS-485 direction itself (kernel RS-485 mode or a
     // converter), so the session skips RTS/DTR handling.
     virtual bool SwitchesDirectionItself() const { return false; }
+    // True when our own frame may come back as input (a half-duplex line that hears
+    // itself), so input is dropped after writing. A pseudo-terminal never echoes, and there
+    // a fast peer's answer must not be dropped with it.
+    virtual bool MayEchoOwnFrame() const { return false; }
 
     int LastError() const { return FLastError; }
     void ClearLastError() { FLastError = 0; }

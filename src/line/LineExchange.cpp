@@ -142,7 +142,9 @@ EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awai
         auto release =
             started + std::chrono::microseconds(WireTimeUs(size, dc) + settings.TailInUS + 200);
         std::this_thread::sleep_until(release);
-        port.PurgeComm(PURGE_RXABORT | PURGE_RXCLEAR);
+        if (port.MayEchoOwnFrame()) {
+            port.PurgeComm(PURGE_RXABORT | PURGE_RXCLEAR);
+        }
         Switch(port, CF_CLRRTS, CF_SETDTR);
     }
     if (!awaitAnswer) {

@@ -62,7 +62,8 @@ enum EExchange {
 // Writes one sealed request (checksum included) and, when awaitAnswer, reads the answer.
 // Without SmartPI and without a self-switching transport: clear DTR and set RTS, write,
 // wait until the bytes left the transmitter (drain plus wire time and tail), drop pending
-// input (our own echo), clear RTS and set DTR, read, then clear DTR and set RTS again.
+// input (our own echo, where the medium can echo), clear RTS and set DTR, read, then clear DTR and
+// set RTS again.
 EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awaitAnswer,
                    const TExchangeSettings& settings, TRawAnswer& answer);
 

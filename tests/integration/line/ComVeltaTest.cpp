@@ -92,6 +92,7 @@ TEST(ComVelta, RequestAndAnswerOverPseudoTerminal) {
         ASSERT_TRUE(p.Open()) << c.Name;
         EXPECT_FALSE(p.Port.HasModemLines()); // a pseudo-terminal has none, and works anyway
         EXPECT_FALSE(p.Port.KernelRs485Active());
+        EXPECT_TRUE(p.Port.IsPseudoTerminal());
         EXPECT_EQ(p.DC.BaudRate, 9600u);
 
         TSessionKeys keys;
@@ -234,4 +235,20 @@ TEST(ComVelta, WriteToAVanishedDeviceFails) {
         p.Port, LineFrames::SealRequest(LineFrames::PollRequest(1), keys).Wire, true, {}, raw);
     EXPECT_NE(result, LineExchange::EX_OK);
     EXPECT_TRUE(p.Port.IsInvalidHandleValue());
+}
+
+TEST(ComVelta, AnswerWithoutTurnaroundIsNotDroppedOnAPseudoTerminal) {
+    TPtyPeer peer;
+    peer.Serve(TypeAnswer, 0ms);
+    TOpenPort p(peer.SlavePath());
+    ASSERT_TRUE(p.Open());
+    EXPECT_FALSE(p.Port.MayEchoOwnFrame());
+    TSessionKeys keys;
+    for (int i = 0; i < 20; ++i) {
+        auto sealed = LineFrames::SealRequest(LineFrames::TypeQueryRequest(5), keys);
+        p.Port.SetCommTimeOuts(LineExchange::RequestTimeouts({}, 13, false, false, 5000));
+        LineExchange::TRawAnswer raw;
+        ASSERT_EQ(LineExchange::Exchange(p.Port, sealed.Wire, true, {}, raw), LineExchange::EX_OK);
+        ASSERT_EQ(LineFrames::CheckAnswer(raw.View(), sealed.Info).Result, LineFrames::AC_OK) << i;
+    }
 }
