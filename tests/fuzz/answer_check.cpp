@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the answer check and to the device-side request check: neither
-// may read outside the bytes received, whatever the length byte claims.
+// Feeds arbitrary bytes to the answer check, the device-side request check and the converter
+// datagram decoder: none may read outside the bytes received, whatever a length byte claims.
 #include "line/DeviceFrames.h"
+#include "line/EthernetPack.h"
 #include "line/LineFrames.h"
 
 #include <cstddef>
@@ -29,5 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TSessionKeys keys;
     keys.Set(request.Address, request.Mask);
     (void)DeviceFrames::CheckRequest(received, keys);
+    // The same bytes as a converter datagram.
+    TEthernet_KT50_Pack pack;
+    if (TEthernet_KT50_Pack::Decode(received, pack)) {
+        (void)LineFrames::CheckAnswer(pack.Data, request);
+    }
     return 0;
 }
