@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +23,19 @@ struct TTempRegistry {
     ~TTempRegistry() { std::filesystem::remove(Path); }
     std::filesystem::path Path;
 };
+
+// A UDP port number nobody uses right now.
+std::uint16_t FreeUdpPort() {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
 
 } // namespace
 
@@ -68,10 +83,15 @@ TEST(LineRegistry, EthernetConverters) {
     EXPECT_EQ(config.WaitTime, 150);
     EXPECT_EQ(config.Converters, (std::vector<std::string>{"10.0.0.7:4001", "10.0.0.9:4002"}));
 
-    // The converter transport reads the store when it is opened.
+    // The converter transport reads the store each time it is opened (a port number of its
+    // own, so that no other test's converter traffic is taken).
     TEthernetVelta line(2, LineRegistry::EthernetConfigSource(store));
-    line.CreateFile();
+    ASSERT_TRUE(store.WriteString(key + "\\ETHERNETIP", "IPETHERNET1",
+                                  "127.0.0.9:" + std::to_string(FreeUdpPort())));
+    ASSERT_TRUE(store.DeleteValue(key + "\\ETHERNETIP", "IPETHERNET2"));
+    EXPECT_TRUE(line.CreateFile());
     EXPECT_EQ(line.LanTimeOut(), 150);
-    EXPECT_EQ(line.ECS().GetIPList(), "10.0.0.7:4001;10.0.0.9:4002;");
+    EXPECT_EQ(line.ECS().Converters().size(), 1u);
+    EXPECT_EQ(line.ECS().Converters()[0].IP, "127.0.0.9");
     line.ClosePortFileHandle();
 }
