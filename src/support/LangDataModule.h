@@ -2,7 +2,8 @@
 // TLangDataModule: the main language module. It owns the language switch and with it the
 // container of every window, holds the device model's own texts ("TLangDataModule"), and
 // turns model values (device types, element types, blink patterns, connection errors)
-// into texts. One instance for the process, made before any window.
+// into texts. One instance for the process, made before any window; used from the main
+// thread only (it takes no lock).
 
 #include "support/LangContainer.h"
 #include "support/LangDispatcher.h"
