@@ -1,0 +1,44 @@
+#pragma once
+// Which fault, if any, spoils the next answer. One deterministic random source per line
+// (seeded from the scenario) so a failing run can be repeated.
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "SimScenario.h"
+
+enum ESimFault {
+    SF_NONE,
+    SF_SILENT,           // the line is quiet for a while
+    SF_DROP,             // the answer is lost
+    SF_UNEXPECTED_CODE,  // the device answers with a code the request does not allow
+    SF_WRONG_ADDRESS,    // another address answers
+    SF_CORRUPT_CRC,      // the checksum is spoiled on the way
+};
+
+// Answer code no request of the command table expects and that is not the error reply.
+constexpr std::uint8_t SimUnexpectedAnswerCode = 0x7E;
+
+class TSimFaultPlan {
+public:
+    explicit TSimFaultPlan(std::uint32_t seed = 1) : FRandom(seed) {}
+
+    void SetShares(const TSimFaultShares& shares) { FShares = shares; }
+    const TSimFaultShares& Shares() const { return FShares; }
+    void SetSilentWindows(std::vector<TSimWindow> windows) { FSilent = std::move(windows); }
+    // Quiet from now (seconds since the start) for the given time.
+    void SilenceUntil(double untilSec) { FSilentUntilSec = untilSec; }
+    bool IsSilent(double nowSec) const;
+
+    // Picks the fault for one answer; `own` replaces the line's shares when given.
+    ESimFault Decide(double nowSec, const TSimFaultShares* own = nullptr);
+
+private:
+    bool Roll(double share);
+
+    std::mt19937 FRandom;
+    TSimFaultShares FShares;
+    std::vector<TSimWindow> FSilent;
+    double FSilentUntilSec = -1;
+};

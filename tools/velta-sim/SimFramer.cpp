@@ -1,0 +1,63 @@
+#include "SimFramer.h"
+
+#include "line/Crc8.h"
+#include "line/DeviceFrames.h"
+
+std::vector<TSimFramedRequest> TSimFramer::Push(std::span<const std::uint8_t> bytes,
+                                                TClock::time_point now) {
+    std::vector<TSimFramedRequest> frames;
+    for (std::uint8_t b : bytes) {
+        FBuffer.push_back(b);
+        FTimes.push_back(now);
+    }
+    if (!bytes.empty())
+        FLastByte = now;
+    while (FBuffer.size() >= 2) {
+        std::size_t size = DeviceFrames::ExpectedFrameSize(FBuffer);
+        if (size < DeviceFrames::MinRequestSize || size > 255) {
+            SkipByte();
+            continue;
+        }
+        if (FBuffer.size() < size)
+            break;
+        std::span<const std::uint8_t> candidate(FBuffer.data(), size);
+        if (Crc8::Compute(candidate.first(size - 1)) != candidate[size - 1]) {
+            SkipByte();
+            continue;
+        }
+        TSimFramedRequest frame;
+        frame.FBytes.assign(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(size));
+        frame.FFirstByte = FTimes.front();
+        frame.FLastByte = FTimes[size - 1];
+        frames.push_back(std::move(frame));
+        FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(size));
+        FTimes.erase(FTimes.begin(), FTimes.begin() + static_cast<std::ptrdiff_t>(size));
+        FInJunk = false;
+    }
+    return frames;
+}
+
+void TSimFramer::SkipByte() {
+    if (!FInJunk)
+        ++FJunkRuns;
+    FInJunk = true;
+    FBuffer.erase(FBuffer.begin());
+    FTimes.erase(FTimes.begin());
+}
+
+bool TSimFramer::Expire(TClock::time_point now) {
+    if (FBuffer.empty() || now < Deadline())
+        return false;
+    if (!FInJunk)
+        ++FJunkRuns;
+    FInJunk = false;
+    FBuffer.clear();
+    FTimes.clear();
+    return true;
+}
+
+std::uint64_t TSimFramer::TakeJunkRuns() {
+    std::uint64_t n = FJunkRuns;
+    FJunkRuns = 0;
+    return n;
+}

@@ -1,0 +1,101 @@
+#include "SimHelp.h"
+
+const char* VeltaSimHelpText() {
+    return R"help(Usage: velta-sim [options]
+
+Simulates a line of Velta devices in direct mode. The devices answer the requests of a
+line master: event polls and receipts, type and loader queries, session keys and scrambled
+traffic, set time, static information and the element commands 25, 27, 57, 71 and 87.
+
+The first line written to standard output says where the line is served: the slave path
+of the pseudo-terminal (open it as the serial port), or HOST:PORT of the converter.
+The simulator runs until SIGINT or SIGTERM and then prints its counters to standard error;
+SIGUSR1 prints them at any time.
+
+Serving:
+  --pty                   serve on a new pseudo-terminal (the default)
+  --link PATH             also make PATH a symbolic link to the slave side (an existing
+                          symbolic link is replaced; any other file is left alone)
+  --udp [HOST:]PORT       serve as an Ethernet-to-RS-485 converter on UDP HOST:PORT
+                          (HOST defaults to the scenario's, 127.0.0.2; PORT 0 = any free)
+  --udp-ack               send an acknowledgement datagram before every answer
+
+Scenario and line:
+  -s, --scenario FILE     read the devices from FILE (JSON, below); default: built in
+  --print-default-scenario  print the built-in scenario and exit
+  --check                 read the scenario, list its devices and exit
+  --baud N                line speed for the wire time (default 9600)
+  --turnaround MS         device turnaround before an answer (default 2)
+  --no-wire-time          answer at once instead of pacing at 10 bits per byte
+
+Faults (shares are probabilities 0..1 per answer):
+  --drop SHARE            lose answers
+  --corrupt-crc SHARE     spoil the checksum of answers
+  --wrong-address SHARE   answer from the next address
+  --unexpected-code SHARE answer with code 126, which no request expects
+  --silent FROM:FOR       the whole line is quiet FOR seconds starting FROM seconds
+                          after the start (may be given several times)
+  --seed N                random seed of the fault shares (default: the scenario's)
+
+Counters:
+  --stats SECONDS         print the counters every SECONDS to standard error
+  --stats-json            print counters as one JSON object per line
+  --stats-file FILE       rewrite FILE with the JSON counters every second and at exit
+  -h, --help              this text
+
+Scenario format (JSON; unknown keys are errors):
+{
+  "name": "text",
+  "line":   { "baud": 9600, "turnaroundMs": 2, "wireTime": true },
+  "udp":    { "host": "127.0.0.2", "port": 4001, "ack": false },
+  "seed": 1,
+  "faults": { "drop": 0, "corruptCrc": 0, "wrongAddress": 0, "unexpectedCode": 0 },
+  "silent": [ { "from": 30, "for": 5 } ],
+  "devices": [ {
+    "address": 1..127, "type": 0..255, "version": 110   (hundredths: 110 = 1.10),
+    "versionBytes": 2      (1 = the type answer carries a one-byte version),
+    "subVersion": n        (type answer of seven bytes with the sub-version last),
+    "monitorVersion": n    (command 83 / 0x53: code 84, type, monitor version),
+    "configVersion": n, "configMinVersion": n   (0x3F 0x29: code 0x3E),
+    "loader": false        (true: answers only from its firmware loader: code 10 to the
+                            type query, code 84 with type and version to the loader query),
+    "clockSet": true       (false: reports event 203 until it is sent the time),
+    "absent": [ { "from": 60, "for": 10 } ]   (disappears, then comes back reset:
+                            it forgets its session key, and its time when clockSet is false),
+    "faults": { ... }      (replaces the line's fault shares for this device),
+    "elements": [ {
+      "id": 1..255         (the element number in commands),
+      "states": [16]       (loop state codes: command 25, 57 type 2, 87 types 2 and 19),
+      "counter": 0         (command 27),
+      "adc": 512, "resistance": 4700   (command 57 types 4 and 6),
+      "text": "Hall"       (command 57 type 10, bytes as given),
+      "relayStates": [..]  (command 57 type 7, 87 type 6),
+      "readerFlags": 2     (command 71),
+      "readerStates": [..] (command 87 type 17),
+      "loopType": 12, "loopTypeVersion": 150   (dynamic loops: 57 type 1, 87 types 1
+                            and 0x12; loopType 0 = no type configured),
+      "noContact": false   (every element command answers 10, 1: no contact),
+      "cmd57": { "TYPE": value }   (number, {"value": n, "length": 1..4}, "string",
+                            [state codes], {"raw": [bytes after the type byte]}),
+      "cmd87": { "TYPE": value }   (integer = tag 1 (tag 2 when negative), real = tag 3
+                            (tag 6 when negative), "string" = tag 5, [bytes] = tag 9,
+                            {"tag": t, "value": v, "length": n}, {"tag": 8, "values": [..]},
+                            {"tag": 253|254|255}, {"raw": [tag and value bytes]})
+    } ],
+    "events": [ {
+      "code": 0..255       (event code; 203 = the device asks for the time),
+      "zone": 0, "data": [ further bytes ],
+      "answer": 4          (answer code: 4 or 12 = event, 14 = event initiative),
+      "stamped": false     (append the device's hour, minute, second, day, month, year-2000),
+      "stamp": [h, m, s, d, mo, y]   (these six bytes, even an invalid date),
+      "stampOffset": 0     (seconds added to the device clock for the stamp),
+      "at": 0, "every": 0, "count": 0   (first at AT seconds after the start, then every
+                            EVERY seconds, COUNT times; 0 = without end)
+    } ]
+  } ]
+}
+A device keeps each event until a receipt (command 3) follows the poll answer that
+carried it. Requests to absent addresses, broadcasts and receipts are never answered.
+Unknown commands, elements and parameter types are answered with code 10, 2.
+)help";
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Reading a scenario from its JSON text. Unknown keys and out-of-range values are errors
+// that name the place in the document, so a mistyped scenario never runs half-read.
+
+#include <stdexcept>
+#include <string>
+
+#include "SimScenario.h"
+
+class ESimScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws ESimScenarioError.
+TSimScenario ParseSimScenario(const std::string& jsonText);
+TSimScenario LoadSimScenarioFile(const std::string& path);
+
+// The built-in scenario (the text of data/sim/default.json compiled in).
+const std::string& DefaultSimScenarioText();
+TSimScenario DefaultSimScenario();

@@ -1,0 +1,30 @@
+#include "SimWireTime.h"
+
+#include <algorithm>
+
+TSimWireTime::TClock::duration TSimWireTime::BytesTime(std::size_t bytes) const {
+    if (!FSettings.FWireTime || FSettings.FBaud <= 0)
+        return TClock::duration::zero();
+    return std::chrono::duration_cast<TClock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bytes) * 10.0 / FSettings.FBaud));
+}
+
+TSimWireTime::TClock::duration TSimWireTime::Turnaround() const {
+    return std::chrono::duration_cast<TClock::duration>(
+        std::chrono::duration<double, std::milli>(std::max(0.0, FSettings.FTurnaroundMs)));
+}
+
+TSimWireTime::TClock::time_point TSimWireTime::AnswerDue(TClock::time_point requestFirstByte,
+                                                         TClock::time_point requestLastByte,
+                                                         std::size_t requestBytes,
+                                                         std::size_t answerBytes) const {
+    TClock::time_point requestEnd =
+        std::max(requestLastByte, requestFirstByte + BytesTime(requestBytes));
+    return requestEnd + Turnaround() + BytesTime(answerBytes);
+}
+
+TSimWireTime::TClock::duration TSimWireTime::FrameGap() const {
+    // Generous: a master may write the checksum in a second write, and a loaded machine
+    // delays the second write by more than a byte time.
+    return std::max<TClock::duration>(std::chrono::milliseconds(50), BytesTime(20));
+}

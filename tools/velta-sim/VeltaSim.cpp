@@ -1,0 +1,218 @@
+#include "VeltaSim.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "SimConverterPack.h"
+#include "SimFramer.h"
+#include "SimPorts.h"
+#include "SimWireTime.h"
+
+using TClock = std::chrono::steady_clock;
+
+struct TVeltaSim::TPorts {
+    TSimPty FPty;
+    TSimUdpPort FUdp;
+};
+
+namespace {
+
+int MillisecondsUntil(TClock::time_point due) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - TClock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left) + 1;
+}
+
+}  // namespace
+
+TVeltaSim::TVeltaSim(const TSimScenario& scenario, TSimServeOptions options)
+    : FScenario(scenario), FOptions(std::move(options)),
+      FLine(std::make_unique<TSimLine>(scenario)), FPorts(std::make_unique<TPorts>()) {}
+
+TVeltaSim::~TVeltaSim() { Stop(); }
+
+bool TVeltaSim::Start(std::string* error) {
+    if (IsRunning())
+        return true;
+    if (FOptions.FTransport == ST_PTY) {
+        if (!FPorts->FPty.Open(error))
+            return false;
+    } else {
+        std::string host = FOptions.FUdpHost.empty() ? FScenario.FUdp.FHost : FOptions.FUdpHost;
+        int port = FOptions.FUdpPort >= 0 ? FOptions.FUdpPort : FScenario.FUdp.FPort;
+        if (!FPorts->FUdp.Open(host, port, error))
+            return false;
+    }
+    if (pipe2(FWake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        if (error)
+            *error = "pipe failed";
+        return false;
+    }
+    FStop = false;
+    FThread = std::thread([this] { Serve(); });
+    return true;
+}
+
+void TVeltaSim::Stop() {
+    if (FThread.joinable()) {
+        FStop = true;
+        char b = 1;
+        [[maybe_unused]] auto n = write(FWake[1], &b, 1);
+        FThread.join();
+    }
+    for (int& fd : FWake) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+    FPorts->FPty.Close();
+    FPorts->FUdp.Close();
+}
+
+std::string TVeltaSim::SlavePath() const { return FPorts->FPty.SlavePath(); }
+std::string TVeltaSim::UdpHost() const { return FPorts->FUdp.Host(); }
+int TVeltaSim::UdpPort() const { return FPorts->FUdp.Port(); }
+
+std::string TVeltaSim::Endpoint() const {
+    if (FOptions.FTransport == ST_PTY)
+        return SlavePath();
+    return UdpHost() + ":" + std::to_string(UdpPort());
+}
+
+bool TVeltaSim::WaitFor(const std::function<bool(const TSimCounters&)>& done,
+                        std::chrono::milliseconds timeout) const {
+    auto until = TClock::now() + timeout;
+    for (;;) {
+        if (done(Counters()))
+            return true;
+        if (TClock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool TVeltaSim::WaitUntil(TClock::time_point due) {
+    while (!FStop) {
+        int ms = MillisecondsUntil(due);
+        if (TClock::now() >= due)
+            return true;
+        pollfd wake{FWake[0], POLLIN, 0};
+        poll(&wake, 1, ms);
+    }
+    return false;
+}
+
+void TVeltaSim::Serve() {
+    if (FOptions.FTransport == ST_PTY)
+        ServePty();
+    else
+        ServeUdp();
+}
+
+void TVeltaSim::ServePty() {
+    const int fd = FPorts->FPty.MasterFd();
+    TSimWireTime wire(FScenario.FLine);
+    TSimFramer framer(wire.FrameGap());
+    std::uint8_t buffer[512];
+    while (!FStop) {
+        int timeout = framer.HasPartial() ? MillisecondsUntil(framer.Deadline()) : 250;
+        pollfd fds[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
+        int ready = poll(fds, 2, timeout);
+        if (FStop)
+            break;
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents & POLLIN) {
+            for (;;) {
+                ssize_t n = read(fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                FLine->CountBytesIn(static_cast<std::size_t>(n));
+                auto frames = framer.Push(std::span(buffer, static_cast<std::size_t>(n)), TClock::now());
+                for (const auto& frame : frames) {
+                    auto answer = FLine->HandleFrame(frame.FBytes);
+                    if (!answer)
+                        continue;
+                    auto due = wire.AnswerDue(frame.FFirstByte, frame.FLastByte,
+                                              frame.FBytes.size(), answer->size());
+                    if (!WaitUntil(due))
+                        return;
+                    std::size_t written = 0;
+                    auto giveUp = TClock::now() + std::chrono::milliseconds(200);
+                    // Nobody reading the slave fills the terminal's buffer: drop the answer
+                    // rather than hang the line.
+                    while (written < answer->size() && TClock::now() < giveUp && !FStop) {
+                        ssize_t w = write(fd, answer->data() + written, answer->size() - written);
+                        if (w > 0) {
+                            written += static_cast<std::size_t>(w);
+                        } else if (errno == EAGAIN || errno == EINTR) {
+                            pollfd out{fd, POLLOUT, 0};
+                            poll(&out, 1, 10);
+                        } else {
+                            break;
+                        }
+                    }
+                    FLine->CountBytesOut(written);
+                }
+            }
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // Cannot happen while the simulator holds the slave open; do not spin if it does.
+            WaitUntil(TClock::now() + std::chrono::milliseconds(20));
+        }
+        framer.Expire(TClock::now());
+        for (auto n = framer.TakeJunkRuns(); n > 0; --n)
+            FLine->CountBadFrame();
+    }
+}
+
+void TVeltaSim::ServeUdp() {
+    const int fd = FPorts->FUdp.Fd();
+    TSimWireTime wire(FScenario.FLine);
+    std::uint16_t counter = 0xFFFF;  // the converter numbers its datagrams like its master
+    std::uint8_t buffer[2048];
+    while (!FStop) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
+        int ready = poll(fds, 2, 250);
+        if (FStop)
+            break;
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                                 &fromLength);
+            if (n <= 0)
+                break;
+            auto arrived = TClock::now();
+            FLine->CountBytesIn(static_cast<std::size_t>(n));
+            auto pack = ParseConverterPack(std::span(buffer, static_cast<std::size_t>(n)));
+            bool ignored = !pack || pack->FType != SimPackData || pack->FData.empty();
+            FLine->CountDatagram(ignored);
+            if (ignored)
+                continue;
+            auto send = [&](const std::vector<std::uint8_t>& datagram) {
+                ssize_t w = sendto(fd, datagram.data(), datagram.size(), 0,
+                                   reinterpret_cast<sockaddr*>(&from), fromLength);
+                if (w > 0)
+                    FLine->CountBytesOut(static_cast<std::size_t>(w));
+            };
+            if (FScenario.FUdp.FAck)
+                send(BuildConverterPack(pack->FNumber, SimPackAck, {}));
+            auto answer = FLine->HandleFrame(pack->FData);
+            if (!answer)
+                continue;
+            auto due = wire.AnswerDue(arrived, arrived, pack->FData.size(), answer->size());
+            if (!WaitUntil(due))
+                return;
+            send(BuildConverterPack(counter, SimPackData, *answer));
+            ++counter;  // wraps from 65535 to 0
+        }
+    }
+}

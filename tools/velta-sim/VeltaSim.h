@@ -1,0 +1,81 @@
+#pragma once
+// velta-sim as a library: a line of simulated Velta devices in direct mode, served on its
+// own thread over a pseudo-terminal (the program opens the slave path as its serial port)
+// or as an Ethernet converter on a UDP port. Tests run it in-process:
+//
+//   TVeltaSim sim(DefaultSimScenario());
+//   sim.Start();                      // false + error text when the port cannot be opened
+//   open(sim.SlavePath()) ...          // talk to the devices
+//   sim.Line().InjectEvent(3, event);  // change the line while it runs
+//   sim.WaitFor([](const TSimCounters& c) { return c.Polls() > 10; }, 5s);
+//   sim.Stop();
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "SimCounters.h"
+#include "SimLine.h"
+#include "SimScenario.h"
+
+enum ESimTransport { ST_PTY, ST_UDP };
+
+struct TSimServeOptions {
+    ESimTransport FTransport = ST_PTY;
+    // UDP end; empty host / negative port take the scenario's "udp" values.
+    std::string FUdpHost;
+    int FUdpPort = -1;
+};
+
+class TVeltaSim {
+public:
+    explicit TVeltaSim(const TSimScenario& scenario, TSimServeOptions options = {});
+    TVeltaSim(const TVeltaSim&) = delete;
+    TVeltaSim& operator=(const TVeltaSim&) = delete;
+    ~TVeltaSim();
+
+    // Opens the port and starts the serving thread.
+    bool Start(std::string* error = nullptr);
+    void Stop();
+    bool IsRunning() const { return FThread.joinable(); }
+
+    const TSimScenario& Scenario() const { return FScenario; }
+    ESimTransport Transport() const { return FOptions.FTransport; }
+    // Pseudo-terminal: the slave path to open as the serial port.
+    std::string SlavePath() const;
+    // UDP: the converter's own address and port.
+    std::string UdpHost() const;
+    int UdpPort() const;
+    // Slave path, or host:port.
+    std::string Endpoint() const;
+
+    TSimCounters Counters() const { return FLine->Counters(); }
+    void ResetCounters() { FLine->ResetCounters(); }
+    // Waits until the counters satisfy `done` (checked every few milliseconds).
+    bool WaitFor(const std::function<bool(const TSimCounters&)>& done,
+                 std::chrono::milliseconds timeout) const;
+
+    // Devices, events, faults at run time (thread-safe).
+    TSimLine& Line() { return *FLine; }
+    const TSimLine& Line() const { return *FLine; }
+
+private:
+    struct TPorts;
+
+    void Serve();
+    void ServePty();
+    void ServeUdp();
+    // Sleeps until `due` unless asked to stop; false when stopping.
+    bool WaitUntil(std::chrono::steady_clock::time_point due);
+
+    TSimScenario FScenario;
+    TSimServeOptions FOptions;
+    std::unique_ptr<TSimLine> FLine;
+    std::unique_ptr<TPorts> FPorts;
+    std::thread FThread;
+    std::atomic<bool> FStop{false};
+    int FWake[2] = {-1, -1};
+};
