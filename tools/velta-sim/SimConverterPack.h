@@ -10,7 +10,7 @@
 
 struct TSimConverterPack {
     std::uint16_t FNumber = 0;
-    std::uint8_t FType = 0;  // low nibble of the type byte
+    std::uint8_t FType = 0; // low nibble of the type byte
     std::vector<std::uint8_t> FData;
 };
 

@@ -101,4 +101,6 @@ double TSimPollRate::Average() const {
     return static_cast<double>(FCount - 1) / (FLast - FFirst);
 }
 
-void TSimPollRate::Reset() { *this = TSimPollRate(); }
+void TSimPollRate::Reset() {
+    *this = TSimPollRate();
+}

@@ -26,9 +26,11 @@ std::chrono::system_clock::duration Seconds(double s) {
         std::chrono::duration<double>(s));
 }
 
-}  // namespace
+} // namespace
 
-std::vector<std::uint8_t> SimErrorAnswer(std::uint8_t errorCode) { return {10, errorCode, 0}; }
+std::vector<std::uint8_t> SimErrorAnswer(std::uint8_t errorCode) {
+    return {10, errorCode, 0};
+}
 
 TSimDeviceState::TSimDeviceState(TSimDevice config, const TSimNow& now)
     : FConfig(std::move(config)) {
@@ -124,12 +126,15 @@ void TSimDeviceState::AddEvent(const TSimEvent& event, const TSimNow& now) {
         FJournal.pop_front();
 }
 
-std::vector<std::uint8_t> TSimDeviceState::StampBytes(std::chrono::system_clock::time_point t) const {
+std::vector<std::uint8_t>
+TSimDeviceState::StampBytes(std::chrono::system_clock::time_point t) const {
     std::time_t seconds = std::chrono::system_clock::to_time_t(t);
     std::tm local{};
     localtime_r(&seconds, &local);
-    return {static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
-            static_cast<std::uint8_t>(local.tm_sec),  static_cast<std::uint8_t>(local.tm_mday),
+    return {static_cast<std::uint8_t>(local.tm_hour),
+            static_cast<std::uint8_t>(local.tm_min),
+            static_cast<std::uint8_t>(local.tm_sec),
+            static_cast<std::uint8_t>(local.tm_mday),
             static_cast<std::uint8_t>(local.tm_mon + 1),
             static_cast<std::uint8_t>((local.tm_year + 1900 - 2000) & 0xFF)};
 }
@@ -145,7 +150,7 @@ std::optional<std::vector<std::uint8_t>>
 TSimDeviceState::Handle(std::uint8_t command, const std::vector<std::uint8_t>& data,
                         const TSimNow& now) {
     const auto type = static_cast<std::uint8_t>(FConfig.FType);
-    if (command == 3) {  // receipt: the offered event leaves the journal; nothing is answered
+    if (command == 3) { // receipt: the offered event leaves the journal; nothing is answered
         if (!FJournal.empty() && FJournal.front().FOffered) {
             FJournal.pop_front();
             ++FEventsConfirmed;
@@ -186,8 +191,8 @@ TSimDeviceState::Handle(std::uint8_t command, const std::vector<std::uint8_t>& d
         if (!data.empty() && data[0] == 0x29 && FConfig.FConfigVersion >= 0) {
             std::vector<std::uint8_t> answer{0x3E, 0x29};
             AppendLittleEndian(answer, static_cast<std::uint64_t>(FConfig.FConfigVersion), 2);
-            AppendLittleEndian(answer, static_cast<std::uint64_t>(std::max(FConfig.FConfigMinVersion, 0)),
-                               2);
+            AppendLittleEndian(
+                answer, static_cast<std::uint64_t>(std::max(FConfig.FConfigMinVersion, 0)), 2);
             return answer;
         }
         return SimErrorAnswer(ErrNotSupported);
@@ -316,11 +321,11 @@ std::vector<std::uint8_t> TSimDeviceState::Answer57(const TSimElement& e, std::u
         return answer;
     }
     switch (type) {
-    case 1:  // loop type of a dynamic loop
+    case 1: // loop type of a dynamic loop
         if (!e.FLoopType)
             break;
         if (*e.FLoopType == 0)
-            return {0x3A, 0, 1};  // no type configured
+            return {0x3A, 0, 1}; // no type configured
         AppendLittleEndian(answer, static_cast<std::uint64_t>(*e.FLoopType),
                            Width(static_cast<std::uint64_t>(*e.FLoopType)));
         return answer;

@@ -4,13 +4,13 @@
 // payload of a request (command code and data) and returns the clear payload of its
 // answer (answer code and data); framing and scrambling are the line's business.
 
+#include "SimScenario.h"
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
-
-#include "SimScenario.h"
 
 // Both clocks the device needs: seconds since the line started (schedules, windows) and
 // the wall clock its own time of day is kept against.
@@ -21,13 +21,13 @@ struct TSimNow {
 
 struct TSimJournalEntry {
     TSimEvent FEvent;
-    std::vector<std::uint8_t> FStampBytes;  // filled when the event is stamped
-    bool FOffered = false;                  // sent in a poll answer, awaiting the receipt
+    std::vector<std::uint8_t> FStampBytes; // filled when the event is stamped
+    bool FOffered = false;                 // sent in a poll answer, awaiting the receipt
 };
 
 class TSimDeviceState {
 public:
-    static constexpr std::size_t MaxJournal = 512;  // oldest events fall out beyond this
+    static constexpr std::size_t MaxJournal = 512; // oldest events fall out beyond this
 
     TSimDeviceState(TSimDevice config, const TSimNow& now);
 
@@ -43,9 +43,8 @@ public:
     void SetForcedAbsent(bool absent, const TSimNow& now);
 
     // Answer payload, or nothing when the device stays quiet (receipts, broadcasts).
-    std::optional<std::vector<std::uint8_t>> Handle(std::uint8_t command,
-                                                    const std::vector<std::uint8_t>& data,
-                                                    const TSimNow& now);
+    std::optional<std::vector<std::uint8_t>>
+    Handle(std::uint8_t command, const std::vector<std::uint8_t>& data, const TSimNow& now);
 
     void AddEvent(const TSimEvent& event, const TSimNow& now);
     std::size_t PendingEvents() const { return FJournal.size(); }
@@ -64,7 +63,7 @@ public:
 private:
     struct TSchedule {
         double FNextSec = 0;
-        int FLeft = 0;  // -1 = without end
+        int FLeft = 0; // -1 = without end
     };
 
     void PowerOn(const TSimNow& now);

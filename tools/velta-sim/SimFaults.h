@@ -2,19 +2,19 @@
 // Which fault, if any, spoils the next answer. One deterministic random source per line
 // (seeded from the scenario) so a failing run can be repeated.
 
+#include "SimScenario.h"
+
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "SimScenario.h"
-
 enum ESimFault {
     SF_NONE,
-    SF_SILENT,           // the line is quiet for a while
-    SF_DROP,             // the answer is lost
-    SF_UNEXPECTED_CODE,  // the device answers with a code the request does not allow
-    SF_WRONG_ADDRESS,    // another address answers
-    SF_CORRUPT_CRC,      // the checksum is spoiled on the way
+    SF_SILENT,          // the line is quiet for a while
+    SF_DROP,            // the answer is lost
+    SF_UNEXPECTED_CODE, // the device answers with a code the request does not allow
+    SF_WRONG_ADDRESS,   // another address answers
+    SF_CORRUPT_CRC,     // the checksum is spoiled on the way
 };
 
 // Answer code no request of the command table expects and that is not the error reply.

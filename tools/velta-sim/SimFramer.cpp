@@ -12,6 +12,11 @@ std::vector<TSimFramedRequest> TSimFramer::Push(std::span<const std::uint8_t> by
     }
     if (!bytes.empty())
         FLastByte = now;
+    Scan(frames);
+    return frames;
+}
+
+void TSimFramer::Scan(std::vector<TSimFramedRequest>& frames) {
     while (FBuffer.size() >= 2) {
         std::size_t size = DeviceFrames::ExpectedFrameSize(FBuffer);
         if (size < DeviceFrames::MinRequestSize || size > 255) {
@@ -34,7 +39,6 @@ std::vector<TSimFramedRequest> TSimFramer::Push(std::span<const std::uint8_t> by
         FTimes.erase(FTimes.begin(), FTimes.begin() + static_cast<std::ptrdiff_t>(size));
         FInJunk = false;
     }
-    return frames;
 }
 
 void TSimFramer::SkipByte() {
@@ -45,15 +49,18 @@ void TSimFramer::SkipByte() {
     FTimes.erase(FTimes.begin());
 }
 
-bool TSimFramer::Expire(TClock::time_point now) {
+std::vector<TSimFramedRequest> TSimFramer::Expire(TClock::time_point now) {
+    std::vector<TSimFramedRequest> frames;
     if (FBuffer.empty() || now < Deadline())
-        return false;
-    if (!FInJunk)
-        ++FJunkRuns;
+        return frames;
+    // Nothing more is coming for what is held: a length byte that promised more was noise.
+    // Skip it and look for a good frame in the rest.
+    while (!FBuffer.empty()) {
+        SkipByte();
+        Scan(frames);
+    }
     FInJunk = false;
-    FBuffer.clear();
-    FTimes.clear();
-    return true;
+    return frames;
 }
 
 std::uint64_t TSimFramer::TakeJunkRuns() {

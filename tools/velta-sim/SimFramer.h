@@ -22,9 +22,11 @@ public:
     explicit TSimFramer(TClock::duration gap) : FGap(gap) {}
 
     // Appends bytes received at `now`; returns the frames they complete.
-    std::vector<TSimFramedRequest> Push(std::span<const std::uint8_t> bytes, TClock::time_point now);
-    // Gives up a partial frame after the gap; true when bytes were thrown away.
-    bool Expire(TClock::time_point now);
+    std::vector<TSimFramedRequest> Push(std::span<const std::uint8_t> bytes,
+                                        TClock::time_point now);
+    // After the gap, a partial frame is given up: its first byte is skipped and the rest
+    // is searched for good frames, which are returned.
+    std::vector<TSimFramedRequest> Expire(TClock::time_point now);
     // When Expire has to run next, or nothing while no partial frame is held.
     bool HasPartial() const { return !FBuffer.empty(); }
     TClock::time_point Deadline() const { return FLastByte + FGap; }
@@ -33,10 +35,11 @@ public:
 
 private:
     void SkipByte();
+    void Scan(std::vector<TSimFramedRequest>& frames);
 
     TClock::duration FGap;
     std::vector<std::uint8_t> FBuffer;
-    std::vector<TClock::time_point> FTimes;  // arrival time of each buffered byte
+    std::vector<TClock::time_point> FTimes; // arrival time of each buffered byte
     TClock::time_point FLastByte{};
     std::uint64_t FJunkRuns = 0;
     bool FInJunk = false;

@@ -3,8 +3,7 @@
 #include "line/DeviceFrames.h"
 
 TSimLine::TSimLine(const TSimScenario& scenario)
-    : FStart(std::chrono::steady_clock::now()),
-      FWallStart(std::chrono::system_clock::now()),
+    : FStart(std::chrono::steady_clock::now()), FWallStart(std::chrono::system_clock::now()),
       FFaults(scenario.FSeed) {
     FFaults.SetShares(scenario.FFaults);
     FFaults.SetSilentWindows(scenario.FSilent);
@@ -31,7 +30,8 @@ const TSimDeviceState* TSimLine::Find(int address) const {
     return it == FDevices.end() ? nullptr : it->second.get();
 }
 
-std::optional<std::vector<std::uint8_t>> TSimLine::HandleFrame(std::span<const std::uint8_t> frame) {
+std::optional<std::vector<std::uint8_t>>
+TSimLine::HandleFrame(std::span<const std::uint8_t> frame) {
     return HandleFrame(frame, Now());
 }
 
@@ -103,7 +103,7 @@ std::optional<std::vector<std::uint8_t>> TSimLine::HandleFrame(std::span<const s
     FCounters.FEventsConfirmed += device->EventsConfirmed() - confirmedBefore;
     if (!payload)
         return std::nullopt;
-    while (payload->size() < 3)  // an answer frame has at least six bytes
+    while (payload->size() < 3) // an answer frame has at least six bytes
         payload->push_back(0);
 
     const TSimFaultShares* own = device->Config().FFaults ? &*device->Config().FFaults : nullptr;
@@ -190,7 +190,7 @@ bool TSimLine::ModifyDevice(int address, const std::function<void(TSimDevice&)>&
     if (d == nullptr)
         return false;
     change(d->Config());
-    d->Config().FAddress = address;  // the map is keyed by the address
+    d->Config().FAddress = address; // the map is keyed by the address
     return true;
 }
 

@@ -4,6 +4,11 @@
 // (scrambled with the request's mask, possibly spoiled by a fault). Thread-safe: the
 // serving thread calls HandleFrame while tests change the devices through the other calls.
 
+#include "SimCounters.h"
+#include "SimDeviceState.h"
+#include "SimFaults.h"
+#include "SimScenario.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,11 +18,6 @@
 #include <optional>
 #include <span>
 #include <vector>
-
-#include "SimCounters.h"
-#include "SimDeviceState.h"
-#include "SimFaults.h"
-#include "SimScenario.h"
 
 class TSimLine {
 public:

@@ -18,7 +18,7 @@ bool Failed(std::string* error, const std::string& what) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool TSimPty::Open(std::string* error) {
     Close();
@@ -26,7 +26,8 @@ bool TSimPty::Open(std::string* error) {
     if (FMaster < 0)
         return Failed(error, "posix_openpt");
     char name[256];
-    if (grantpt(FMaster) != 0 || unlockpt(FMaster) != 0 || ptsname_r(FMaster, name, sizeof name) != 0) {
+    if (grantpt(FMaster) != 0 || unlockpt(FMaster) != 0 ||
+        ptsname_r(FMaster, name, sizeof name) != 0) {
         Failed(error, "pseudo-terminal setup");
         Close();
         return false;

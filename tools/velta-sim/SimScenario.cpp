@@ -44,7 +44,7 @@ std::pair<std::uint8_t, std::uint8_t> FixedBytes(double value, bool isSigned) {
             static_cast<std::uint8_t>(static_cast<std::int8_t>(whole))};
 }
 
-}  // namespace
+} // namespace
 
 TSimTaggedValue TSimTaggedValue::Integer(std::int64_t value, int length) {
     TSimTaggedValue v;
@@ -136,7 +136,7 @@ std::vector<std::uint8_t> TSimTaggedValue::Encode() const {
         out.insert(out.end(), FBytes.begin(), FBytes.begin() + static_cast<std::ptrdiff_t>(n));
         break;
     }
-    default:  // bare markers 253..255 and tags the device does not know
+    default: // bare markers 253..255 and tags the device does not know
         break;
     }
     return out;

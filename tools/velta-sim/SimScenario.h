@@ -16,7 +16,7 @@
 struct TSimTaggedValue {
     std::uint8_t FTag = 254;
     std::int64_t FInt = 0;
-    int FLength = 0;  // integer width in bytes; 0 = the smallest that holds the value
+    int FLength = 0; // integer width in bytes; 0 = the smallest that holds the value
     double FFixed = 0;
     std::vector<double> FFixedList;
     std::string FText;                // tag 5, bytes as given
@@ -38,48 +38,48 @@ struct TSimTaggedValue {
 struct TSimParam57 {
     enum EKind { PK_NUMBER, PK_TEXT, PK_CODES, PK_RAW } FKind = PK_NUMBER;
     std::uint64_t FNumber = 0;
-    int FLength = 0;  // bytes of the little-endian number; 0 = smallest that holds it
+    int FLength = 0; // bytes of the little-endian number; 0 = smallest that holds it
     std::string FText;
-    std::vector<std::uint8_t> FBytes;  // state codes, or the raw answer after the type byte
+    std::vector<std::uint8_t> FBytes; // state codes, or the raw answer after the type byte
 };
 
 struct TSimElement {
-    int FId = 1;                                // element (loop, relay, reader) number
-    std::vector<std::uint8_t> FStates{0x10};    // loop state codes (command 25, 57 type 2)
-    std::uint8_t FCounter = 0;                  // command 27
-    std::optional<std::uint32_t> FAdc;          // command 57 type 4
-    std::optional<std::uint32_t> FResistance;   // command 57 type 6
-    std::optional<std::string> FText;           // command 57 type 10
-    std::vector<std::uint8_t> FRelayStates;     // command 57 type 7, command 87 type 6
-    std::optional<std::uint8_t> FReaderFlags;   // command 71
-    std::vector<std::uint8_t> FReaderStates;    // command 87 type 17
-    std::optional<int> FLoopType;               // dynamic loop type (57 type 1, 87 type 1)
-    std::optional<int> FLoopTypeVersion;        // type version (87 type 0x12)
-    std::map<int, TSimParam57> F57;             // further or overriding 57 answers by type
-    std::map<int, TSimTaggedValue> F87;         // further or overriding 87 answers by type
-    bool FNoContact = false;                    // every element command answers "no contact"
+    int FId = 1;                              // element (loop, relay, reader) number
+    std::vector<std::uint8_t> FStates{0x10};  // loop state codes (command 25, 57 type 2)
+    std::uint8_t FCounter = 0;                // command 27
+    std::optional<std::uint32_t> FAdc;        // command 57 type 4
+    std::optional<std::uint32_t> FResistance; // command 57 type 6
+    std::optional<std::string> FText;         // command 57 type 10
+    std::vector<std::uint8_t> FRelayStates;   // command 57 type 7, command 87 type 6
+    std::optional<std::uint8_t> FReaderFlags; // command 71
+    std::vector<std::uint8_t> FReaderStates;  // command 87 type 17
+    std::optional<int> FLoopType;             // dynamic loop type (57 type 1, 87 type 1)
+    std::optional<int> FLoopTypeVersion;      // type version (87 type 0x12)
+    std::map<int, TSimParam57> F57;           // further or overriding 57 answers by type
+    std::map<int, TSimTaggedValue> F87;       // further or overriding 87 answers by type
+    bool FNoContact = false;                  // every element command answers "no contact"
 };
 
 // One event in a device's journal, or a schedule that produces such events.
 struct TSimEvent {
-    std::uint8_t FAnswerCode = 4;  // 4 or 12 = event, 14 = event initiative
-    std::uint8_t FCode = 0;        // event code; 203 = the device asks for the time
-    std::uint8_t FZone = 0;        // zone or reader number (byte 5 of the frame)
-    std::vector<std::uint8_t> FData;  // further event bytes after the zone
-    bool FStamped = false;            // six time bytes in front of the checksum
-    std::optional<std::vector<std::uint8_t>> FStamp;  // explicit time bytes (may be invalid)
-    double FStampOffsetSec = 0;  // added to the device clock when the stamp is taken
+    std::uint8_t FAnswerCode = 4;    // 4 or 12 = event, 14 = event initiative
+    std::uint8_t FCode = 0;          // event code; 203 = the device asks for the time
+    std::uint8_t FZone = 0;          // zone or reader number (byte 5 of the frame)
+    std::vector<std::uint8_t> FData; // further event bytes after the zone
+    bool FStamped = false;           // six time bytes in front of the checksum
+    std::optional<std::vector<std::uint8_t>> FStamp; // explicit time bytes (may be invalid)
+    double FStampOffsetSec = 0; // added to the device clock when the stamp is taken
 };
 
 struct TSimScheduledEvent {
     TSimEvent FEvent;
-    double FAtSec = 0;     // seconds after the start of the line
-    double FEverySec = 0;  // repeat period; 0 = once
-    int FCount = 0;        // repetitions with a period; 0 = without end
+    double FAtSec = 0;    // seconds after the start of the line
+    double FEverySec = 0; // repeat period; 0 = once
+    int FCount = 0;       // repetitions with a period; 0 = without end
 };
 
 struct TSimWindow {
-    double FFromSec = 0;  // seconds after the start of the line
+    double FFromSec = 0; // seconds after the start of the line
     double FForSec = 0;
 };
 
@@ -95,29 +95,29 @@ struct TSimDevice {
     int FAddress = 1;
     int FType = 4;
     int FVersion = 110;
-    int FVersionBytes = 2;       // 1 = old devices that send a one-byte version
-    int FSubVersion = -1;        // -1 = not reported in the type answer
-    int FMonitorVersion = -1;    // static information (0x53); -1 = not supported
-    int FConfigVersion = -1;     // static information (0x3F 0x29); -1 = not supported
+    int FVersionBytes = 2;    // 1 = old devices that send a one-byte version
+    int FSubVersion = -1;     // -1 = not reported in the type answer
+    int FMonitorVersion = -1; // static information (0x53); -1 = not supported
+    int FConfigVersion = -1;  // static information (0x3F 0x29); -1 = not supported
     int FConfigMinVersion = -1;
-    bool FInLoader = false;      // answers only from its firmware loader
-    bool FClockSet = true;       // false: asks for the time (event 203) until it gets it
+    bool FInLoader = false; // answers only from its firmware loader
+    bool FClockSet = true;  // false: asks for the time (event 203) until it gets it
     std::vector<TSimElement> FElements;
     std::vector<TSimScheduledEvent> FEvents;
-    std::vector<TSimWindow> FAbsent;  // disappears for these windows, then comes back reset
-    std::optional<TSimFaultShares> FFaults;  // overrides the line's shares for this device
+    std::vector<TSimWindow> FAbsent;        // disappears for these windows, then comes back reset
+    std::optional<TSimFaultShares> FFaults; // overrides the line's shares for this device
 };
 
 struct TSimLineSettings {
     int FBaud = 9600;
     double FTurnaroundMs = 2;
-    bool FWireTime = true;  // pace answers as a real line at 10 bits per byte
+    bool FWireTime = true; // pace answers as a real line at 10 bits per byte
 };
 
 struct TSimUdpSettings {
     std::string FHost = "127.0.0.2";
     int FPort = 4001;
-    bool FAck = false;  // send the converter's acknowledgement datagram before each answer
+    bool FAck = false; // send the converter's acknowledgement datagram before each answer
 };
 
 struct TSimScenario {
@@ -125,8 +125,8 @@ struct TSimScenario {
     TSimLineSettings FLine;
     TSimUdpSettings FUdp;
     TSimFaultShares FFaults;
-    std::vector<TSimWindow> FSilent;  // the whole line answers nothing in these windows
-    std::uint32_t FSeed = 1;          // random source of the fault shares and session data
+    std::vector<TSimWindow> FSilent; // the whole line answers nothing in these windows
+    std::uint32_t FSeed = 1;         // random source of the fault shares and session data
     std::vector<TSimDevice> FDevices;
 
     const TSimDevice* FindDevice(int address) const;

@@ -184,9 +184,8 @@ TSimTaggedValue Tagged(const json& value, const std::string& where) {
 
 TSimElement Element(const json& value, const std::string& where) {
     CheckKeys(value, where,
-              {"id", "states", "counter", "adc", "resistance", "text", "relayStates",
-               "readerFlags", "readerStates", "loopType", "loopTypeVersion", "noContact",
-               "cmd57", "cmd87"});
+              {"id", "states", "counter", "adc", "resistance", "text", "relayStates", "readerFlags",
+               "readerStates", "loopType", "loopTypeVersion", "noContact", "cmd57", "cmd87"});
     TSimElement e;
     if (!value.contains("id"))
         Fail(where, "needs \"id\"");
@@ -289,7 +288,8 @@ TSimDevice Device(const json& value, const std::string& where) {
     d.FAddress = static_cast<int>(Int(value["address"], where + ".address", 1, 127));
     d.FType = static_cast<int>(Int(value["type"], where + ".type", 0, 255));
     if (value.contains("versionBytes"))
-        d.FVersionBytes = static_cast<int>(Int(value["versionBytes"], where + ".versionBytes", 1, 2));
+        d.FVersionBytes =
+            static_cast<int>(Int(value["versionBytes"], where + ".versionBytes", 1, 2));
     d.FVersion = static_cast<int>(
         Int(value["version"], where + ".version", 0, d.FVersionBytes == 1 ? 255 : 0xFFFF));
     if (value.contains("subVersion"))
@@ -333,7 +333,7 @@ TSimDevice Device(const json& value, const std::string& where) {
     return d;
 }
 
-}  // namespace
+} // namespace
 
 TSimScenario ParseSimScenario(const std::string& jsonText) {
     json doc;
@@ -401,4 +401,6 @@ TSimScenario LoadSimScenarioFile(const std::string& path) {
     }
 }
 
-TSimScenario DefaultSimScenario() { return ParseSimScenario(DefaultSimScenarioText()); }
+TSimScenario DefaultSimScenario() {
+    return ParseSimScenario(DefaultSimScenarioText());
+}

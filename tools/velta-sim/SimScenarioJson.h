@@ -2,10 +2,10 @@
 // Reading a scenario from its JSON text. Unknown keys and out-of-range values are errors
 // that name the place in the document, so a mistyped scenario never runs half-read.
 
+#include "SimScenario.h"
+
 #include <stdexcept>
 #include <string>
-
-#include "SimScenario.h"
 
 class ESimScenarioError : public std::runtime_error {
 public:

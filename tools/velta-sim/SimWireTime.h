@@ -4,10 +4,10 @@
 // waits its turnaround, then its answer takes its own wire time; the simulator writes the
 // answer when its last byte would have arrived.
 
+#include "SimScenario.h"
+
 #include <chrono>
 #include <cstddef>
-
-#include "SimScenario.h"
 
 class TSimWireTime {
 public:

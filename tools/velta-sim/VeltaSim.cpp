@@ -1,5 +1,10 @@
 #include "VeltaSim.h"
 
+#include "SimConverterPack.h"
+#include "SimFramer.h"
+#include "SimPorts.h"
+#include "SimWireTime.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -7,11 +12,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include "SimConverterPack.h"
-#include "SimFramer.h"
-#include "SimPorts.h"
-#include "SimWireTime.h"
 
 using TClock = std::chrono::steady_clock;
 
@@ -27,13 +27,15 @@ int MillisecondsUntil(TClock::time_point due) {
     return left <= 0 ? 0 : static_cast<int>(left) + 1;
 }
 
-}  // namespace
+} // namespace
 
 TVeltaSim::TVeltaSim(const TSimScenario& scenario, TSimServeOptions options)
     : FScenario(scenario), FOptions(std::move(options)),
       FLine(std::make_unique<TSimLine>(scenario)), FPorts(std::make_unique<TPorts>()) {}
 
-TVeltaSim::~TVeltaSim() { Stop(); }
+TVeltaSim::~TVeltaSim() {
+    Stop();
+}
 
 bool TVeltaSim::Start(std::string* error) {
     if (IsRunning())
@@ -73,9 +75,15 @@ void TVeltaSim::Stop() {
     FPorts->FUdp.Close();
 }
 
-std::string TVeltaSim::SlavePath() const { return FPorts->FPty.SlavePath(); }
-std::string TVeltaSim::UdpHost() const { return FPorts->FUdp.Host(); }
-int TVeltaSim::UdpPort() const { return FPorts->FUdp.Port(); }
+std::string TVeltaSim::SlavePath() const {
+    return FPorts->FPty.SlavePath();
+}
+std::string TVeltaSim::UdpHost() const {
+    return FPorts->FUdp.Host();
+}
+int TVeltaSim::UdpPort() const {
+    return FPorts->FUdp.Port();
+}
 
 std::string TVeltaSim::Endpoint() const {
     if (FOptions.FTransport == ST_PTY)
@@ -117,6 +125,33 @@ void TVeltaSim::ServePty() {
     const int fd = FPorts->FPty.MasterFd();
     TSimWireTime wire(FScenario.FLine);
     TSimFramer framer(wire.FrameGap());
+    // Answers one request; false when stopping.
+    auto respond = [&](const TSimFramedRequest& frame) {
+        auto answer = FLine->HandleFrame(frame.FBytes);
+        if (!answer)
+            return true;
+        auto due =
+            wire.AnswerDue(frame.FFirstByte, frame.FLastByte, frame.FBytes.size(), answer->size());
+        if (!WaitUntil(due))
+            return false;
+        std::size_t written = 0;
+        // Nobody reading the slave fills the terminal's buffer: drop the answer rather than
+        // hang the line.
+        auto giveUp = TClock::now() + std::chrono::milliseconds(200);
+        while (written < answer->size() && TClock::now() < giveUp && !FStop) {
+            ssize_t w = write(fd, answer->data() + written, answer->size() - written);
+            if (w > 0) {
+                written += static_cast<std::size_t>(w);
+            } else if (errno == EAGAIN || errno == EINTR) {
+                pollfd out{fd, POLLOUT, 0};
+                poll(&out, 1, 10);
+            } else {
+                break;
+            }
+        }
+        FLine->CountBytesOut(written);
+        return true;
+    };
     std::uint8_t buffer[512];
     while (!FStop) {
         int timeout = framer.HasPartial() ? MillisecondsUntil(framer.Deadline()) : 250;
@@ -132,38 +167,18 @@ void TVeltaSim::ServePty() {
                 if (n <= 0)
                     break;
                 FLine->CountBytesIn(static_cast<std::size_t>(n));
-                auto frames = framer.Push(std::span(buffer, static_cast<std::size_t>(n)), TClock::now());
-                for (const auto& frame : frames) {
-                    auto answer = FLine->HandleFrame(frame.FBytes);
-                    if (!answer)
-                        continue;
-                    auto due = wire.AnswerDue(frame.FFirstByte, frame.FLastByte,
-                                              frame.FBytes.size(), answer->size());
-                    if (!WaitUntil(due))
+                for (const auto& frame :
+                     framer.Push(std::span(buffer, static_cast<std::size_t>(n)), TClock::now()))
+                    if (!respond(frame))
                         return;
-                    std::size_t written = 0;
-                    auto giveUp = TClock::now() + std::chrono::milliseconds(200);
-                    // Nobody reading the slave fills the terminal's buffer: drop the answer
-                    // rather than hang the line.
-                    while (written < answer->size() && TClock::now() < giveUp && !FStop) {
-                        ssize_t w = write(fd, answer->data() + written, answer->size() - written);
-                        if (w > 0) {
-                            written += static_cast<std::size_t>(w);
-                        } else if (errno == EAGAIN || errno == EINTR) {
-                            pollfd out{fd, POLLOUT, 0};
-                            poll(&out, 1, 10);
-                        } else {
-                            break;
-                        }
-                    }
-                    FLine->CountBytesOut(written);
-                }
             }
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Cannot happen while the simulator holds the slave open; do not spin if it does.
             WaitUntil(TClock::now() + std::chrono::milliseconds(20));
         }
-        framer.Expire(TClock::now());
+        for (const auto& frame : framer.Expire(TClock::now()))
+            if (!respond(frame))
+                return;
         for (auto n = framer.TakeJunkRuns(); n > 0; --n)
             FLine->CountBadFrame();
     }
@@ -172,7 +187,7 @@ void TVeltaSim::ServePty() {
 void TVeltaSim::ServeUdp() {
     const int fd = FPorts->FUdp.Fd();
     TSimWireTime wire(FScenario.FLine);
-    std::uint16_t counter = 0xFFFF;  // the converter numbers its datagrams like its master
+    std::uint16_t counter = 0xFFFF; // the converter numbers its datagrams like its master
     std::uint8_t buffer[2048];
     while (!FStop) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
@@ -212,7 +227,7 @@ void TVeltaSim::ServeUdp() {
             if (!WaitUntil(due))
                 return;
             send(BuildConverterPack(counter, SimPackData, *answer));
-            ++counter;  // wraps from 65535 to 0
+            ++counter; // wraps from 65535 to 0
         }
     }
 }

@@ -10,16 +10,16 @@
 //   sim.WaitFor([](const TSimCounters& c) { return c.Polls() > 10; }, 5s);
 //   sim.Stop();
 
+#include "SimCounters.h"
+#include "SimLine.h"
+#include "SimScenario.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
-
-#include "SimCounters.h"
-#include "SimLine.h"
-#include "SimScenario.h"
 
 enum ESimTransport { ST_PTY, ST_UDP };
 

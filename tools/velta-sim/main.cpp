@@ -1,5 +1,9 @@
 // velta-sim: serves a simulated line of Velta devices until SIGINT or SIGTERM.
 
+#include "SimHelp.h"
+#include "SimScenarioJson.h"
+#include "VeltaSim.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,10 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-#include "SimHelp.h"
-#include "SimScenarioJson.h"
-#include "VeltaSim.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ bool MakeLink(const std::string& link, const std::string& target) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     TArgs args = Parse(argc, argv);
