@@ -3,7 +3,9 @@
 #include "FakeElements.h"
 #include "common/AssertionFailure.h"
 #include "core/CoreTexts.h"
+#include "support/LangDataModule.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,13 +41,17 @@ TEST_F(Device, StartsLostAndUnsearchedWithUnknownDetails) {
     EXPECT_EQ(device->NameOnly(), "Сигнал-20");
     device->SetLoaderMode(true);
     EXPECT_EQ(device->name(), "Сигнал-20 (1.10 - прибор в режиме загрузчика!)");
+}
 
-    // The catalogue's text replaces the built-in one once it is installed.
-    SetCoreTextLookup([](const std::string& key, const std::string& builtIn) {
-        return key == "IDS_DEVICE_IN_LOAD_MODE" ? "boot loader" : builtIn;
-    });
-    EXPECT_EQ(device->name(), "Сигнал-20 (1.10 - boot loader!)");
-    SetCoreTextLookup(nullptr);
+TEST_F(Device, LoaderModeTextFollowsTheActiveLanguage) {
+    const char* source = std::getenv("ZONARI_SOURCE");
+    ASSERT_NE(source, nullptr);
+    TLangDataModule::CreateInstance(std::string(source) + "/data/lang/", 2);
+    auto device = MakeDevice();
+    device->SetLoaderMode(true);
+    const std::string name = device->name();
+    TLangDataModule::ReleaseInstance();
+    EXPECT_EQ(name, "Сигнал-20 (1.10 - device in boot loader mode!)");
 }
 
 TEST_F(Device, StaticInfoCopiesAllFourValues) {
