@@ -1,0 +1,103 @@
+// The session's port: choosing the transport from the registry, opening it the session's
+// way, and one request-answer through it.
+
+#include "common/Registry.h"
+#include "line/ComVelta.h"
+#include "line/LineExchange.h"
+#include "line/rssess.h"
+
+namespace {
+const std::string RSKey = "SOFTWARE\\KORDO\\VELTA\\RS";
+
+std::string PortKey(int port) { return RSKey + "\\PORT" + std::to_string(port); }
+
+} // namespace
+
+std::string TRSSession::GetComName() const {
+    const int port = getComPort();
+    const auto device = TRegistryStore::Default().ReadString(PortKey(port), "DEVICE");
+    return device && !device->empty() ? *device : TComVelta::DefaultDevicePath(port);
+}
+
+bool TRSSession::OpenPort() {
+    if (FCommVelta) {
+        FCommVelta->ClosePortFileHandle();
+    }
+    FPortOpen = false;
+    const int port = getComPort();
+    FCommVelta = std::make_unique<TComVelta>(port, GetComName());
+    FCommVelta->SetLog([this](const std::string& line) { Log(line); });
+    const TRSSessionSettings s = GetSettings();
+    PortDC.StopBits = static_cast<EStopBits>(s.StopBits >= 0 && s.StopBits <= 2 ? s.StopBits : 0);
+    Log(Stamp() + ":выкл порта:" + std::to_string(port));
+    const bool ok = LineExchange::OpenSerial(*FCommVelta, PortDC,
+                                             static_cast<std::uint32_t>(s.SpeedRSS),
+                                             TimeoutSettingsOf(s));
+    Log(Stamp() + ":открытие порта:" + std::to_string(port) +
+        " err:" + std::to_string(FCommVelta->LastError()));
+    FPortOpen = ok;
+    return ok;
+}
+
+void TRSSession::ClosePort() {
+    if (FCommVelta) {
+        FCommVelta->ClosePortFileHandle();
+    }
+    FPortOpen = false;
+}
+
+bool TRSSession::PortUnusable() {
+    std::lock_guard send(FSendLock);
+    return !FCommVelta || FCommVelta->IsInvalidHandleValue();
+}
+
+int TRSSession::PortError() const { return FCommVelta ? FCommVelta->LastError() : 0; }
+
+bool TRSSession::WriteRead(const LineFrames::TSealedRequest& request,
+                           const TCommTimeouts& timeouts, bool awaitAnswer,
+                           std::vector<std::uint8_t>& received) {
+    received.clear();
+    if (!FCommVelta || FCommVelta->IsInvalidHandleValue()) {
+        return false;
+    }
+    const TRSSessionSettings s = GetSettings();
+    FCommVelta->SetCommTimeOuts(timeouts);
+    LineExchange::TExchangeSettings es;
+    es.SmartPI = s.SmartPI;
+    es.IsOneWriteFile = s.IsOneWriteFile;
+    es.TailInUS = s.TailinUS;
+    LineExchange::TRawAnswer raw;
+    const auto result = LineExchange::Exchange(*FCommVelta, request.Wire, awaitAnswer, es, raw);
+    if (result != LineExchange::EX_OK) {
+        if (result == LineExchange::EX_WRITE) {
+            Log(Stamp() + ":error port:" + std::to_string(getComPort()));
+        }
+        return false;
+    }
+    received.assign(raw.Bytes.begin(), raw.Bytes.begin() + static_cast<std::ptrdiff_t>(raw.Size));
+    return true;
+}
+
+LineExchange::TTimeoutSettings TimeoutSettingsOf(const TRSSessionSettings& s) {
+    LineExchange::TTimeoutSettings t;
+    t.IntervalTimeout = static_cast<std::uint32_t>(s.IntervalTimeout);
+    t.TimeoutMultiplier = static_cast<std::uint32_t>(s.TimeoutMultiplier);
+    t.TimeoutConstant = static_cast<std::uint32_t>(s.TimeoutConstant);
+    t.TotalWriteConstant = static_cast<std::uint32_t>(s.TotalWriteConstant);
+    t.CmdIntervalTimeout = static_cast<std::uint32_t>(s.CmdIntervalTimeout);
+    t.CmdTimeoutMultiplier = static_cast<std::uint32_t>(s.CmdTimeoutMultiplier);
+    t.CmdTimeoutConstant = static_cast<std::uint32_t>(s.CmdTimeoutConstant);
+    t.CmdTotalWriteConstant = static_cast<std::uint32_t>(s.CmdTotalWriteConstant);
+    return t;
+}
+bool TRSSession::CheckBusyPort() {
+    if (!PortUnusable()) {
+        return false;  // we hold it ourselves
+    }
+    TComVelta probe(getComPort(), GetComName());
+    if (!probe.CreateFile()) {
+        return true;
+    }
+    probe.ClosePortFileHandle();
+    return false;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The notification receiver of a line session: a plain object bound to the main thread.
+// The worker hands it a call and waits until the main thread has run it (or until the
+// session stops, so that a worker never blocks a shutdown that waits for it).
+
+#include "line/LoopMessage.h"
+
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TRSSFORM;
+
+using TCOMReceiver = std::function<void(TRSSFORM* sender, TMessage& message)>;
+
+// One synchronous notification. The payload the message points to lives in the call, so a
+// worker that gives up waiting leaves nothing dangling.
+struct TBlockingCall {
+    TMessage Message;
+    std::mutex M;
+    std::condition_variable Cv;
+    bool Done = false;
+    bool Abandoned = false;
+    std::shared_ptr<void> Payload;
+};
+
+class TRSSFORM : public QObject {
+    Q_OBJECT
+public:
+    explicit TRSSFORM(QObject* parent = nullptr);
+
+    void SetReceiver(TCOMReceiver receiver) { FCOMReceiver = std::move(receiver); }
+
+    // Main thread: deliver a message now.
+    void Dispatch(TMessage& message);
+    // Worker side: queue the call on the form's thread; the caller then waits on the call.
+    void Post(const std::shared_ptr<TBlockingCall>& call);
+    bool OnOwnThread() const;
+
+private:
+    TCOMReceiver FCOMReceiver;
+};

@@ -1,0 +1,240 @@
+// The worker of a line session: the pass over the schedule, the reopen loop of a failed
+// port and the reserve-channel check. The worker sleeps on the session's condition
+// variable, so it wakes at once when the session stops or the work is switched on.
+
+#include "line/rssess.h"
+
+#include <cstdio>
+
+namespace {
+constexpr int FirstPassRepeats = 11;
+constexpr int SlotsPerBackgroundProbe = 636;
+constexpr int PassPauseMs = 20;
+constexpr int ReopenPauseMs = 10;
+constexpr int ReopenAttemptsBeforeLoss = 20;
+} // namespace
+
+bool TRSSession::Pause(int ms) {
+    if (ms <= 0) {
+        return !Stopping();
+    }
+    return PauseUs(static_cast<long long>(ms) * 1000);
+}
+
+bool TRSSession::PauseUs(long long us) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+    std::unique_lock lock(FWakeMutex);
+    FWakeCv.wait_until(lock, deadline, [&] { return Stopping(); });
+    return !Stopping();
+}
+
+void TRSSession::WaitForWork() {
+    std::unique_lock lock(FWakeMutex);
+    FWakeCv.wait(lock, [&] { return Stopping() || fWork.load() || FClosePortRequest.load(); });
+}
+
+void TRSSession::ThreadMain() {
+    if (FFastSearch.load()) {
+        NotifyAddress(RSC_FAST_SEARCH, static_cast<std::uint8_t>(LastSearchDev.load()));
+    }
+    while (!Stopping()) {
+        try {
+            if (FClosePortRequest.exchange(false)) {
+                std::lock_guard send(FSendLock);
+                ClosePort();
+                Log("1))))))");
+            }
+            if (!fWork.load()) {
+                WaitForWork();
+                continue;
+            }
+            ReopenLoop();
+            if (!WorkOn() || PortUnusable()) {
+                continue;
+            }
+            if (LoopInterface.load() == 1) {
+                RunPass(FFirstPass.exchange(false));
+            }
+            std::this_thread::yield();
+            Pause(PassPauseMs);
+            ExecuteQueue();
+            ReserveChannelCheck();
+        } catch (const std::exception& e) {
+            Log(Stamp() + ":" + e.what());
+            Pause(ReopenPauseMs);
+        }
+    }
+}
+
+void TRSSession::RunPass(bool first) {
+    const int repeats = first ? FirstPassRepeats : 1;
+    for (int r = 0; r < repeats && WorkOn(); ++r) {
+        int count;
+        {
+            std::lock_guard lock(PostCritSect);
+            count = MainSequenceCount;
+        }
+        for (int i = 0; i < count && WorkOn(); ++i) {
+            if (PortUnusable()) {
+                return;  // the reopen loop takes over
+            }
+            LoopProc();
+            ExecuteQueue();
+            if (!FPSearchLostDevices.load() || !WorkOn()) {
+                continue;
+            }
+            if (FFastSearch.load()) {
+                SearchLostDevice();
+            } else if (++FSlotsSinceProbe >= SlotsPerBackgroundProbe) {
+                FSlotsSinceProbe = 0;
+                SearchLostDevice();
+            }
+        }
+    }
+    if (FPSearchLostDevices.load() && WorkOn()) {
+        SearchLostDevice();
+    }
+}
+
+void TRSSession::ReopenLoop() {
+    while (WorkOn() && PortUnusable()) {
+        if (!Pause(ReopenPauseMs) || !fWork.load()) {
+            return;
+        }
+        {
+            char text[64];
+            std::snprintf(text, sizeof text, "ошибка порта:%d", PortError());
+            Log(Stamp() + ":" + text);
+        }
+        {
+            std::lock_guard lock(FCountersLock);
+            ++FCounters.StatReInit;
+        }
+        bool opened;
+        {
+            std::lock_guard send(FSendLock);
+            opened = OpenPort();
+        }
+        if (opened) {
+            FReopenFailures = 0;
+            return;
+        }
+        if (++FReopenFailures >= ReopenAttemptsBeforeLoss) {
+            FReopenFailures = 0;
+            LostAllDevices();
+        }
+    }
+}
+
+// The port stays dead: every known device that is not reported lost yet is reported lost
+// now (the poll, which would otherwise declare it lost, cannot run without a port). Each
+// device is reported once per outage; it is found again when it answers after the port
+// came back.
+void TRSSession::LostAllDevices() {
+    std::vector<std::uint8_t> lost;
+    {
+        std::lock_guard lock(PostCritSect);
+        for (int a = 1; a <= 127; ++a) {
+            const std::uint8_t w = FTable.Devices[a];
+            if (w == DEV_NONE || FTable.IsLost(a)) {
+                continue;
+            }
+            FTable.Devices[a] = DEV_SILENT;
+            FTable.PostLostDevice.set(static_cast<std::size_t>(a));
+            FTable.ClearStatistic(a);
+            FKeys.Clear(static_cast<std::uint8_t>(a));
+            lost.push_back(static_cast<std::uint8_t>(a));
+        }
+    }
+    Rebuild();
+    for (std::uint8_t a : lost) {
+        if (!WorkOn()) {
+            return;
+        }
+        NotifyAddress(RSC_LOST, a);
+    }
+}
+
+// ---------------------------------------------------------------- reserve channel
+
+void TRSSession::ReportChannel(int code) {
+    const int channel = (code == CH_MAIN || code == CH_MAIN_LEFT) ? 0 : 1;
+    if (FLastChannelCode[channel] == code) {
+        return;
+    }
+    FLastChannelCode[channel] = code;
+    auto payload = std::make_shared<TChannelNotice>();
+    payload->Port = getComPort();
+    payload->Code = code;
+    const void* p = payload.get();
+    Notify(WM_RSSESSION, RSC_CHANNEL, std::move(payload), p);
+}
+
+bool TRSSession::CheckAliveLine() {
+    int first = 0;
+    {
+        std::lock_guard lock(PostCritSect);
+        for (int a = 1; a <= 127 && first == 0; ++a) {
+            if (FTable.Devices[a] != DEV_NONE) {
+                first = a;
+            }
+        }
+    }
+    if (first == 0) {
+        SearchLostDevice();
+        std::lock_guard lock(PostCritSect);
+        for (int a = 1; a <= 127; ++a) {
+            if (FTable.Devices[a] != DEV_NONE && !FTable.IsLost(a)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    auto result = Exchange(LineFrames::PollRequest(static_cast<std::uint8_t>(first)), false, 0,
+                           false, LineFrames::RandomKeyByte());
+    return !result.Answer.IsEmpty();
+}
+
+void TRSSession::ReserveChannelCheck() {
+    if (FReservComPort.load() == 0 || !WorkOn()) {
+        return;
+    }
+    bool anyKnown = false;
+    bool allLost = true;
+    {
+        std::lock_guard lock(PostCritSect);
+        for (int a = 1; a <= 127; ++a) {
+            if (FTable.Devices[a] != DEV_NONE) {
+                anyKnown = true;
+                allLost = allLost && FTable.IsLost(a);
+            }
+        }
+    }
+    const bool deadHere = anyKnown && allLost;
+    if (!deadHere) {
+        return;
+    }
+    // Try the other channel; stay there when a device answers on it.
+    const bool toReserve = !FReservMode.load();
+    {
+        std::lock_guard send(FSendLock);
+        ClosePort();
+        FReservMode = toReserve;
+        OpenPort();
+    }
+    if (toReserve) {
+        ReportChannel(CH_MAIN_LEFT);
+    }
+    const bool alive = !PortUnusable() && CheckAliveLine();
+    if (toReserve) {
+        ReportChannel(alive ? CH_RESERVE_ALIVE : CH_RESERVE_DEAD);
+    } else if (alive) {
+        ReportChannel(CH_MAIN);
+    } else {
+        // The main channel is still dead: back to the reserve one.
+        std::lock_guard send(FSendLock);
+        ClosePort();
+        FReservMode = true;
+        OpenPort();
+    }
+}

@@ -1,0 +1,257 @@
+#include "FakeLine.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+struct Recorder {
+    std::vector<int> Found, Lost, False, Progress;
+    std::vector<TStringBytes> Events;
+    std::map<int, TStringBytes> Answers;  // command number -> answer frame
+    std::vector<std::uint32_t> AnswerMsgs;
+    std::thread::id CallbackThread;
+
+    void Attach(TRSSession& s) {
+        s.fNewDevice = [this](TRSSession&, std::uint8_t a) { Found.push_back(a); Note(); };
+        s.fLostDevice = [this](TRSSession&, std::uint8_t a) { Lost.push_back(a); Note(); };
+        s.fFalseDevice = [this](TRSSession&, std::uint8_t a) { False.push_back(a); Note(); };
+        s.FOnFastSearch = [this](TRSSession&, std::uint8_t a) { Progress.push_back(a); };
+        s.fNewEventProc = [this](TRSSession&, const TStringBytes& f) { Events.push_back(f); Note(); };
+        s.FRSAnswerAsyncCommand = [this](TRSSession&, std::uintptr_t, std::int32_t,
+                                         std::int32_t guid, std::int64_t, const TMessage& m) {
+            Answers[guid] = *static_cast<const TStringBytes*>(m.LParam);
+            AnswerMsgs.push_back(m.Msg);
+            Note();
+        };
+    }
+    void Note() { CallbackThread = std::this_thread::get_id(); }
+    bool Has(const std::vector<int>& v, int a) const {
+        return std::find(v.begin(), v.end(), a) != v.end();
+    }
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest() : session(&form) {
+        form.SetReceiver([this](TRSSFORM*, TMessage& m) { session.EventRSS(m); });
+        rec.Attach(session);
+    }
+    void Quiet() {  // no background probes
+        session.SetSearchLostDevices(false);
+    }
+    void AddKnown(int addr, std::uint16_t type) {
+        session.WithDevices([&](auto& d) { d[addr].Type = type; });
+        session.setDevices(addr, 4);
+        session.SetDeviceType(addr, type);
+        session.setPostLostDevice(addr, false);
+    }
+
+    TRSSFORM form;
+    TFakeLineSession session;
+    Recorder rec;
+};
+
+TEST_F(SessionTest, FastSearchFindsDevicesIncludingOneInItsLoader) {
+    session.WithDevices([](auto& d) {
+        d[3].Type = 14;
+        d[3].Version = 0x0102;
+        d[10].Type = 5;
+        d[10].Version = 103;
+        d[10].InLoader = true;
+        d[127].Type = 4;
+    });
+    session.SetFastSearch(true);
+    session.SetWork(true);
+    ASSERT_TRUE(WaitFor([&] { return rec.Found.size() >= 3 && !session.GetFastSearch(); }));
+    EXPECT_EQ(std::set<int>(rec.Found.begin(), rec.Found.end()), (std::set<int>{3, 10, 127}));
+    // 127 first, then from 1 upward.
+    ASSERT_GE(rec.Progress.size(), 3u);
+    EXPECT_EQ(rec.Progress[0], 127);
+    EXPECT_EQ(rec.Progress[1], 1);
+    EXPECT_EQ(session.getDevices(3), 4);  // type 14 by identification
+    EXPECT_EQ(session.GetDeviceType(3), 14);
+    EXPECT_EQ(session.GetDeviceVersions(3), 0x0102u);
+    EXPECT_TRUE(session.GetDeviceInLoader(10));
+    EXPECT_EQ(session.GetDeviceType(10), 5);
+    EXPECT_EQ(session.GetDeviceVersions(10), 103u);
+    EXPECT_FALSE(session.getPostLostDevice(127));
+    EXPECT_EQ(rec.CallbackThread, std::this_thread::get_id());
+}
+
+TEST_F(SessionTest, ForegroundCheckGivesItsOwnWeight) {
+    Quiet();
+    session.WithDevices([](auto& d) { d[5].Type = 14; });
+    session.SetWork(true);
+    EXPECT_TRUE(session.TestAddress(5, false));
+    EXPECT_EQ(session.getDevices(5), 8);
+    EXPECT_FALSE(session.TestAddress(6, false));
+    EXPECT_TRUE(session.GetWork());
+}
+
+TEST_F(SessionTest, QueuedCommandsAreAnsweredAndNumbered) {
+    Quiet();
+    AddKnown(3, 1);
+    session.SetWork(true);
+    const TStringBytes cmd{3, 6, 0, 27, 1, 0};
+    const int n1 = session.CommandRSS(0, 1027, cmd, 0, nullptr, -1, 0, 0, 1, nullptr);
+    const int n2 = session.CommandRSS(0, 1027, cmd, 0, nullptr, -1, 0, 0, 1, nullptr);
+    const int n3 = session.CommandRSS(0, 1027, cmd, 0, nullptr, -1, 77, 0, 1, nullptr);
+    EXPECT_EQ(n2, n1 + 1);
+    EXPECT_EQ(n3, 77);
+    ASSERT_TRUE(WaitFor([&] { return rec.Answers.size() == 3; }));
+    for (int n : {n1, n2, n3}) {
+        const TStringBytes& a = rec.Answers[n];
+        ASSERT_EQ(a.Size(), 6u) << n;
+        EXPECT_EQ(a[3], 28);  // answer code
+    }
+    EXPECT_EQ(rec.AnswerMsgs, (std::vector<std::uint32_t>{1027, 1027, 1027}));
+    TCommPackSender noConsole{0, 9};
+    EXPECT_EQ(session.CommandRSS(0, 1026, cmd, 0, &noConsole, -1, 0, 0, 1, nullptr), -1);
+}
+
+TEST_F(SessionTest, CommandToALostDeviceIsAnsweredEmptyWithoutLineTraffic) {
+    Quiet();
+    session.SetWork(true);
+    const int n = session.CommandRSS(0, 1027, TStringBytes{9, 6, 0, 27, 1, 0}, 0, nullptr, -1,
+                                     0, 0, 1, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return rec.Answers.count(n) == 1; }));
+    EXPECT_TRUE(rec.Answers[n].IsEmpty());
+    std::lock_guard lock(session.M);
+    for (const auto& w : session.Written) {
+        EXPECT_FALSE(w[1] == 9 && w[4] == 27);
+    }
+}
+
+TEST_F(SessionTest, SilentDeviceIsLostOnlyAfterTimeAndMissesThenFoundAgain) {
+    Quiet();
+    session.ChangeSettings([](TRSSessionSettings& s) {
+        s.DeviceTimeout = 1;
+        s.ContractsNoAnswer = 5;
+    });
+    AddKnown(4, 2);
+    session.SetWork(true);
+    ASSERT_TRUE(WaitFor([&] { return session.Device(4).Polls > 3; }));
+    const auto silencedAt = std::chrono::steady_clock::now();
+    session.WithDevices([](auto& d) { d[4].Silent = true; });
+    ASSERT_TRUE(WaitFor([&] { return !rec.Lost.empty(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - silencedAt, std::chrono::seconds(1));
+    EXPECT_EQ(rec.Lost, std::vector<int>{4});
+    EXPECT_TRUE(session.getPostLostDevice(4));
+    EXPECT_EQ(session.getDevices(4), DEV_SILENT);
+
+    session.WithDevices([](auto& d) { d[4].Silent = false; });
+    ASSERT_TRUE(WaitFor([&] { return rec.Has(rec.Found, 4); }));
+    EXPECT_FALSE(session.getPostLostDevice(4));
+    EXPECT_EQ(session.getDevices(4), 4);  // weight of type 2 restored
+    EXPECT_EQ(rec.Lost.size(), 1u);
+}
+
+TEST_F(SessionTest, NeverAnsweringDeviceIsNotDeclaredLost) {
+    Quiet();
+    session.ChangeSettings([](TRSSessionSettings& s) { s.DeviceTimeout = 0; });
+    session.setDevices(8, 4);  // known by the table but never answered
+    session.setPostLostDevice(8, false);
+    session.SetWork(true);
+    ASSERT_TRUE(WaitFor([&] { return session.GetCounters().StatBadSes > 20; }));
+    EXPECT_TRUE(rec.Lost.empty());
+}
+
+TEST_F(SessionTest, EventIsConfirmedAndDeliveredOnce) {
+    Quiet();
+    AddKnown(6, 1);
+    session.WithDevices([](auto& d) { d[6].Events.push_back(TStringBytes{4, 7, 1, 0}); });
+    session.SetWork(true);
+    ASSERT_TRUE(WaitFor([&] { return !rec.Events.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return session.Device(6).Polls > 5; }));
+    ASSERT_EQ(rec.Events.size(), 1u);
+    EXPECT_EQ(rec.Events[0][1], 6);
+    EXPECT_EQ(rec.Events[0][3], 4);
+    EXPECT_EQ(rec.Events[0][4], 7);
+    EXPECT_EQ(session.Device(6).Receipts, 1);
+}
+
+TEST_F(SessionTest, WithoutAcknowledgeEventsAreNeitherConfirmedNorDelivered) {
+    Quiet();
+    AddKnown(6, 1);
+    session.setNoAcknowledge(true);
+    session.WithDevices([](auto& d) { d[6].Events.push_back(TStringBytes{4, 7, 1, 0}); });
+    session.SetWork(true);
+    ASSERT_TRUE(WaitFor([&] { return session.Device(6).Polls > 5; }));
+    EXPECT_TRUE(rec.Events.empty());
+    EXPECT_EQ(session.Device(6).Receipts, 0);
+}
+
+TEST_F(SessionTest, TimeRequestEventQueuesASetTime) {
+    Quiet();
+    AddKnown(6, 1);
+    session.WithDevices([](auto& d) { d[6].Events.push_back(TStringBytes{12, 203, 0, 0}); });
+    session.SetWork(true);
+    ASSERT_TRUE(WaitFor([&] { return session.Device(6).Commands[41] >= 1; }));
+}
+
+TEST_F(SessionTest, FalseDeviceIsReportedOnce) {
+    Quiet();
+    AddKnown(7, 1);
+    session.WithDevices([](auto& d) { d[7].PollAnswerCode = 9; });
+    session.SetWork(true);
+    ASSERT_TRUE(WaitFor([&] { return !rec.False.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return session.Device(7).Polls > 5; }));
+    EXPECT_EQ(rec.False, std::vector<int>{7});
+    EXPECT_TRUE(rec.Found.empty());
+    EXPECT_EQ(session.getDevices(7), DEV_SILENT);
+}
+
+TEST_F(SessionTest, CommandsQueuedWhileStoppedAreAnsweredAfterRestart) {
+    Quiet();
+    AddKnown(3, 1);
+    session.SetWork(true);
+    session.SetWork(false);
+    std::vector<int> numbers;
+    for (int i = 0; i < 5; ++i) {
+        numbers.push_back(session.CommandRSS(0, 1027, TStringBytes{3, 6, 0, 27, 1, 0}, 0,
+                                             nullptr, -1, 0, 0, 1, nullptr));
+    }
+    session.SetWork(true);
+    ASSERT_TRUE(WaitFor([&] { return rec.Answers.size() == numbers.size(); }));
+    for (int n : numbers) {
+        EXPECT_FALSE(rec.Answers[n].IsEmpty());
+    }
+}
+
+TEST_F(SessionTest, DeadPortReportsKnownDevicesLostAndFindsThemAgain) {
+    Quiet();
+    AddKnown(3, 1);
+    session.SetWork(true);
+    ASSERT_TRUE(WaitFor([&] { return session.Device(3).Polls > 2; }));
+    {
+        std::lock_guard lock(session.M);
+        session.PortBroken = true;
+    }
+    ASSERT_TRUE(WaitFor([&] { return rec.Has(rec.Lost, 3); }));
+    {
+        std::lock_guard lock(session.M);
+        EXPECT_GE(session.OpenCount, 20);
+        session.PortBroken = false;
+    }
+    ASSERT_TRUE(WaitFor([&] { return rec.Has(rec.Found, 3); }));
+}
+
+TEST_F(SessionTest, StopWhileTheMainThreadDoesNotListenDoesNotHang) {
+    AddKnown(6, 1);
+    session.WithDevices([](auto& d) {
+        for (int i = 0; i < 50; ++i) {
+            d[6].Events.push_back(TStringBytes{4, 7, 1, 0});
+        }
+    });
+    session.SetWork(true);
+    // The worker blocks in its first notification; stopping must still return.
+    while (session.Device(6).Receipts == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    session.Stop();
+    EXPECT_FALSE(session.GetWork());
+}
+
+} // namespace
