@@ -66,10 +66,14 @@ TEST_F(SessionTest, FastSearchFindsDevicesIncludingOneInItsLoader) {
     session.SetWork(true);
     ASSERT_TRUE(WaitFor([&] { return rec.Found.size() >= 3 && !session.GetFastSearch(); }));
     EXPECT_EQ(std::set<int>(rec.Found.begin(), rec.Found.end()), (std::set<int>{3, 10, 127}));
-    // 127 first, then from 1 upward.
+    // 127 first, then from 1 upward (the start message names 127 as well).
     ASSERT_GE(rec.Progress.size(), 3u);
     EXPECT_EQ(rec.Progress[0], 127);
-    EXPECT_EQ(rec.Progress[1], 1);
+    const auto next = std::find_if(rec.Progress.begin(), rec.Progress.end(),
+                                   [](int a) { return a != 127; });
+    ASSERT_NE(next, rec.Progress.end());
+    EXPECT_EQ(*next, 1);
+    EXPECT_EQ(next[1], 2);
     EXPECT_EQ(session.getDevices(3), 4);  // type 14 by identification
     EXPECT_EQ(session.GetDeviceType(3), 14);
     EXPECT_EQ(session.GetDeviceVersions(3), 0x0102u);
@@ -194,7 +198,8 @@ TEST_F(SessionTest, TimeRequestEventQueuesASetTime) {
 TEST_F(SessionTest, FalseDeviceIsReportedOnce) {
     Quiet();
     AddKnown(7, 1);
-    session.WithDevices([](auto& d) { d[7].PollAnswerCode = 9; });
+    // Error reply to a poll: the only unexpected code the answer check lets through.
+    session.WithDevices([](auto& d) { d[7].PollAnswerCode = 10; });
     session.SetWork(true);
     ASSERT_TRUE(WaitFor([&] { return !rec.False.empty(); }));
     ASSERT_TRUE(WaitFor([&] { return session.Device(7).Polls > 5; }));
