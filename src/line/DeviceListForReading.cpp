@@ -44,8 +44,8 @@ void TDeviceListForReading::CheckAddrFromReady(std::uint32_t address, std::uint8
     std::lock_guard lock(FLock);
     const bool withDevice = (address & 0x00FFFF00u) != 0;
     for (auto& item : FItems) {
-        const bool match = withDevice ? (item.Address & ~0xFFu) == (address & ~0xFFu)
-                                      : item.Address == address;
+        const bool match =
+            withDevice ? (item.Address & ~0xFFu) == (address & ~0xFFu) : item.Address == address;
         if (match) {
             item.FReady = true;
             return;

@@ -13,9 +13,9 @@
 using TSteadyTime = std::chrono::steady_clock::time_point;
 
 // Values of the weight table besides the weights 0..16.
-constexpr std::uint8_t DEV_SEARCHING = 2;  // being searched on request
-constexpr std::uint8_t DEV_NONE = 128;     // no device at this address
-constexpr std::uint8_t DEV_SILENT = 255;   // stopped answering or answered wrongly
+constexpr std::uint8_t DEV_SEARCHING = 2; // being searched on request
+constexpr std::uint8_t DEV_NONE = 128;    // no device at this address
+constexpr std::uint8_t DEV_SILENT = 255;  // stopped answering or answered wrongly
 constexpr std::uint16_t TYPE_NONE = 128;
 constexpr std::uint16_t TYPE_LOST = 129;
 constexpr std::uint32_t VERSION_SEARCHING = 255;
@@ -24,8 +24,8 @@ constexpr std::uint32_t VERSION_CLEARED = 128;
 struct TAddressStatistic {
     std::uint32_t Requests = 0;
     std::uint32_t Unanswered = 0;
-    double LastBadRatio = 0;        // unanswered share at the last check, per cent
-    TSteadyTime LastBadLoopNotice;  // zero: never
+    double LastBadRatio = 0;       // unanswered share at the last check, per cent
+    TSteadyTime LastBadLoopNotice; // zero: never
 };
 
 class TDeviceTable {

@@ -48,8 +48,8 @@ struct TLoopMessage {
     TSteadyTime tmSended;
     bool IsInfinity = false;
     TLoopRecAction AsAction = aAdded;
-    std::uint8_t Address = 0;  // line address the command goes to
-    TStringBytes Command;      // the command frame as queued, without checksum
+    std::uint8_t Address = 0; // line address the command goes to
+    TStringBytes Command;     // the command frame as queued, without checksum
 };
 
 // Callers (any thread) add entries; the worker takes them all at once. Command numbers

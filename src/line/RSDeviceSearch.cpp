@@ -52,10 +52,10 @@ bool TRSSession::IdentifyAddress(std::uint8_t addr, bool testAddressWeights) {
         }
         {
             std::lock_guard lock(PostCritSect);
-            FTable.Devices[addr] = testAddressWeights
-                                       ? TDeviceTable::TestAddressWeight(ident.Type,
-                                                                         FTable.Devices[addr])
-                                       : TDeviceTable::IdentificationWeight(ident.Type);
+            FTable.Devices[addr] =
+                testAddressWeights
+                    ? TDeviceTable::TestAddressWeight(ident.Type, FTable.Devices[addr])
+                    : TDeviceTable::IdentificationWeight(ident.Type);
             FTable.SetDeviceType(addr, ident.Type, std::chrono::steady_clock::now());
             FTable.DeviceVersions[addr] = ident.Version;
             FTable.DeviceInLoader[addr] = ident.InLoader;
@@ -104,10 +104,10 @@ void TRSSession::SearchLostDevice() {
         return;
     }
     const TExchangeResult r = Exchange(PollRequest(addr), false, 0, false, RandomKeyByte());
-    FStateSearchLostDev = (addr == LastProbeAddress && sweep) ? stFinishSearchDevices
-                                                              : stProgressSearchDevices;
+    FStateSearchLostDev =
+        (addr == LastProbeAddress && sweep) ? stFinishSearchDevices : stProgressSearchDevices;
     if (!WorkOn() && r.Answer.IsEmpty()) {
-        return;  // switched off during the wait: probe this address again later
+        return; // switched off during the wait: probe this address again later
     }
     if (r.Answer.Size() < MinAnswerSize) {
         std::lock_guard lock(PostCritSect);
@@ -138,9 +138,8 @@ bool TRSSession::TestAddress(int addr, bool readLastEvent) {
             open = OpenPort();
         }
         if (open) {
-            const TExchangeResult r =
-                Exchange(TypeQueryRequest(static_cast<std::uint8_t>(addr)), true, 0, true,
-                         RandomKeyByte());
+            const TExchangeResult r = Exchange(TypeQueryRequest(static_cast<std::uint8_t>(addr)),
+                                               true, 0, true, RandomKeyByte());
             if (!r.Answer.IsEmpty()) {
                 gotThrough = true;
                 if (r.Answer.Size() > 5 && AnswerCode(r.Answer) == LC_TYPE_ANSWER) {
@@ -214,7 +213,7 @@ void TRSSession::CancelSearchDevices() {
 
 void TRSSession::ClearLoopDevices(int addr) {
     if (LoopInterface.load() != 1) {
-        return;  // the console table belongs to console mode
+        return; // the console table belongs to console mode
     }
     {
         std::lock_guard lock(PostCritSect);

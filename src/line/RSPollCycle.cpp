@@ -165,7 +165,7 @@ void TRSSession::PollAddress(std::uint8_t addr) {
     const TExchangeResult r = Exchange(PollRequest(addr), false, 0, false, RandomKeyByte());
     if (r.Answer.Size() < MinAnswerSize) {
         if (!WorkOn() && !r.PortFailed) {
-            return;  // the work was switched off during the wait: not a miss
+            return; // the work was switched off during the wait: not a miss
         }
         {
             std::lock_guard lock(FCountersLock);
@@ -264,13 +264,14 @@ void TRSSession::CheckLoss(std::uint8_t addr) {
         }
         const auto elapsed = std::chrono::steady_clock::now() - FTable.LastAnswerTime[addr];
         if (elapsed <= std::chrono::seconds(FSettings.DeviceTimeout) ||
-            FTable.ContractNoAnswer[addr] <= static_cast<std::uint32_t>(FSettings.ContractsNoAnswer)) {
+            FTable.ContractNoAnswer[addr] <=
+                static_cast<std::uint32_t>(FSettings.ContractsNoAnswer)) {
             return;
         }
         if (FSettings.LogCommand) {
             const double secs = std::chrono::duration<double>(elapsed).count();
-            Log(Stamp() + ":Время ожидания:" +
-                FormatDateTime("dd.mm.yy hh:nn:ss.zzz", secs / 86400.0));
+            Log(Stamp() +
+                ":Время ожидания:" + FormatDateTime("dd.mm.yy hh:nn:ss.zzz", secs / 86400.0));
         }
         if (FTable.DeviceVersions[addr] == VERSION_SEARCHING) {
             FTable.Devices[addr] = DEV_NONE;

@@ -3,13 +3,29 @@
 
 #include "common/Registry.h"
 #include "line/ComVelta.h"
+#include "line/EthernetVelta.h"
 #include "line/LineExchange.h"
 #include "line/rssess.h"
 
 namespace {
 const std::string RSKey = "SOFTWARE\\KORDO\\VELTA\\RS";
 
-std::string PortKey(int port) { return RSKey + "\\PORT" + std::to_string(port); }
+std::string PortKey(int port) {
+    return RSKey + "\\PORT" + std::to_string(port);
+}
+
+TEthernetConfig EthernetConfigFromRegistry(int port) {
+    TRegistryStore& reg = TRegistryStore::Default();
+    TEthernetConfig config;
+    config.WaitTime = reg.ReadInteger(PortKey(port), "ETHWAITTIME");
+    const std::string key = PortKey(port) + "\\ETHERNETIP";
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& name : reg.ValueNames(key)) {
+        values.emplace_back(name, reg.ReadString(key, name, ""));
+    }
+    config.Converters = SelectConverterValues(values);
+    return config;
+}
 
 } // namespace
 
@@ -19,20 +35,36 @@ std::string TRSSession::GetComName() const {
     return device && !device->empty() ? *device : TComVelta::DefaultDevicePath(port);
 }
 
+TObmenType TRSSession::ChooseWorkType() const {
+    // The remote line of the core server is not carried by this engine: such a setting
+    // falls back to the serial port like an unreadable registry does.
+    const auto type = TRegistryStore::Default().ReadString(PortKey(getComPort()), "WORKTYPE");
+    return type && *type == "ObmenEthernet" ? ObmenEthernet : ObmenComPort;
+}
+
 bool TRSSession::OpenPort() {
     if (FCommVelta) {
         FCommVelta->ClosePortFileHandle();
     }
     FPortOpen = false;
     const int port = getComPort();
+    FWorkType = ChooseWorkType();
+    const TRSSessionSettings s = GetSettings();
+    if (FWorkType == ObmenEthernet) {
+        FCommVelta = std::make_unique<TEthernetVelta>(port, EthernetConfigFromRegistry);
+        FCommVelta->SetLog([this](const std::string& line) { Log(line); });
+        const bool ok = FCommVelta->CreateFile();
+        Log(Stamp() + ":открытие порта:" + std::to_string(port) +
+            " err:" + std::to_string(FCommVelta->LastError()));
+        FPortOpen = ok;
+        return ok;
+    }
     FCommVelta = std::make_unique<TComVelta>(port, GetComName());
     FCommVelta->SetLog([this](const std::string& line) { Log(line); });
-    const TRSSessionSettings s = GetSettings();
     PortDC.StopBits = static_cast<EStopBits>(s.StopBits >= 0 && s.StopBits <= 2 ? s.StopBits : 0);
     Log(Stamp() + ":выкл порта:" + std::to_string(port));
-    const bool ok = LineExchange::OpenSerial(*FCommVelta, PortDC,
-                                             static_cast<std::uint32_t>(s.SpeedRSS),
-                                             TimeoutSettingsOf(s));
+    const bool ok = LineExchange::OpenSerial(
+        *FCommVelta, PortDC, static_cast<std::uint32_t>(s.SpeedRSS), TimeoutSettingsOf(s));
     Log(Stamp() + ":открытие порта:" + std::to_string(port) +
         " err:" + std::to_string(FCommVelta->LastError()));
     FPortOpen = ok;
@@ -51,11 +83,12 @@ bool TRSSession::PortUnusable() {
     return !FCommVelta || FCommVelta->IsInvalidHandleValue();
 }
 
-int TRSSession::PortError() const { return FCommVelta ? FCommVelta->LastError() : 0; }
+int TRSSession::PortError() const {
+    return FCommVelta ? FCommVelta->LastError() : 0;
+}
 
-bool TRSSession::WriteRead(const LineFrames::TSealedRequest& request,
-                           const TCommTimeouts& timeouts, bool awaitAnswer,
-                           std::vector<std::uint8_t>& received) {
+bool TRSSession::WriteRead(const LineFrames::TSealedRequest& request, const TCommTimeouts& timeouts,
+                           bool awaitAnswer, std::vector<std::uint8_t>& received) {
     received.clear();
     if (!FCommVelta || FCommVelta->IsInvalidHandleValue()) {
         return false;
@@ -92,7 +125,7 @@ LineExchange::TTimeoutSettings TimeoutSettingsOf(const TRSSessionSettings& s) {
 }
 bool TRSSession::CheckBusyPort() {
     if (!PortUnusable()) {
-        return false;  // we hold it ourselves
+        return false; // we hold it ourselves
     }
     TComVelta probe(getComPort(), GetComName());
     if (!probe.CreateFile()) {

@@ -8,7 +8,9 @@ namespace {
 const char* const GlobalKey = "SOFTWARE\\KORDO\\VELTA\\RS";
 } // namespace
 
-TRSSessionSettings DefaultSessionSettings() { return TRSSessionSettings{}; }
+TRSSessionSettings DefaultSessionSettings() {
+    return TRSSessionSettings{};
+}
 
 bool LoadGlobalSessionSettings(TRSSessionSettings& s) {
     TRegistryStore& reg = TRegistryStore::Default();

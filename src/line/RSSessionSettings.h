@@ -16,31 +16,31 @@ struct TRSSessionSettings {
     int TotalWriteConstant = 1000;
     int CmdTotalWriteConstant = 1000;
 
-    int DeviceTimeout = 15;     // seconds without an answer before a device may be lost
-    int ContractsNoAnswer = 5;  // consecutive misses before a device may be lost
-    int SecIsSilence = 15;      // seconds
-    int tmCONFIRMATION = 2;     // pause before an event receipt, ms
-    int SpeedRSS = 9600;        // baud
-    int PauseFromSession = 0;   // pause before every awaited request, ms
-    int PauseTotalCommand = 0;  // extra pause after a broadcast, ms
-    int StartTimeOut = 4;       // pause after an answer, ms
-    int TailinUS = 400;         // extra microseconds before releasing the line
-    int StopBits = 0;           // 0 = one, 1 = one and a half, 2 = two
+    int DeviceTimeout = 15;    // seconds without an answer before a device may be lost
+    int ContractsNoAnswer = 5; // consecutive misses before a device may be lost
+    int SecIsSilence = 15;     // seconds
+    int tmCONFIRMATION = 2;    // pause before an event receipt, ms
+    int SpeedRSS = 9600;       // baud
+    int PauseFromSession = 0;  // pause before every awaited request, ms
+    int PauseTotalCommand = 0; // extra pause after a broadcast, ms
+    int StartTimeOut = 4;      // pause after an answer, ms
+    int TailinUS = 400;        // extra microseconds before releasing the line
+    int StopBits = 0;          // 0 = one, 1 = one and a half, 2 = two
     bool IsOneWriteFile = false;
     int CheckTranslateCommand = 1;
     bool NoTranslateWalk = false;
-    bool SmartPI = false;       // the converter switches direction itself
-    bool ALLPAUSE = false;      // pause before every request, awaited or not
+    bool SmartPI = false;  // the converter switches direction itself
+    bool ALLPAUSE = false; // pause before every request, awaited or not
     bool NoTime = false;
     bool LogCommand = false;
-    bool LogLoop = false;       // log poll traffic too
+    bool LogLoop = false; // log poll traffic too
 
     int OldTimeMin = 2;
-    int AssignmentReloop = 5;          // attempts of a command
-    int AssignmentSpecReloop = 15;     // attempts of a set-time request
-    int AssignmentReloopTotalCmd = 1;  // attempts of a broadcast
-    int PercentBadLoop = 11;           // unanswered share that raises a bad-line notice
-    int RecountEvWalkDoor = 0;         // rebroadcasts of access events (0 = none)
+    int AssignmentReloop = 5;         // attempts of a command
+    int AssignmentSpecReloop = 15;    // attempts of a set-time request
+    int AssignmentReloopTotalCmd = 1; // attempts of a broadcast
+    int PercentBadLoop = 11;          // unanswered share that raises a bad-line notice
+    int RecountEvWalkDoor = 0;        // rebroadcasts of access events (0 = none)
 };
 
 // Settings the session keeps when the global registry key cannot be opened.

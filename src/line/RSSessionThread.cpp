@@ -76,7 +76,7 @@ void TRSSession::RunPass(bool first) {
         }
         for (int i = 0; i < count && WorkOn(); ++i) {
             if (PortUnusable()) {
-                return;  // the reopen loop takes over
+                return; // the reopen loop takes over
             }
             LoopProc();
             ExecuteQueue();

@@ -62,7 +62,9 @@ std::int32_t TRSSession::CommandRSS(std::uintptr_t postHandle, std::uint32_t msg
     return number;
 }
 
-std::size_t TRSSession::PendingCommands() const { return FCallerQueue.Count(); }
+std::size_t TRSSession::PendingCommands() const {
+    return FCallerQueue.Count();
+}
 
 void TRSSession::QueueOwnCommand(const TStringBytes& frame, bool forced) {
     TLoopMessage entry;
@@ -102,9 +104,7 @@ void TRSSession::SetWork(bool value) {
 }
 
 void TRSSession::Wake() {
-    {
-        std::lock_guard lock(FWakeMutex);
-    }
+    { std::lock_guard lock(FWakeMutex); }
     FWakeCv.notify_all();
 }
 
@@ -146,7 +146,9 @@ void TRSSession::SetComPort(int value) {
     }
 }
 
-void TRSSession::SetReservComPort(int value) { FReservComPort = value; }
+void TRSSession::SetReservComPort(int value) {
+    FReservComPort = value;
+}
 
 void TRSSession::Init() {
     if (!FThread.joinable()) {
@@ -205,7 +207,9 @@ void TRSSession::SetPortBaud(int baud) {
     ChangeSettings([&](TRSSessionSettings& s) { s.SpeedRSS = FPortBaud.load(); });
 }
 
-int TRSSession::GetPortBaud() const { return FPortBaud.load(); }
+int TRSSession::GetPortBaud() const {
+    return FPortBaud.load();
+}
 
 // ---------------------------------------------------------------- device table
 
@@ -299,7 +303,9 @@ TRSSessionCounters TRSSession::GetCounters() const {
 
 // ---------------------------------------------------------------- notifications
 
-void TRSSession::SetSendHandle(TRSSFORM* form) { SendHandle = form; }
+void TRSSession::SetSendHandle(TRSSFORM* form) {
+    SendHandle = form;
+}
 
 void TRSSession::Notify(std::uint32_t msg, std::int64_t wParam, std::shared_ptr<void> payload,
                         const void* lParam) {
@@ -425,4 +431,6 @@ void TRSSession::EventRSS(TMessage& message) {
 
 // ---------------------------------------------------------------- logging
 
-std::string TRSSession::Stamp() const { return FormatDateTime("dd.mm.yy hh:nn:ss.zzz", Now()); }
+std::string TRSSession::Stamp() const {
+    return FormatDateTime("dd.mm.yy hh:nn:ss.zzz", Now());
+}

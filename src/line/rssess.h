@@ -59,7 +59,12 @@ enum ERSSessionCode : std::int64_t {
     RSC_FAST_SEARCH = 2048,
 };
 // Channel codes of the reserve-channel check.
-enum ERSChannelCode { CH_MAIN = 418, CH_MAIN_LEFT = 419, CH_RESERVE_ALIVE = 420, CH_RESERVE_DEAD = 421 };
+enum ERSChannelCode {
+    CH_MAIN = 418,
+    CH_MAIN_LEFT = 419,
+    CH_RESERVE_ALIVE = 420,
+    CH_RESERVE_DEAD = 421
+};
 
 // LParam of 1035/20.
 struct TBadLoopNotice {
@@ -241,12 +246,14 @@ protected:
     virtual bool PortUnusable();
     // Writes one sealed request; when `awaitAnswer`, reads the answer bytes (empty when
     // none arrived in time). Returns false when the port failed.
-    virtual bool WriteRead(const LineFrames::TSealedRequest& request,
-                           const TCommTimeouts& timeouts, bool awaitAnswer,
-                           std::vector<std::uint8_t>& received);
+    virtual bool WriteRead(const LineFrames::TSealedRequest& request, const TCommTimeouts& timeouts,
+                           bool awaitAnswer, std::vector<std::uint8_t>& received);
     // Last system error of the port, for the log.
     virtual int PortError() const;
+    // The transport the registry asks for (WORKTYPE of the port's key).
+    TObmenType ChooseWorkType() const;
     TPortDC PortDC;
+    TObmenType FWorkType = ObmenComPort;
 
     // ---- hooks for the managed session ----
     // Called on the main thread when a device was found / lost / false, before the callback.
@@ -272,7 +279,7 @@ protected:
     void LogCmd(const std::string& text);
     std::string Stamp() const;
 
-    mutable std::recursive_mutex PostCritSect;  // caller queue, schedule, table, settings
+    mutable std::recursive_mutex PostCritSect; // caller queue, schedule, table, settings
     TRSSessionSettings FSettings;
     TDeviceTable FTable;
     TSessionKeys FKeys;
@@ -325,7 +332,6 @@ private:
     void HandleEventAnswer(const TStringBytes& answer);
     void RelayEvent(const TStringBytes& answer);
 
-
     std::atomic<TRSSFORM*> SendHandle{nullptr};
     std::unique_ptr<TCommVeltaAbstract> FCommVelta;
 
@@ -369,7 +375,7 @@ private:
     mutable std::mutex FCountersLock;
     TRSSessionCounters FCounters;
 
-    std::mutex FSendLock;  // the port: the worker per request, TestAddress for its duration
+    std::mutex FSendLock; // the port: the worker per request, TestAddress for its duration
 
     // Worker thread and its wake-ups.
     std::thread FThread;

@@ -23,11 +23,11 @@ struct TFakeDevice {
     std::uint16_t Version = 110;
     bool Silent = false;
     bool InLoader = false;
-    int PollAnswerCode = 2;  // answer code to a poll without an event
-    std::deque<TStringBytes> Events;  // answer code and data of pending events
+    int PollAnswerCode = 2;          // answer code to a poll without an event
+    std::deque<TStringBytes> Events; // answer code and data of pending events
     int Receipts = 0;
     int Polls = 0;
-    std::map<int, int> Commands;  // command code -> requests seen
+    std::map<int, int> Commands; // command code -> requests seen
 };
 
 class TFakeLineSession : public TRSSession {
@@ -48,7 +48,7 @@ public:
     TSessionKeys DeviceKeys;
     bool PortBroken = false;
     int OpenCount = 0;
-    std::vector<TStringBytes> Written;  // every request in clear, as the devices saw it
+    std::vector<TStringBytes> Written; // every request in clear, as the devices saw it
 
     TFakeDevice Device(int addr) {
         std::lock_guard lock(M);
@@ -95,7 +95,8 @@ protected:
             lock.unlock();
             if (awaitAnswer) {
                 // Nobody answers: the read waits its timeout.
-                std::this_thread::sleep_for(std::chrono::milliseconds(timeouts.ReadTotalTimeoutConstant));
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(timeouts.ReadTotalTimeoutConstant));
             }
             return true;
         }

@@ -17,7 +17,7 @@ TEST(LoopSchedule, WeightsSpreadOverTheSequence) {
     t[2] = 4;
     t[3] = 1;
     const auto seq = BuildMainSequence(t, 1);
-    ASSERT_EQ(seq.size(), 15u);  // S = 14, slot 0 unused
+    ASSERT_EQ(seq.size(), 15u); // S = 14, slot 0 unused
     const std::vector<std::uint8_t> expected = {0, 1, 2, 1, 3, 1, 2, 1, 128, 1, 2, 1, 0, 1, 2};
     EXPECT_EQ(seq, expected);
 }
@@ -25,8 +25,8 @@ TEST(LoopSchedule, WeightsSpreadOverTheSequence) {
 TEST(LoopSchedule, SilentDevicesPollWithWeightOneAndOthersNotAtAll) {
     TWeightTable t = Empty();
     t[5] = DEV_SILENT;
-    t[6] = 0;     // known, not polled
-    t[7] = 129;   // not a weight
+    t[6] = 0;   // known, not polled
+    t[7] = 129; // not a weight
     const auto seq = BuildMainSequence(t, 0);
     EXPECT_EQ(seq, (std::vector<std::uint8_t>{0, 5}));
     EXPECT_EQ(PollWeight(DEV_NONE), 0);

@@ -1,7 +1,6 @@
 #include "FakeLine.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace {
@@ -9,16 +8,28 @@ namespace {
 struct Recorder {
     std::vector<int> Found, Lost, False, Progress;
     std::vector<TStringBytes> Events;
-    std::map<int, TStringBytes> Answers;  // command number -> answer frame
+    std::map<int, TStringBytes> Answers; // command number -> answer frame
     std::vector<std::uint32_t> AnswerMsgs;
     std::thread::id CallbackThread;
 
     void Attach(TRSSession& s) {
-        s.fNewDevice = [this](TRSSession&, std::uint8_t a) { Found.push_back(a); Note(); };
-        s.fLostDevice = [this](TRSSession&, std::uint8_t a) { Lost.push_back(a); Note(); };
-        s.fFalseDevice = [this](TRSSession&, std::uint8_t a) { False.push_back(a); Note(); };
+        s.fNewDevice = [this](TRSSession&, std::uint8_t a) {
+            Found.push_back(a);
+            Note();
+        };
+        s.fLostDevice = [this](TRSSession&, std::uint8_t a) {
+            Lost.push_back(a);
+            Note();
+        };
+        s.fFalseDevice = [this](TRSSession&, std::uint8_t a) {
+            False.push_back(a);
+            Note();
+        };
         s.FOnFastSearch = [this](TRSSession&, std::uint8_t a) { Progress.push_back(a); };
-        s.fNewEventProc = [this](TRSSession&, const TStringBytes& f) { Events.push_back(f); Note(); };
+        s.fNewEventProc = [this](TRSSession&, const TStringBytes& f) {
+            Events.push_back(f);
+            Note();
+        };
         s.FRSAnswerAsyncCommand = [this](TRSSession&, std::uintptr_t, std::int32_t,
                                          std::int32_t guid, std::int64_t, const TMessage& m) {
             Answers[guid] = *static_cast<const TStringBytes*>(m.LParam);
@@ -38,7 +49,7 @@ protected:
         form.SetReceiver([this](TRSSFORM*, TMessage& m) { session.EventRSS(m); });
         rec.Attach(session);
     }
-    void Quiet() {  // no background probes
+    void Quiet() { // no background probes
         session.SetSearchLostDevices(false);
     }
     void AddKnown(int addr, std::uint16_t type) {
@@ -69,12 +80,12 @@ TEST_F(SessionTest, FastSearchFindsDevicesIncludingOneInItsLoader) {
     // 127 first, then from 1 upward (the start message names 127 as well).
     ASSERT_GE(rec.Progress.size(), 3u);
     EXPECT_EQ(rec.Progress[0], 127);
-    const auto next = std::find_if(rec.Progress.begin(), rec.Progress.end(),
-                                   [](int a) { return a != 127; });
+    const auto next =
+        std::find_if(rec.Progress.begin(), rec.Progress.end(), [](int a) { return a != 127; });
     ASSERT_NE(next, rec.Progress.end());
     EXPECT_EQ(*next, 1);
     EXPECT_EQ(next[1], 2);
-    EXPECT_EQ(session.getDevices(3), 4);  // type 14 by identification
+    EXPECT_EQ(session.getDevices(3), 4); // type 14 by identification
     EXPECT_EQ(session.GetDeviceType(3), 14);
     EXPECT_EQ(session.GetDeviceVersions(3), 0x0102u);
     EXPECT_TRUE(session.GetDeviceInLoader(10));
@@ -108,7 +119,7 @@ TEST_F(SessionTest, QueuedCommandsAreAnsweredAndNumbered) {
     for (int n : {n1, n2, n3}) {
         const TStringBytes& a = rec.Answers[n];
         ASSERT_EQ(a.Size(), 6u) << n;
-        EXPECT_EQ(a[3], 28);  // answer code
+        EXPECT_EQ(a[3], 28); // answer code
     }
     EXPECT_EQ(rec.AnswerMsgs, (std::vector<std::uint32_t>{1027, 1027, 1027}));
     TCommPackSender noConsole{0, 9};
@@ -118,8 +129,8 @@ TEST_F(SessionTest, QueuedCommandsAreAnsweredAndNumbered) {
 TEST_F(SessionTest, CommandToALostDeviceIsAnsweredEmptyWithoutLineTraffic) {
     Quiet();
     session.SetWork(true);
-    const int n = session.CommandRSS(0, 1027, TStringBytes{9, 6, 0, 27, 1, 0}, 0, nullptr, -1,
-                                     0, 0, 1, nullptr);
+    const int n = session.CommandRSS(0, 1027, TStringBytes{9, 6, 0, 27, 1, 0}, 0, nullptr, -1, 0, 0,
+                                     1, nullptr);
     ASSERT_TRUE(WaitFor([&] { return rec.Answers.count(n) == 1; }));
     EXPECT_TRUE(rec.Answers[n].IsEmpty());
     std::lock_guard lock(session.M);
@@ -137,10 +148,18 @@ TEST_F(SessionTest, SilentDeviceIsLostOnlyAfterTimeAndMissesThenFoundAgain) {
     AddKnown(4, 2);
     session.SetWork(true);
     ASSERT_TRUE(WaitFor([&] { return session.Device(4).Polls > 3; }));
+    auto pollsOf4 = [&] {
+        std::lock_guard lock(session.M);
+        return std::count_if(session.Written.begin(), session.Written.end(),
+                             [](const TStringBytes& w) { return w[1] == 4 && w[4] == 1; });
+    };
     const auto silencedAt = std::chrono::steady_clock::now();
     session.WithDevices([](auto& d) { d[4].Silent = true; });
+    const auto pollsBefore = pollsOf4();
     ASSERT_TRUE(WaitFor([&] { return !rec.Lost.empty(); }));
-    EXPECT_GE(std::chrono::steady_clock::now() - silencedAt, std::chrono::seconds(1));
+    // The last answer came just before the silence began.
+    EXPECT_GE(std::chrono::steady_clock::now() - silencedAt, std::chrono::milliseconds(900));
+    EXPECT_GT(pollsOf4() - pollsBefore, 5);
     EXPECT_EQ(rec.Lost, std::vector<int>{4});
     EXPECT_TRUE(session.getPostLostDevice(4));
     EXPECT_EQ(session.getDevices(4), DEV_SILENT);
@@ -148,14 +167,14 @@ TEST_F(SessionTest, SilentDeviceIsLostOnlyAfterTimeAndMissesThenFoundAgain) {
     session.WithDevices([](auto& d) { d[4].Silent = false; });
     ASSERT_TRUE(WaitFor([&] { return rec.Has(rec.Found, 4); }));
     EXPECT_FALSE(session.getPostLostDevice(4));
-    EXPECT_EQ(session.getDevices(4), 4);  // weight of type 2 restored
+    EXPECT_EQ(session.getDevices(4), 4); // weight of type 2 restored
     EXPECT_EQ(rec.Lost.size(), 1u);
 }
 
 TEST_F(SessionTest, NeverAnsweringDeviceIsNotDeclaredLost) {
     Quiet();
     session.ChangeSettings([](TRSSessionSettings& s) { s.DeviceTimeout = 0; });
-    session.setDevices(8, 4);  // known by the table but never answered
+    session.setDevices(8, 4); // known by the table but never answered
     session.setPostLostDevice(8, false);
     session.SetWork(true);
     ASSERT_TRUE(WaitFor([&] { return session.GetCounters().StatBadSes > 20; }));
@@ -215,8 +234,8 @@ TEST_F(SessionTest, CommandsQueuedWhileStoppedAreAnsweredAfterRestart) {
     session.SetWork(false);
     std::vector<int> numbers;
     for (int i = 0; i < 5; ++i) {
-        numbers.push_back(session.CommandRSS(0, 1027, TStringBytes{3, 6, 0, 27, 1, 0}, 0,
-                                             nullptr, -1, 0, 0, 1, nullptr));
+        numbers.push_back(session.CommandRSS(0, 1027, TStringBytes{3, 6, 0, 27, 1, 0}, 0, nullptr,
+                                             -1, 0, 0, 1, nullptr));
     }
     session.SetWork(true);
     ASSERT_TRUE(WaitFor([&] { return rec.Answers.size() == numbers.size(); }));
