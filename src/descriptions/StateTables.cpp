@@ -50,7 +50,7 @@ std::optional<std::int32_t> ParseInt(std::string_view text) {
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty()) {
+    if (text.empty() || text.front() == '-' || text.front() == '+') {
         return std::nullopt;
     }
     std::int64_t value = 0;

@@ -325,7 +325,7 @@ std::string TStorage::FormatJSON(std::string_view aJSON, int aIndent) {
             continue;
         }
         level -= closing[i];
-        const int spaces = aIndent * level;
+        const std::int64_t spaces = static_cast<std::int64_t>(aIndent) * level;
         if (spaces > 0) {
             out.append(static_cast<std::size_t>(spaces), ' ');
         }

@@ -108,6 +108,8 @@ TEST(StateColor, Text) {
         {"255", 0},
         {"red", 0},
         {"300.0.0", 300},
+        {"--1.0.0", clNoColor},
+        {"-1.0.0", 0xFFFFFFFF},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StateColorFromText(c.text), c.color) << c.text;
