@@ -82,9 +82,12 @@ public:
     }
     void Disconnect() override { Log("disconnect " + FName); }
     EAdapterType adpterType() override { return AT_LOCAL; }
-    bool saveParamToJson(TJson&) override { return true; }
+    bool saveParamToJson(TJson&) override { return FSaveParams; }
     bool loadParamFromJson(const TJson&) override { return true; }
-    bool saveLineToJson(TJson&) override { return true; }
+    bool saveLineToJson(TJson& lines) override {
+        lines.push_back(TJson{{"type", "com"}, {"number", 3}});
+        return FSaveLines;
+    }
     bool loadLineFromJson(const TJson&) override { return true; }
 
     // Answers command i (in the order sent) the way the data source would.
@@ -102,6 +105,8 @@ public:
 
     std::string FName;
     std::vector<std::string>* FJournal;
+    bool FSaveParams = true;
+    bool FSaveLines = true;
     std::vector<std::pair<std::string, std::int32_t>> FEthernetCalls;
     std::vector<TCommand> FCommands;
     // Calls (counted from 0) that are refused as if the queue were full.

@@ -183,4 +183,18 @@ TEST(TreeDevice, DefaultsOfTheOptionalOperations) {
     EXPECT_EQ(ITreeDevice::CreateInstance("local", 0, nullptr), nullptr);
 }
 
+TEST(TreeDevice, MakeJsonWritesTheAdapterObjectInOrder) {
+    TFakeDataSource source(0);
+    const auto json = ITreeDevice::MakeJson(source);
+    ASSERT_TRUE(json.has_value());
+    EXPECT_EQ(json->dump(),
+              R"({"adapter":"local","id":0,"params":{},"lines":[{"type":"com","number":3}]})");
+
+    source.FSaveLines = false;
+    EXPECT_FALSE(ITreeDevice::MakeJson(source).has_value());
+    source.FSaveLines = true;
+    source.FSaveParams = false;
+    EXPECT_FALSE(ITreeDevice::MakeJson(source).has_value());
+}
+
 } // namespace
