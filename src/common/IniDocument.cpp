@@ -6,8 +6,9 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
+// A stray CR (a file with mixed line ends) counts as a blank.
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
 std::string_view Trim(std::string_view s) {
@@ -118,29 +119,36 @@ void TIniDocument::Parse(std::string_view input) {
     const std::size_t firstBreak = input.find('\n');
     FLineBreak =
         firstBreak != npos && firstBreak > 0 && input[firstBreak - 1] == '\r' ? "\r\n" : "\n";
-    FEndsWithBreak = input.empty() || input.back() == '\n';
     std::size_t pos = 0;
     while (pos < input.size()) {
         std::size_t end = input.find('\n', pos);
-        if (end == npos) {
-            end = input.size();
-        }
-        std::string_view raw = input.substr(pos, end - pos);
-        if (!raw.empty() && raw.back() == '\r') {
-            raw.remove_suffix(1);
+        std::string_view raw = input.substr(pos, end == npos ? npos : end - pos);
+        std::string ending;
+        if (end != npos) {
+            ending = "\n";
+            if (!raw.empty() && raw.back() == '\r') {
+                raw.remove_suffix(1);
+                ending = "\r\n";
+            }
         }
         FLines.push_back(ParseLine(std::string(raw)));
-        pos = end + 1;
+        FLines.back().Ending = std::move(ending);
+        pos = end == npos ? input.size() : end + 1;
     }
+}
+
+TIniDocument::TLine TIniDocument::NewLine(std::string raw) const {
+    TLine line = ParseLine(std::move(raw));
+    line.Ending = FLineBreak;
+    return line;
 }
 
 std::string TIniDocument::ToText() const {
     std::string out = FBom ? "\xEF\xBB\xBF" : "";
     for (std::size_t i = 0; i < FLines.size(); ++i) {
         out += FLines[i].Raw;
-        if (i + 1 < FLines.size() || FEndsWithBreak) {
-            out += FLineBreak;
-        }
+        // A line that was last without a break gets one when lines follow it now.
+        out += FLines[i].Ending.empty() && i + 1 < FLines.size() ? FLineBreak : FLines[i].Ending;
     }
     return out;
 }
@@ -248,7 +256,7 @@ bool TIniDocument::AddSection(std::string_view section) {
         return false;
     }
     if (FindSection(section) == npos) {
-        FLines.push_back(ParseLine("[" + std::string(section) + "]"));
+        FLines.push_back(NewLine("[" + std::string(section) + "]"));
     }
     return true;
 }
@@ -259,8 +267,8 @@ bool TIniDocument::Write(std::string_view section, std::string_view key, std::st
     }
     std::size_t header = FindSection(section);
     if (header == npos) {
-        FLines.push_back(ParseLine("[" + std::string(section) + "]"));
-        FLines.push_back(ParseLine(EntryLine(key, value)));
+        FLines.push_back(NewLine("[" + std::string(section) + "]"));
+        FLines.push_back(NewLine(EntryLine(key, value)));
         return true;
     }
     const std::size_t end = SectionEnd(header);
@@ -271,13 +279,15 @@ bool TIniDocument::Write(std::string_view section, std::string_view key, std::st
         }
         if (SameName(FLines[i].Name, key)) {
             // Keep the spelling the file already uses for the key.
+            std::string ending = std::move(FLines[i].Ending);
             FLines[i] = ParseLine(EntryLine(FLines[i].Name, value));
+            FLines[i].Ending = std::move(ending);
             return true;
         }
         lastEntry = i;
     }
     FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(lastEntry + 1),
-                  ParseLine(EntryLine(key, value)));
+                  NewLine(EntryLine(key, value)));
     return true;
 }
 

@@ -62,8 +62,9 @@ private:
     enum ELineKind { LK_OTHER, LK_SECTION, LK_ENTRY };
     struct TLine {
         ELineKind Kind = LK_OTHER;
-        std::string Raw;
-        std::string Name; // section or key name
+        std::string Raw;    // the line as written, without its line break
+        std::string Ending; // its line break; empty only for a last line without one
+        std::string Name;   // section or key name
         std::string Value;
     };
 
@@ -72,10 +73,11 @@ private:
     // One past the last line of the section that starts at header.
     std::size_t SectionEnd(std::size_t header) const;
     static TLine ParseLine(std::string raw);
+    // A line added by a write, ending with the file's line break.
+    TLine NewLine(std::string raw) const;
     static std::string EntryLine(std::string_view key, std::string_view value);
 
     std::vector<TLine> FLines;
     std::string FLineBreak = "\n";
     bool FBom = false;
-    bool FEndsWithBreak = true;
 };

@@ -89,6 +89,17 @@ TEST(IniDocument, WritingKeepsOrderCommentsAndLineEnds) {
                           "[C]\r\nw=4\r\n");
 }
 
+TEST(IniDocument, MixedLineEndsAndStrayCarriageReturnsSurvive) {
+    const std::string text = "[A]\r\nx=1\n\r\r\n; c\r\ry\r\nz=2";
+    TIniDocument d(text);
+    EXPECT_EQ(d.ToText(), text);
+    EXPECT_EQ(d.Value("A", "x"), "1");
+    EXPECT_EQ(d.Value("A", "z"), "2");
+    EXPECT_TRUE(d.Write("A", "z", "3")); // the last line keeps having no break
+    EXPECT_TRUE(d.Write("A", "w", "4")); // CR LF, the style of the first line break
+    EXPECT_EQ(d.ToText(), "[A]\r\nx=1\n\r\r\n; c\r\ry\r\nz=3\r\nw=4\r\n");
+}
+
 TEST(IniDocument, DuplicateKeyWriteChangesTheOneThatIsRead) {
     TIniDocument d("[A]\nk=1\nK=2\n");
     EXPECT_TRUE(d.Write("A", "k", "9"));
