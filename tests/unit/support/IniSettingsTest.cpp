@@ -1,0 +1,106 @@
+#include "support/IniSettings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = fs::temp_directory_path() /
+               ("zonari-settings-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(FDir);
+        fs::create_directories(FDir);
+        FPath = (FDir / "zonari.ini").string();
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    void WriteFile(const std::string& text) { std::ofstream(FPath, std::ios::binary) << text; }
+    std::string ReadFile() {
+        std::ifstream in(FPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path FDir;
+    std::string FPath;
+};
+
+TEST_F(IniSettingsTest, MissingFileGivesDefaultsAndIsCreated) {
+    TIniSettings settings(FPath);
+    EXPECT_TRUE(settings.SaveWindowState());
+    EXPECT_TRUE(fs::exists(FPath));
+    EXPECT_TRUE(settings.SaveLastLineParam());
+    EXPECT_FALSE(settings.LastParamAutoLoad());
+    EXPECT_FALSE(settings.DeviceTypeUpdate());
+    EXPECT_FALSE(settings.ColorEnable());
+    EXPECT_FALSE(settings.WordWrap());
+    TIniFile ini(FPath);
+    EXPECT_EQ(ini.ReadString("MAIN", "SaveWindowState", ""), "1");
+}
+
+TEST_F(IniSettingsTest, HandEditedValuesReadAsOnlyOneIsOn) {
+    struct Case {
+        const char* stored;
+        bool colorEnable;     // default off
+        bool saveWindowState; // default on
+    };
+    for (const Case& c :
+         {Case{"1", true, true}, Case{"2", false, false}, Case{"True", false, true},
+          Case{"0", false, false}, Case{" 1 ", true, true}, Case{"", false, true}}) {
+        WriteFile(std::string("[MAIN]\r\nColorEnable=") + c.stored +
+                  "\r\nSaveWindowState=" + c.stored + "\r\n");
+        TIniSettings settings(FPath);
+        EXPECT_EQ(settings.ColorEnable(), c.colorEnable) << "'" << c.stored << "'";
+        EXPECT_EQ(settings.SaveWindowState(), c.saveWindowState) << "'" << c.stored << "'";
+    }
+}
+
+TEST_F(IniSettingsTest, KeysFollowTheStoredNames) {
+    TIniSettings settings(FPath);
+    settings.SetOption(SO_LastParamAutoLoad, true);
+    settings.SetOption(SO_DeviceTypeUpdate, true);
+    settings.SetOption(SO_WordWrap, true);
+    TIniFile ini(FPath);
+    EXPECT_EQ(ini.ReadString("MAIN", "ParamsAutoLoad", ""), "1");
+    EXPECT_EQ(ini.ReadString("MAIN", "DevTypeUpd", ""), "1");
+    EXPECT_EQ(ini.ReadString("MAIN", "MultiLine", ""), "1");
+    EXPECT_TRUE(settings.LastParamAutoLoad());
+}
+
+TEST_F(IniSettingsTest, DontSaveStopsOptionWritesButNotLinesInfo) {
+    TIniSettings settings(FPath);
+    settings.SetDontSave();
+    EXPECT_TRUE(settings.SaveWindowState()); // default, and no file is created
+    EXPECT_FALSE(fs::exists(FPath));
+    settings.SetOption(SO_ColorEnable, true);
+    EXPECT_FALSE(settings.ColorEnable());
+    settings.SetLinesInfo("/tmp/last.lines");
+    EXPECT_EQ(settings.LinesInfo(), "/tmp/last.lines");
+}
+
+TEST_F(IniSettingsTest, ClearAllWindowStateDropsOnlyTheLastLayouts) {
+    WriteFile("[MAIN]\nColorEnable=1\n[FromState]\nMainForm=MainForm\n[DefaultFormState]\nMainForm="
+              "MainForm\n");
+    TIniSettings settings(FPath);
+    settings.ClearAllWindowState();
+    TIniFile ini(FPath);
+    EXPECT_FALSE(ini.SectionExists("FromState"));
+    EXPECT_TRUE(ini.SectionExists("DefaultFormState"));
+    EXPECT_TRUE(settings.ColorEnable());
+}
+
+TEST(IniSettingsText, TextToBool) {
+    for (const char* on : {"true", "TRUE", "t", "T", "1"}) {
+        EXPECT_TRUE(TIniSettings::TextToBool(on)) << on;
+    }
+    for (const char* off : {"0", "yes", "", "2", "tr"}) {
+        EXPECT_FALSE(TIniSettings::TextToBool(off)) << off;
+    }
+}
+
+} // namespace
