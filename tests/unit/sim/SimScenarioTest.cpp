@@ -9,8 +9,10 @@
 #include "line/LineFrames.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <set>
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -240,6 +242,43 @@ TEST(SimCounters, JsonCarriesTheCounts) {
     EXPECT_FALSE(j["byCommand"].contains("3"));
     EXPECT_EQ(j["dropped"], 1);
     EXPECT_NE(c.ToText().find("command 13: 1"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The built-in line shows off the shipped descriptions: every device has the elements its
+// type and version have in data/storage.json.
+TEST(SimScenarioJson, DefaultDevicesMatchTheShippedDescriptions) {
+    const char* source = std::getenv("ZONARI_SOURCE");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/data/storage.json");
+    ASSERT_TRUE(in);
+    auto storage = nlohmann::json::parse(in);
+    std::set<int> types;
+    for (const TSimDevice& d : DefaultSimScenario().FDevices) {
+        SCOPED_TRACE(d.FAddress);
+        types.insert(d.FType);
+        const nlohmann::json* best = nullptr;
+        for (const auto& device : storage["devices"])
+            if (device["id"] == d.FType)
+                for (const auto& version : device["elements"])
+                    if (version["version"].get<int>() <= d.FVersion &&
+                        (!best || version["version"] > (*best)["version"]))
+                        best = &version;
+        ASSERT_NE(best, nullptr) << "type " << d.FType << " version " << d.FVersion;
+        if (d.FInLoader)
+            continue;
+        std::set<int> described, simulated;
+        for (const auto& e : (*best)["elements"])
+            described.insert(e["id"].get<int>());
+        for (const auto& e : d.FElements)
+            simulated.insert(e.FId);
+        EXPECT_EQ(simulated, described);
+    }
+    for (int type = 0; type <= 12; ++type)
+        EXPECT_TRUE(types.count(type)) << "type " << type;
 }
 
 } // namespace
