@@ -49,11 +49,11 @@ double Share(const std::string& option, const char* text) {
     return v;
 }
 
-double Seconds(const std::string& option, const char* text) {
+double NonNegative(const std::string& option, const char* text) {
     char* end = nullptr;
     double v = std::strtod(text, &end);
     if (end == text || *end != '\0' || v < 0)
-        Usage(option + " needs a number of seconds");
+        Usage(option + " needs a number that is not negative");
     return v;
 }
 
@@ -99,7 +99,7 @@ TArgs Parse(int argc, char** argv) {
         } else if (o == "--baud") {
             a.FBaud = static_cast<int>(Integer(o, value(), 300, 4000000));
         } else if (o == "--turnaround") {
-            a.FTurnaround = Seconds(o, value());
+            a.FTurnaround = NonNegative(o, value());
         } else if (o == "--no-wire-time") {
             a.FNoWireTime = true;
         } else if (o == "--drop") {
@@ -116,13 +116,13 @@ TArgs Parse(int argc, char** argv) {
             if (colon == std::string::npos)
                 Usage("--silent needs FROM:FOR");
             TSimWindow w;
-            w.FFromSec = Seconds(o, v.substr(0, colon).c_str());
-            w.FForSec = Seconds(o, v.substr(colon + 1).c_str());
+            w.FFromSec = NonNegative(o, v.substr(0, colon).c_str());
+            w.FForSec = NonNegative(o, v.substr(colon + 1).c_str());
             a.FSilent.push_back(w);
         } else if (o == "--seed") {
             a.FSeed = static_cast<std::uint32_t>(Integer(o, value(), 0, 0x7FFFFFFF));
         } else if (o == "--stats") {
-            a.FStatsEvery = Seconds(o, value());
+            a.FStatsEvery = NonNegative(o, value());
         } else if (o == "--stats-json") {
             a.FStatsJson = true;
         } else if (o == "--stats-file") {
