@@ -128,8 +128,10 @@ TEST(SimCounters, CountWhatWentOverTheLine) {
     EXPECT_EQ(c.FByAddress[6], 3u);
     EXPECT_EQ(c.FAnswers, 14u);
     EXPECT_GT(c.FPollsPerSecond, 0);
-    EXPECT_GT(c.FBytesReceived, 15u * 6 - 1);
-    EXPECT_GT(c.FBytesSent, 14u * 6 - 1);
+    EXPECT_GE(c.FBytesReceived, 15u * 6);
+    // The serving thread counts written bytes after the write, which the client may beat.
+    EXPECT_TRUE(
+        sim->WaitFor([](const TSimCounters& x) { return x.FBytesSent >= 14u * 6; }, 5000ms));
 
     sim->ResetCounters();
     EXPECT_EQ(sim->Counters().FRequests, 0u);
