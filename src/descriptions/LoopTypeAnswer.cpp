@@ -13,16 +13,6 @@ enum : std::uint8_t {
     LT_VERSION = 0x12,
 };
 
-void FailRequest(TLoopTypeQuery& query, std::int32_t commandID) {
-    if (commandID == query.GetTypeID) {
-        query.Type = kLoopTypeUnknown;
-        query.GetTypeID = -1;
-    } else {
-        query.Version = -1;
-        query.GetVersionID = -1;
-    }
-}
-
 // 254: the device does not know; 255: no type configured; else a tagged integer.
 std::int32_t TaggedLoopValue(TAnswerBytes answer, std::int32_t unknown, std::int32_t none) {
     switch (answer[3]) {
@@ -39,17 +29,27 @@ std::int32_t TaggedLoopValue(TAnswerBytes answer, std::int32_t unknown, std::int
 
 } // namespace
 
+void FailLoopTypeRequest(TLoopTypeQuery& query, std::int32_t commandID) {
+    if (commandID == query.GetTypeID) {
+        query.Type = kLoopTypeUnknown;
+        query.GetTypeID = -1;
+    } else if (commandID == query.GetVersionID) {
+        query.Version = -1;
+        query.GetVersionID = -1;
+    }
+}
+
 void ApplyLoopTypeAnswer(TLoopTypeQuery& query, std::int32_t commandID, TAnswerBytes answer,
                          std::uint8_t loopNumber) {
     ZAssert(commandID >= 0 && (commandID == query.GetTypeID || commandID == query.GetVersionID),
             kModule, 202);
     if (answer.empty()) {
-        FailRequest(query, commandID);
+        FailLoopTypeRequest(query, commandID);
         return;
     }
     switch (answer[0]) {
     case ANS_ERROR:
-        FailRequest(query, commandID);
+        FailLoopTypeRequest(query, commandID);
         return;
     case ANS_PARAM: {
         ZAssert(answer.size() >= 3, kModule, 217);
@@ -80,7 +80,7 @@ void ApplyLoopTypeAnswer(TLoopTypeQuery& query, std::int32_t commandID, TAnswerB
             query.Version = TaggedLoopValue(answer, -1, 0);
             query.GetVersionID = -1;
         } else {
-            FailRequest(query, commandID);
+            FailLoopTypeRequest(query, commandID);
         }
         return;
     default:

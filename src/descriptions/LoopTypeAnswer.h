@@ -24,3 +24,6 @@ struct TLoopTypeQuery {
 // waits for an answer that will not come.
 void ApplyLoopTypeAnswer(TLoopTypeQuery& query, std::int32_t commandID, TAnswerBytes answer,
                          std::uint8_t loopNumber);
+
+// Fails the request with command number commandID as an error answer would.
+void FailLoopTypeRequest(TLoopTypeQuery& query, std::int32_t commandID);
