@@ -1,0 +1,6 @@
+// T25Element.ParseAnswer on arbitrary answers and command parameters.
+#include "RowFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return FuzzRow<T25Element>(data, size);
+}
