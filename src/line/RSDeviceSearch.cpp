@@ -135,7 +135,7 @@ bool TRSSession::TestAddress(int addr, bool readLastEvent) {
         bool open = !PortUnusable();
         if (!open) {
             std::lock_guard send(FSendLock);
-            open = OpenPort();
+            open = InitPort();
         }
         if (open) {
             const TExchangeResult r = Exchange(TypeQueryRequest(static_cast<std::uint8_t>(addr)),

@@ -42,7 +42,7 @@ TObmenType TRSSession::ChooseWorkType() const {
     return type && *type == "ObmenEthernet" ? ObmenEthernet : ObmenComPort;
 }
 
-bool TRSSession::OpenPort() {
+bool TRSSession::InitPort() {
     if (FCommVelta) {
         FCommVelta->ClosePortFileHandle();
     }
@@ -71,7 +71,7 @@ bool TRSSession::OpenPort() {
     return ok;
 }
 
-void TRSSession::ClosePort() {
+void TRSSession::ClosePortFile() {
     if (FCommVelta) {
         FCommVelta->ClosePortFileHandle();
     }

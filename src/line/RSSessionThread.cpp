@@ -41,7 +41,7 @@ void TRSSession::ThreadMain() {
         try {
             if (FClosePortRequest.exchange(false)) {
                 std::lock_guard send(FSendLock);
-                ClosePort();
+                ClosePortFile();
                 Log("1))))))");
             }
             if (!fWork.load()) {
@@ -113,7 +113,7 @@ void TRSSession::ReopenLoop() {
         bool opened;
         {
             std::lock_guard send(FSendLock);
-            opened = OpenPort();
+            opened = InitPort();
         }
         if (opened) {
             FReopenFailures = 0;
@@ -218,9 +218,9 @@ void TRSSession::ReserveChannelCheck() {
     const bool toReserve = !FReservMode.load();
     {
         std::lock_guard send(FSendLock);
-        ClosePort();
+        ClosePortFile();
         FReservMode = toReserve;
-        OpenPort();
+        InitPort();
     }
     if (toReserve) {
         ReportChannel(CH_MAIN_LEFT);
@@ -233,8 +233,8 @@ void TRSSession::ReserveChannelCheck() {
     } else {
         // The main channel is still dead: back to the reserve one.
         std::lock_guard send(FSendLock);
-        ClosePort();
+        ClosePortFile();
         FReservMode = true;
-        OpenPort();
+        InitPort();
     }
 }

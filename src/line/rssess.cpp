@@ -86,7 +86,7 @@ void TRSSession::SetWork(bool value) {
         if (!FThread.joinable()) {
             if (PortUnusable()) {
                 std::lock_guard send(FSendLock);
-                if (!OpenPort()) {
+                if (!InitPort()) {
                     return;
                 }
             }
@@ -123,7 +123,7 @@ void TRSSession::Stop() {
         FThread.join();
     }
     std::lock_guard send(FSendLock);
-    ClosePort();
+    ClosePortFile();
 }
 
 int TRSSession::getComPort() const {
@@ -153,7 +153,7 @@ void TRSSession::SetReservComPort(int value) {
 void TRSSession::Init() {
     if (!FThread.joinable()) {
         std::lock_guard send(FSendLock);
-        ClosePort();
+        ClosePortFile();
     } else {
         FClosePortRequest = true;
         Wake();

@@ -240,8 +240,8 @@ public:
 protected:
     // ---- port I/O (worker thread, or a caller holding the send lock) ----
     // Opens the port of the current channel; false when it cannot be opened.
-    virtual bool OpenPort();
-    virtual void ClosePort();
+    virtual bool InitPort();
+    virtual void ClosePortFile();
     // True while the port cannot be used (not open, or failed since).
     virtual bool PortUnusable();
     // Writes one sealed request; when `awaitAnswer`, reads the answer bytes (empty when

@@ -60,13 +60,13 @@ public:
     }
 
 protected:
-    bool OpenPort() override {
+    bool InitPort() override {
         std::lock_guard lock(M);
         ++OpenCount;
         FOpen = !PortBroken;
         return FOpen;
     }
-    void ClosePort() override {
+    void ClosePortFile() override {
         std::lock_guard lock(M);
         FOpen = false;
     }
