@@ -84,6 +84,7 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
         return result;
     }
     TAnswerCheck check = CheckAnswer(received, sealed.Info);
+    result.CodeRejected = check.Result == AC_CODE;
     if (check.Result != AC_OK) {
         if (s.LogCommand) {
             const std::string text = RejectionText(check, Stamp());
@@ -163,7 +164,7 @@ void TRSSession::PollAddress(std::uint8_t addr) {
         ++FCounters.StatSes;
     }
     const TExchangeResult r = Exchange(PollRequest(addr), false, 0, false, RandomKeyByte());
-    if (r.Answer.Size() < MinAnswerSize) {
+    if (r.Answer.Size() < MinAnswerSize && !r.CodeRejected) {
         if (!WorkOn() && !r.PortFailed) {
             return; // the work was switched off during the wait: not a miss
         }
@@ -185,7 +186,7 @@ void TRSSession::PollAddress(std::uint8_t addr) {
         return;
     }
     StatLastWasBad = false;
-    const int code = AnswerCode(r.Answer);
+    const int code = r.CodeRejected ? -1 : AnswerCode(r.Answer);
     bool wasLost;
     bool wasFalse;
     {
@@ -196,7 +197,7 @@ void TRSSession::PollAddress(std::uint8_t addr) {
         wasLost = FTable.IsLost(addr);
         wasFalse = FTable.Devices[addr] == DEV_SILENT;
     }
-    if (!NormalPollAnswer(code)) {
+    if (r.CodeRejected || !NormalPollAnswer(code)) {
         // A false device already reported stays so; it is not identified again on every
         // poll, which would report it found and false by turns.
         if (!(wasLost && wasFalse)) {

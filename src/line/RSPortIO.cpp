@@ -99,6 +99,8 @@ bool TRSSession::WriteRead(const LineFrames::TSealedRequest& request, const TCom
     es.SmartPI = s.SmartPI;
     es.IsOneWriteFile = s.IsOneWriteFile;
     es.TailInUS = s.TailinUS;
+    // A late answer to an earlier request must not be taken for this one's answer.
+    FCommVelta->PurgeComm(PURGE_RXABORT | PURGE_RXCLEAR);
     LineExchange::TRawAnswer raw;
     const auto result = LineExchange::Exchange(*FCommVelta, request.Wire, awaitAnswer, es, raw);
     if (result != LineExchange::EX_OK) {

@@ -7,9 +7,13 @@ constexpr std::int32_t GenCounterLimit = 2147483646;
 constexpr std::uint16_t TypeWithoutClock = 1;
 } // namespace
 
-TRebuildRss::TRebuildRss(TRSSFORM* sendHandle) : TRSSession(sendHandle) { Connect(); }
+TRebuildRss::TRebuildRss(TRSSFORM* sendHandle) : TRSSession(sendHandle) {
+    Connect();
+}
 
-TRebuildRss::~TRebuildRss() { Stop(); }
+TRebuildRss::~TRebuildRss() {
+    Stop();
+}
 
 std::int32_t TRebuildRss::IncGenCounter() {
     std::int32_t current = FGenCounter.load();
@@ -20,7 +24,9 @@ std::int32_t TRebuildRss::IncGenCounter() {
     return next;
 }
 
-void TRebuildRss::SetGenCounterForTest(std::int32_t value) { FGenCounter = value; }
+void TRebuildRss::SetGenCounterForTest(std::int32_t value) {
+    FGenCounter = value;
+}
 
 void TRebuildRss::Connect() {
     fNewDevice = [this](TRSSession&, std::uint8_t addr) {
@@ -72,7 +78,9 @@ void TRebuildRss::OnDeviceFound(std::uint8_t addr) {
     }
 }
 
-void TRebuildRss::OnDeviceLost(std::uint8_t addr) { ClearKey(addr); }
+void TRebuildRss::OnDeviceLost(std::uint8_t addr) {
+    ClearKey(addr);
+}
 
 void TRebuildRss::OnFalseDevice(std::uint8_t addr) {
     ClearKey(addr);
@@ -82,14 +90,13 @@ void TRebuildRss::OnFalseDevice(std::uint8_t addr) {
 std::int32_t TRebuildRss::mCommandRSS(void* sender, std::uintptr_t postHandle, std::uint32_t msg,
                                       const TStringBytes& command, std::int32_t fast,
                                       const TCommPackSender* pkuData, std::int64_t fullAddress,
-                                      std::int32_t lParam, std::uint8_t countRequest,
-                                      void* data) {
+                                      std::int32_t lParam, std::uint8_t countRequest, void* data) {
     (void)sender;
     if (pkuData != nullptr && pkuData->AddrPKU == 0) {
         return -1;
     }
-    return CommandRSS(postHandle, msg, command, fast, pkuData, fullAddress, IncGenCounter(),
-                      lParam, countRequest, data);
+    return CommandRSS(postHandle, msg, command, fast, pkuData, fullAddress, IncGenCounter(), lParam,
+                      countRequest, data);
 }
 
 // ---------------------------------------------------------------- settings

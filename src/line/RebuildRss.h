@@ -89,9 +89,7 @@ public:
     void setDevices(int addr, std::uint8_t weight) override {
         TRSSession::setDevices(addr, weight);
     }
-    bool getPostLostDevice(int addr) const override {
-        return TRSSession::getPostLostDevice(addr);
-    }
+    bool getPostLostDevice(int addr) const override { return TRSSession::getPostLostDevice(addr); }
     void setPostLostDevice(int addr, bool lost) override {
         TRSSession::setPostLostDevice(addr, lost);
     }

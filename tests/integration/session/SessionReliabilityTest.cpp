@@ -1,0 +1,177 @@
+#include "SessionSim.h"
+
+#include <dirent.h>
+
+namespace {
+
+int ThreadCount() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d)) {
+            n += e->d_name[0] != '.';
+        }
+        ::closedir(d);
+    }
+    return n;
+}
+
+TEST_F(SessionSim, FindsDevicesWithTypesVersionsAndKeys) {
+    TSimDevice loader = SimDevice(9, 5, 103);
+    loader.FInLoader = true;
+    ASSERT_NO_FATAL_FAILURE(
+        StartLine(FastLine({SimDevice(2, 14, 0x0105), SimDevice(5, 4, 110), loader})));
+    ASSERT_NO_FATAL_FAILURE(SearchAll({2, 5, 9}));
+    EXPECT_EQ(session->GetDeviceTypes(2), 14);
+    EXPECT_EQ(session->GetDeviceVersions(2), 0x0105u);
+    EXPECT_EQ(session->getDevices(2), 4);
+    EXPECT_TRUE(session->GetDeviceInLoader(9));
+    EXPECT_EQ(session->GetDeviceVersions(9), 103u);
+    // Keys were offered and confirmed: both sides hold the same key.
+    ASSERT_TRUE(PumpUntil([&] { return session->GetKey(5) != 0; }));
+    EXPECT_EQ(sim->Line().SessionKey(5).value_or(0), session->GetKey(5) & 0xFF);
+    ASSERT_TRUE(PumpUntil([&] { return sim->Counters().FScrambled > 10; }));
+}
+
+TEST_F(SessionSim, CommandsGetTheirAnswersAndALostDeviceAnEmptyOne) {
+    ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(3, 4)})));
+    ASSERT_NO_FATAL_FAILURE(SearchAll({3}));
+    const TStringBytes typeQuery{3, 6, 0, 13, 0, 0};
+    const int n1 = session->mCommandRSS(nullptr, 0, 1027, typeQuery, 0, nullptr, -1, 0, 1, nullptr);
+    const int n2 = session->mCommandRSS(nullptr, 0, 1027, TStringBytes{44, 6, 0, 13, 0, 0}, 0,
+                                        nullptr, -1, 0, 1, nullptr);
+    ASSERT_GT(n1, 0);
+    EXPECT_EQ(n2, n1 + 1);
+    ASSERT_TRUE(PumpUntil([&] { return log.Answers.size() == 2; }));
+    ASSERT_GE(log.Answers[n1].Size(), 6u);
+    EXPECT_EQ(log.Answers[n1][3], 0); // type answer
+    EXPECT_EQ(log.Answers[n1][4], 4);
+    EXPECT_TRUE(log.Answers[n2].IsEmpty());
+    EXPECT_EQ(sim->Counters().FByAddress[44], 0u);
+}
+
+TEST_F(SessionSim, FaultyLineLosesNoDeviceAndDeliversEveryEvent) {
+    std::vector<TSimDevice> devices = {SimDevice(1, 4), SimDevice(7, 2), SimDevice(20, 11)};
+    ASSERT_NO_FATAL_FAILURE(StartLine(FastLine(devices)));
+    ASSERT_NO_FATAL_FAILURE(SearchAll({1, 7, 20}));
+    session->setfSearchLostDevices(false); // polls only
+    sim->Line().SetFaults({0.05, 0.05, 0, 0});
+    sim->ResetCounters();
+    // Each event carries its own number in the zone byte.
+    constexpr int EventsPerDevice = 40;
+    for (int i = 1; i <= EventsPerDevice; ++i) {
+        for (const auto& d : devices) {
+            TSimEvent ev;
+            ev.FAnswerCode = i % 2 ? 4 : 12;
+            ev.FCode = 5;
+            ev.FZone = static_cast<std::uint8_t>(i);
+            sim->Line().InjectEvent(d.FAddress, ev);
+        }
+    }
+    ASSERT_TRUE(
+        PumpUntil([&] { return sim->Counters().Polls() > 2000; }, std::chrono::seconds(90)));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& d : devices) {
+            if (sim->Line().PendingEvents(d.FAddress) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    session->setWork(false);
+    EXPECT_GT(sim->Counters().FDropped, 0u);
+    EXPECT_GT(sim->Counters().FCorruptedCrc, 0u);
+    EXPECT_TRUE(log.Lost.empty());
+    std::map<std::pair<int, int>, int> seen;
+    for (const auto& f : log.Events) {
+        if (f[4] == 5) {
+            ++seen[{f[1], f[5]}];
+        }
+    }
+    for (const auto& d : devices) {
+        for (int i = 1; i <= EventsPerDevice; ++i) {
+            const int n = seen[{d.FAddress, i}];
+            // Twice only when a receipt was lost on the way.
+            EXPECT_TRUE(n == 1 || n == 2) << "device " << d.FAddress << " event " << i << ": " << n;
+        }
+    }
+}
+
+TEST_F(SessionSim, SilentDeviceIsLostAfterTimeAndMissesAndFoundAgainWithANewKey) {
+    ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(4, 4), SimDevice(6, 4)})));
+    session->ChangeSettings([](TRSSessionSettings& s) {
+        s.DeviceTimeout = 1;
+        s.ContractsNoAnswer = 5;
+    });
+    ASSERT_NO_FATAL_FAILURE(SearchAll({4, 6}));
+    ASSERT_TRUE(PumpUntil([&] { return session->GetKey(4) != 0; }));
+    const auto pollsBefore = sim->Counters().FByAddress[4];
+    const auto silencedAt = std::chrono::steady_clock::now();
+    sim->Line().SetDevicePresent(4, false);
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(log.Lost, 4) == 1; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - silencedAt, std::chrono::milliseconds(900));
+    EXPECT_GT(sim->Counters().FByAddress[4] - pollsBefore, 5u);
+    EXPECT_EQ(session->GetKey(4), 0);
+    EXPECT_EQ(log.Count(log.Lost, 6), 0);
+
+    sim->Line().SetDevicePresent(4, true); // comes back reset, without a key
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(log.Found, 4) == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return session->GetKey(4) != 0; }));
+    EXPECT_EQ(sim->Line().SessionKey(4).value_or(0), session->GetKey(4) & 0xFF);
+    EXPECT_EQ(log.Count(log.Lost, 4), 1);
+}
+
+TEST_F(SessionSim, DeviceAnsweringWithAnUnexpectedCodeIsAFalseDevice) {
+    ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(8, 4), SimDevice(9, 4)})));
+    ASSERT_NO_FATAL_FAILURE(SearchAll({8, 9}));
+    sim->Line().ModifyDevice(8, [](TSimDevice& d) { d.FFaults = TSimFaultShares{0, 0, 0, 1.0}; });
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(log.False, 8) == 1; }));
+    EXPECT_EQ(session->getDevices(8), DEV_SILENT);
+    const auto polls = sim->Counters().FByAddress[8];
+    ASSERT_TRUE(PumpUntil([&] { return sim->Counters().FByAddress[8] > polls + 5; }));
+    EXPECT_EQ(log.Count(log.False, 8), 1);
+    EXPECT_TRUE(log.False.size() == 1);
+    // Healthy again: found again.
+    sim->Line().ModifyDevice(8, [](TSimDevice& d) { d.FFaults.reset(); });
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(log.Found, 8) == 2; }));
+}
+
+TEST_F(SessionSim, ClosedPseudoTerminalReopenLoopReportsLostAndRecovers) {
+    const int threadsBefore = ThreadCount();
+    ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(3, 4), SimDevice(12, 2)})));
+    ASSERT_NO_FATAL_FAILURE(SearchAll({3, 12}));
+    sim->Stop(); // the master side goes away under the session
+    ASSERT_TRUE(
+        PumpUntil([&] { return log.Count(log.Lost, 3) == 1 && log.Count(log.Lost, 12) == 1; }));
+    EXPECT_GE(session->GetCounters().StatReInit, 20u);
+    // A new simulator on another pseudo-terminal: the reopen loop finds the new path.
+    sim = std::make_unique<TVeltaSim>(FastLine({SimDevice(3, 4), SimDevice(12, 2)}));
+    ASSERT_TRUE(sim->Start());
+    PointPortAtSim();
+    ASSERT_TRUE(
+        PumpUntil([&] { return log.Count(log.Found, 3) == 2 && log.Count(log.Found, 12) == 2; }));
+    session.reset();
+    sim.reset();
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+TEST_F(SessionSim, StoppedAndRestartedSessionAnswersEveryQueuedCommand) {
+    ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(3, 4)})));
+    ASSERT_NO_FATAL_FAILURE(SearchAll({3}));
+    std::vector<int> numbers;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            numbers.push_back(session->mCommandRSS(
+                nullptr, 0, 1027, TStringBytes{3, 6, 0, 13, 0, 0}, 0, nullptr, -1, 0, 1, nullptr));
+        }
+        session->setWork(false);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(30));
+        session->setWork(true);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return log.Answers.size() == numbers.size(); }))
+        << log.Answers.size() << " of " << numbers.size();
+    for (int n : numbers) {
+        EXPECT_EQ(log.Answers.count(n), 1u);
+    }
+}
+
+} // namespace

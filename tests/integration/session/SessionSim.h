@@ -1,0 +1,130 @@
+#pragma once
+// A managed line session on port 1 talking to velta-sim over a real pseudo-terminal. The
+// registry store of the test process is a temporary file whose PORT1 key points the port
+// at the simulator's slave side.
+
+#include "VeltaSim.h"
+#include "common/Registry.h"
+#include "line/RSSForm.h"
+#include "line/RebuildRss.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+inline const char* const TestPortKey = "SOFTWARE\\KORDO\\VELTA\\RS\\PORT1";
+
+// Runs the main thread's events until the condition holds or the time is up.
+inline bool PumpUntil(const std::function<bool()>& cond,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+inline void UseTemporaryRegistry() {
+    static const std::string file = [] {
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("zonari-session-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        const std::string path = (dir / "registry.ini").string();
+        ::setenv("ZONARI_REGISTRY", path.c_str(), 1);
+        return path;
+    }();
+    ASSERT_EQ(TRegistryStore::Default().FileName(), file);
+}
+
+inline TSimDevice SimDevice(int address, int type, int version = 110) {
+    TSimDevice d;
+    d.FAddress = address;
+    d.FType = type;
+    d.FVersion = version;
+    return d;
+}
+
+// What the session reported, by kind.
+struct TSessionLog {
+    std::vector<int> Found, Lost, False;
+    std::vector<TStringBytes> Events;
+    std::map<int, TStringBytes> Answers;
+
+    int Count(const std::vector<int>& v, int a) const {
+        return static_cast<int>(std::count(v.begin(), v.end(), a));
+    }
+};
+
+class SessionSim : public ::testing::Test {
+protected:
+    void SetUp() override { UseTemporaryRegistry(); }
+    void TearDown() override {
+        session.reset();
+        sim.reset();
+    }
+
+    // Starts the simulator with the scenario and a session on it (work off).
+    void StartLine(TSimScenario scenario) {
+        sim = std::make_unique<TVeltaSim>(scenario);
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        PointPortAtSim();
+        session = std::make_unique<TRebuildRss>(&form);
+        form.SetReceiver([this](TRSSFORM*, TMessage& m) { session->EventRSS(m); });
+        TRSSessionSettings s = session->GetSettings();
+        s.TimeoutConstant = 15;
+        s.CmdTimeoutConstant = 100;
+        s.StartTimeOut = 1;
+        s.PauseFromSession = 0;
+        session->SetSettings(s);
+        session->setComport(1);
+        session->FOnNewDevice = [this](TRebuildRss&, std::uint8_t a) { log.Found.push_back(a); };
+        session->FOnLostDevice = [this](TRebuildRss&, std::uint8_t a) { log.Lost.push_back(a); };
+        session->FOnFalseDevice = [this](TRebuildRss&, std::uint8_t a) { log.False.push_back(a); };
+        session->FOnNewEvent = [this](TRebuildRss&, const TStringBytes& f) {
+            log.Events.push_back(f);
+        };
+        session->FOnAnswer = [this](TRebuildRss&, std::uintptr_t, std::int32_t, std::int32_t guid,
+                                    std::int64_t, const TMessage& m) {
+            log.Answers[guid] = *static_cast<const TStringBytes*>(m.LParam);
+        };
+    }
+    void PointPortAtSim() {
+        ASSERT_TRUE(TRegistryStore::Default().WriteString(TestPortKey, "DEVICE", sim->SlavePath()));
+    }
+    static TSimScenario FastLine(std::vector<TSimDevice> devices) {
+        TSimScenario sc;
+        sc.FName = "session test";
+        sc.FLine.FBaud = 115200;
+        sc.FLine.FWireTime = false; // answers at once: the tests check rules, not timing
+        sc.FLine.FTurnaroundMs = 0.5;
+        sc.FDevices = std::move(devices);
+        return sc;
+    }
+    // Starts polling with a fast search and waits until every address was found.
+    void SearchAll(const std::set<int>& addresses) {
+        session->SetFastSearch(true);
+        session->setWork(true);
+        ASSERT_TRUE(PumpUntil([&] {
+            std::set<int> found(log.Found.begin(), log.Found.end());
+            return std::includes(found.begin(), found.end(), addresses.begin(), addresses.end());
+        })) << "found "
+            << log.Found.size();
+    }
+
+    TRSSFORM form;
+    std::unique_ptr<TVeltaSim> sim;
+    std::unique_ptr<TRebuildRss> session;
+    TSessionLog log;
+};
