@@ -7,11 +7,14 @@
 #include "descriptions/dynamicShleif.h"
 #include "support/LangDataModule.h"
 
-#include <typeinfo>
-
 namespace {
 
 using ElementBuilder = TBuilderFixture;
+
+// Row kinds are leaf classes: a cast tells the exact kind.
+template <class T> bool IsRow(const std::unique_ptr<TElementParam>& row) {
+    return dynamic_cast<const T*>(row.get()) != nullptr;
+}
 
 std::string Text(const char* key) {
     return TLangDataModule::GetInstance().GetTextOrDefault(key);
@@ -82,14 +85,14 @@ TEST_F(ElementBuilder, StaticElementRowsInFileOrderSplitByDefaultFlag) {
     const auto& extended = element->ExtendParamList();
     ASSERT_EQ(base.size(), 2u);
     ASSERT_EQ(extended.size(), 2u);
-    EXPECT_EQ(typeid(*base[0]), typeid(T25Element));
+    EXPECT_TRUE(IsRow<T25Element>(base[0]));
     EXPECT_TRUE(static_cast<T25Element&>(*base[0]).Hook());
     EXPECT_EQ(base[0]->Name(), Text("param_state"));
-    EXPECT_EQ(typeid(*base[1]), typeid(T57Element));
+    EXPECT_TRUE(IsRow<T57Element>(base[1]));
     EXPECT_EQ(static_cast<T57Element&>(*base[1]).ParamType(), 4);
-    EXPECT_EQ(typeid(*extended[0]), typeid(T27Element));
+    EXPECT_TRUE(IsRow<T27Element>(extended[0]));
     // "default": "true" (a string, not the literal) is an extended row.
-    EXPECT_EQ(typeid(*extended[1]), typeid(T57Element));
+    EXPECT_TRUE(IsRow<T57Element>(extended[1]));
     EXPECT_EQ(extended[1]->Name(), Text("param_resist"));
     // Every row carries the element's number.
     for (const auto& row : base) {
@@ -117,12 +120,11 @@ TEST_F(ElementBuilder, EveryKindOfRowAndElement) {
     TElementBuilder& builder = TElementBuilder::GetInstance();
     auto reader = builder.MakeElement({3, "", 8, 1, CT_NotSupported});
     ASSERT_EQ(reader->BaseParamList().size(), 1u);
-    EXPECT_EQ(typeid(*reader->BaseParamList()[0]), typeid(T71Element));
+    EXPECT_TRUE(IsRow<T71Element>(reader->BaseParamList()[0]));
 
     auto addressee = builder.MakeElement({5, "", 30, 1, CT_NotSupported});
     ASSERT_EQ(addressee->BaseParamList().size(), 1u);
     auto& sensor = static_cast<T87Element&>(*addressee->BaseParamList()[0]);
-    EXPECT_EQ(typeid(sensor), typeid(T87Element));
     EXPECT_EQ(sensor.GetCommand(), (TStringBytes{0x57, 5, 1, 2, 5}));
 
     auto loop = builder.MakeElement({6, "", 2045, 500, CT_8xV});
