@@ -1,11 +1,14 @@
 #pragma once
 // The notification receiver of a line session: a plain object bound to the main thread.
 // The worker hands it a call and waits until the main thread has run it (or until the
-// session stops, so that a worker never blocks a shutdown that waits for it).
+// session stops, so that a worker never blocks a shutdown that waits for it). Calls pass
+// through a queue under our own lock and the main thread is woken through an eventfd, so
+// no Qt object is made or touched on the worker's side.
 
 #include "line/LoopMessage.h"
 
 #include <QObject>
+#include <deque>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -31,6 +34,7 @@ class TRSSFORM : public QObject {
     Q_OBJECT
 public:
     explicit TRSSFORM(QObject* parent = nullptr);
+    ~TRSSFORM() override;
 
     void SetReceiver(TCOMReceiver receiver) { FCOMReceiver = std::move(receiver); }
 
@@ -41,5 +45,10 @@ public:
     bool OnOwnThread() const;
 
 private:
+    void DrainCalls();
+
     TCOMReceiver FCOMReceiver;
+    int FWakeFd = -1;
+    std::mutex FQueueLock;
+    std::deque<std::shared_ptr<TBlockingCall>> FQueue;
 };
