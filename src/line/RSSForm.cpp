@@ -26,7 +26,9 @@ void TRSSFORM::Dispatch(TMessage& message) {
     }
 }
 
-bool TRSSFORM::OnOwnThread() const { return QThread::currentThread() == thread(); }
+bool TRSSFORM::OnOwnThread() const {
+    return QThread::currentThread() == thread();
+}
 
 void TRSSFORM::Post(const std::shared_ptr<TBlockingCall>& call) {
     {

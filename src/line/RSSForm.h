@@ -8,9 +8,9 @@
 #include "line/LoopMessage.h"
 
 #include <QObject>
-#include <deque>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
