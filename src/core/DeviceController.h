@@ -67,6 +67,14 @@ public:
     std::int32_t SendCommand(std::int32_t AdapterId, std::int32_t DeviceID,
                              const TStringBytes& command, const TOnDeviceAnswer& callback);
 
+    // The local lines as a saved configuration; false (and nothing written) when a data
+    // source cannot describe itself or the file cannot be written. The file is replaced in
+    // one step, so a failed write leaves the old one.
+    bool SaveConfigToFile(const std::string& fileName);
+    // Resets to the local data source without lines, then opens the saved lines. True
+    // only when every adapter object and every line in it was loaded.
+    bool LoadConfigFromFile(const std::string& fileName);
+
     // A display entry named so, compared without case.
     bool HubExists(const std::string& hubName) const;
     // The same for the display name a hub of that type gives itself.
@@ -107,6 +115,8 @@ public:
     void FullUpdate(TDeviceElement* element);
 
 private:
+    // Selection emptied, every data source but 0 deleted, data source 0 cleared.
+    void ResetToLocalDataSource();
     void FindNewDevice(std::int32_t AdapterId, std::int32_t ID, std::int32_t deviceType,
                        const std::string& deviceVersion, const std::string& path);
     void LostDevice(std::int32_t AdapterId, std::int32_t ID, std::int32_t deviceType,
