@@ -5,6 +5,7 @@
 #include "line/rssess.h"
 
 #include <cstdio>
+#include <pthread.h>
 
 namespace {
 constexpr int FirstPassRepeats = 11;
@@ -34,6 +35,8 @@ void TRSSession::WaitForWork() {
 }
 
 void TRSSession::ThreadMain() {
+    // Named so that a worker left behind can be told apart from other threads.
+    ::pthread_setname_np(::pthread_self(), ("rssess" + std::to_string(getComPort())).c_str());
     if (FFastSearch.load()) {
         NotifyAddress(RSC_FAST_SEARCH, static_cast<std::uint8_t>(LastSearchDev.load()));
     }

@@ -1,14 +1,22 @@
 #include "SessionSim.h"
 
 #include <dirent.h>
+#include <fstream>
 
 namespace {
 
-int ThreadCount() {
+// Session workers of this process still running (they are named "rssess<port>").
+int SessionWorkers() {
     int n = 0;
     if (DIR* d = ::opendir("/proc/self/task")) {
         while (const dirent* e = ::readdir(d)) {
-            n += e->d_name[0] != '.';
+            if (e->d_name[0] == '.') {
+                continue;
+            }
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            n += name.rfind("rssess", 0) == 0;
         }
         ::closedir(d);
     }
@@ -35,6 +43,8 @@ TEST_F(SessionSim, FindsDevicesWithTypesVersionsAndKeys) {
 TEST_F(SessionSim, CommandsGetTheirAnswersAndALostDeviceAnEmptyOne) {
     ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(3, 4)})));
     ASSERT_NO_FATAL_FAILURE(SearchAll({3}));
+    session->setfSearchLostDevices(false);
+    const auto typeQueries = sim->Counters().FByCommand[13];
     const TStringBytes typeQuery{3, 6, 0, 13, 0, 0};
     const int n1 = session->mCommandRSS(nullptr, 0, 1027, typeQuery, 0, nullptr, -1, 0, 1, nullptr);
     const int n2 = session->mCommandRSS(nullptr, 0, 1027, TStringBytes{44, 6, 0, 13, 0, 0}, 0,
@@ -46,7 +56,8 @@ TEST_F(SessionSim, CommandsGetTheirAnswersAndALostDeviceAnEmptyOne) {
     EXPECT_EQ(log.Answers[n1][3], 0); // type answer
     EXPECT_EQ(log.Answers[n1][4], 4);
     EXPECT_TRUE(log.Answers[n2].IsEmpty());
-    EXPECT_EQ(sim->Counters().FByAddress[44], 0u);
+    // Only the command to the known device went out.
+    EXPECT_EQ(sim->Counters().FByCommand[13] - typeQueries, 1u);
 }
 
 TEST_F(SessionSim, FaultyLineLosesNoDeviceAndDeliversEveryEvent) {
@@ -54,6 +65,7 @@ TEST_F(SessionSim, FaultyLineLosesNoDeviceAndDeliversEveryEvent) {
     ASSERT_NO_FATAL_FAILURE(StartLine(FastLine(devices)));
     ASSERT_NO_FATAL_FAILURE(SearchAll({1, 7, 20}));
     session->setfSearchLostDevices(false); // polls only
+    session->setTimeConstant(tcTimeoutConstant, 25);
     sim->Line().SetFaults({0.05, 0.05, 0, 0});
     sim->ResetCounters();
     // Each event carries its own number in the zone byte.
@@ -136,9 +148,9 @@ TEST_F(SessionSim, DeviceAnsweringWithAnUnexpectedCodeIsAFalseDevice) {
 }
 
 TEST_F(SessionSim, ClosedPseudoTerminalReopenLoopReportsLostAndRecovers) {
-    const int threadsBefore = ThreadCount();
     ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(3, 4), SimDevice(12, 2)})));
     ASSERT_NO_FATAL_FAILURE(SearchAll({3, 12}));
+    EXPECT_EQ(SessionWorkers(), 1);
     sim->Stop(); // the master side goes away under the session
     ASSERT_TRUE(
         PumpUntil([&] { return log.Count(log.Lost, 3) == 1 && log.Count(log.Lost, 12) == 1; }));
@@ -151,7 +163,7 @@ TEST_F(SessionSim, ClosedPseudoTerminalReopenLoopReportsLostAndRecovers) {
         PumpUntil([&] { return log.Count(log.Found, 3) == 2 && log.Count(log.Found, 12) == 2; }));
     session.reset();
     sim.reset();
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(SessionWorkers(), 0);
 }
 
 TEST_F(SessionSim, StoppedAndRestartedSessionAnswersEveryQueuedCommand) {

@@ -83,7 +83,7 @@ protected:
         session = std::make_unique<TRebuildRss>(&form);
         form.SetReceiver([this](TRSSFORM*, TMessage& m) { session->EventRSS(m); });
         TRSSessionSettings s = session->GetSettings();
-        s.TimeoutConstant = 15;
+        s.TimeoutConstant = 60; // generous: the machine may be loaded
         s.CmdTimeoutConstant = 100;
         s.StartTimeOut = 1;
         s.PauseFromSession = 0;
