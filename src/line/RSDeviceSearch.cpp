@@ -213,7 +213,8 @@ void TRSSession::CancelSearchDevices() {
 
 void TRSSession::ClearLoopDevices(int addr) {
     if (LoopInterface.load() != 1) {
-        return; // the console table belongs to console mode
+        FConsole->Clear(); // console mode: the console table
+        return;
     }
     {
         std::lock_guard lock(PostCritSect);

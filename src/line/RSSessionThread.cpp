@@ -55,6 +55,13 @@ void TRSSession::ThreadMain() {
             if (!WorkOn() || PortUnusable()) {
                 continue;
             }
+            if (LoopInterface.load() == 2) {
+                // Console mode runs its own queue; line commands cannot reach a console's line.
+                FConsole->RunPass();
+                std::this_thread::yield();
+                Pause(PassPauseMs);
+                continue;
+            }
             if (LoopInterface.load() == 1) {
                 RunPass(FFirstPass.exchange(false));
             }

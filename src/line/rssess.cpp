@@ -164,6 +164,7 @@ void TRSSession::Init() {
         FKeys.ClearAll();
         PrioritySum = 15;
     }
+    FConsole->Clear();
     ReloadParams();
     Rebuild();
 }
@@ -407,6 +408,7 @@ void TRSSession::EventRSS(TMessage& message) {
             }
             break;
         default:
+            ConsoleEvent(message);
             break;
         }
         break;

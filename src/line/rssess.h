@@ -5,6 +5,7 @@
 // notification form, waiting until the main thread has handled it.
 
 #include "line/CommVeltaAbstract.h"
+#include "line/ConsoleSession.h"
 #include "line/DeviceListForReading.h"
 #include "line/DeviceTable.h"
 #include "line/LineFrames.h"
@@ -115,6 +116,10 @@ public:
     using TRSProgressProc = std::function<void(TRSSession& rs, const TSearchProgress& progress)>;
     using TRSReaderEventProc = std::function<void(TRSSession& rs, const TReaderEventNotice& ev)>;
     using TRSPortProc = std::function<void(TRSSession& rs, int port)>;
+    // Console mode: a console found or lost (hook -1), a device under a console lost (its
+    // hook address), a device hooked to a console (or the console itself, hook -1).
+    using TRSPKUProc = std::function<void(TRSSession& rs, const TPKUNotice& notice)>;
+    using TRSPKUEventProc = std::function<void(TRSSession& rs, const TStructEventFromPKU& ev)>;
 
     // `sendHandle` receives the notifications on the main thread; it must outlive the
     // session's work (the session may also run without one: results are then dropped).
@@ -236,6 +241,14 @@ public:
     TRSChannelProc FChannelEv;
     TRSReaderEventProc FReaderEvent;
     TRSPortProc FChangeNumPort;
+    TRSPKUProc FRSNewPKU;
+    TRSPKUProc FRSLostPKU;
+    TRSPKUEventProc FRSNewEventPKU;
+    TRSPKUProc FInitializationDeviceConnectToPKU;
+
+    // ---- console mode (LoopInterface 2) ----
+    TConsoleMode& Console() { return *FConsole; }
+    const TConsoleMode& Console() const { return *FConsole; }
 
 protected:
     // ---- port I/O (worker thread, or a caller holding the send lock) ----
@@ -285,6 +298,11 @@ protected:
     TSessionKeys FKeys;
 
 private:
+    friend class TConsoleMode;
+    // Console-mode notifications (codes 25, 26, 27, 40), on the main thread.
+    void ConsoleEvent(const TMessage& message);
+    std::unique_ptr<TConsoleMode> FConsole = std::make_unique<TConsoleMode>(*this);
+
     // ---- worker ----
     void ThreadMain();
     void RunPass(bool first);

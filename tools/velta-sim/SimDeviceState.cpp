@@ -397,3 +397,12 @@ std::vector<std::uint8_t> TSimDeviceState::Answer87(const TSimElement& e, std::u
     answer.insert(answer.end(), bytes.begin(), bytes.end());
     return answer;
 }
+
+bool TSimDeviceState::TakeEvent(TSimJournalEntry& entry) {
+    if (FJournal.empty())
+        return false;
+    entry = std::move(FJournal.front());
+    FJournal.pop_front();
+    ++FEventsConfirmed;
+    return true;
+}

@@ -47,6 +47,8 @@ public:
     Handle(std::uint8_t command, const std::vector<std::uint8_t>& data, const TSimNow& now);
 
     void AddEvent(const TSimEvent& event, const TSimNow& now);
+    // Takes the oldest journal event out (a console collecting its devices' events).
+    bool TakeEvent(TSimJournalEntry& entry);
     std::size_t PendingEvents() const { return FJournal.size(); }
     std::uint64_t EventsOffered() const { return FEventsOffered; }
     std::uint64_t EventsConfirmed() const { return FEventsConfirmed; }

@@ -97,5 +97,21 @@ Scenario format (JSON; unknown keys are errors):
 A device keeps each event until a receipt (command 3) follows the poll answer that
 carried it. Requests to absent addresses, broadcasts and receipts are never answered.
 Unknown commands, elements and parameter types are answered with code 10, 2.
+
+Console mode: a scenario with "consoles" plays KT50 consoles on the pseudo-terminal
+instead of a line (the link of docs/console-link.md: 0xFF start byte, byte stuffing,
+CRC-8 marker, CRC-16/ARC body, scrambling once command 1 gave a key):
+  "consoles": [ {
+    "address": 1..127, "type": 50, "version": 210   (answer to console command 3;
+                            versions 120..123 and 200..201 want enlarged commands),
+    "devices": [ ... ]     (the devices hooked to it, by their address under it, as
+                            above; their events come as data types 2 (4 before the
+                            program first polled the console) and 6 for initiative events),
+    "silent": [ { "from": 5, "for": 30 } ]   (the console answers nothing),
+    "faults": { "drop": 0, "corrupt": 0, "framing": 0, "repeat": 0 }
+                           (shares per packet: no reply, a spoiled checksum, a broken
+                            escape sequence, an acknowledgement missed so the packet
+                            comes again)
+  } ]
 )help";
 }

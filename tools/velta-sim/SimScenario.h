@@ -120,6 +120,24 @@ struct TSimUdpSettings {
     bool FAck = false; // send the converter's acknowledgement datagram before each answer
 };
 
+// Link faults of a console, as probabilities 0..1 per packet it would send or take.
+struct TSimConsoleFaults {
+    double FDrop = 0;    // no reply to a poll or command
+    double FCorrupt = 0; // a checksum spoiled on the way
+    double FFraming = 0; // a broken escape sequence instead of the reply
+    double FRepeat = 0;  // an acknowledgement is missed: the packet comes again
+};
+
+// A KT50 console in console mode, with the devices hooked to it (addresses under it).
+struct TSimConsole {
+    int FAddress = 1;
+    int FType = 50;
+    int FVersion = 210;
+    std::vector<TSimDevice> FDevices;
+    std::vector<TSimWindow> FSilent; // the console answers nothing in these windows
+    TSimConsoleFaults FFaults;
+};
+
 struct TSimScenario {
     std::string FName;
     TSimLineSettings FLine;
@@ -128,6 +146,8 @@ struct TSimScenario {
     std::vector<TSimWindow> FSilent; // the whole line answers nothing in these windows
     std::uint32_t FSeed = 1;         // random source of the fault shares and session data
     std::vector<TSimDevice> FDevices;
+    // Console mode: when not empty the port plays these consoles instead of a line.
+    std::vector<TSimConsole> FConsoles;
 
     const TSimDevice* FindDevice(int address) const;
     TSimDevice* FindDevice(int address);

@@ -333,6 +333,46 @@ TSimDevice Device(const json& value, const std::string& where) {
     return d;
 }
 
+TSimConsole Console(const json& value, const std::string& where) {
+    CheckKeys(value, where,
+              {"address", "type", "version", "devices", "silent", "faults", "comment"});
+    TSimConsole c;
+    if (value.contains("address"))
+        c.FAddress = static_cast<int>(Int(value["address"], where + ".address", 1, 127));
+    if (value.contains("type"))
+        c.FType = static_cast<int>(Int(value["type"], where + ".type", 0, 255));
+    if (value.contains("version"))
+        c.FVersion = static_cast<int>(Int(value["version"], where + ".version", 0, 65535));
+    if (value.contains("silent"))
+        c.FSilent = Windows(value["silent"], where + ".silent");
+    if (value.contains("faults")) {
+        const json& f = value["faults"];
+        const std::string w = where + ".faults";
+        CheckKeys(f, w, {"drop", "corrupt", "framing", "repeat"});
+        if (f.contains("drop"))
+            c.FFaults.FDrop = Number(f["drop"], w + ".drop", 0, 1);
+        if (f.contains("corrupt"))
+            c.FFaults.FCorrupt = Number(f["corrupt"], w + ".corrupt", 0, 1);
+        if (f.contains("framing"))
+            c.FFaults.FFraming = Number(f["framing"], w + ".framing", 0, 1);
+        if (f.contains("repeat"))
+            c.FFaults.FRepeat = Number(f["repeat"], w + ".repeat", 0, 1);
+    }
+    if (value.contains("devices")) {
+        const json& list = value["devices"];
+        if (!list.is_array())
+            Fail(where + ".devices", "must be an array");
+        std::set<int> addresses;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto d = Device(list[i], where + ".devices[" + std::to_string(i) + "]");
+            if (!addresses.insert(d.FAddress).second)
+                Fail(where + ".devices", "address " + std::to_string(d.FAddress) + " given twice");
+            c.FDevices.push_back(std::move(d));
+        }
+    }
+    return c;
+}
+
 } // namespace
 
 TSimScenario ParseSimScenario(const std::string& jsonText) {
@@ -342,8 +382,9 @@ TSimScenario ParseSimScenario(const std::string& jsonText) {
     } catch (const json::parse_error& e) {
         throw ESimScenarioError(std::string("scenario is not valid JSON: ") + e.what());
     }
-    CheckKeys(doc, "scenario",
-              {"name", "comment", "line", "udp", "seed", "faults", "silent", "devices"});
+    CheckKeys(
+        doc, "scenario",
+        {"name", "comment", "line", "udp", "seed", "faults", "silent", "devices", "consoles"});
     TSimScenario s;
     if (doc.contains("name"))
         s.FName = Text(doc["name"], "name");
@@ -383,6 +424,18 @@ TSimScenario ParseSimScenario(const std::string& jsonText) {
             if (!addresses.insert(d.FAddress).second)
                 Fail("devices", "address " + std::to_string(d.FAddress) + " given twice");
             s.FDevices.push_back(std::move(d));
+        }
+    }
+    if (doc.contains("consoles")) {
+        const json& list = doc["consoles"];
+        if (!list.is_array())
+            Fail("consoles", "must be an array");
+        std::set<int> addresses;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto c = Console(list[i], "consoles[" + std::to_string(i) + "]");
+            if (!addresses.insert(c.FAddress).second)
+                Fail("consoles", "address " + std::to_string(c.FAddress) + " given twice");
+            s.FConsoles.push_back(std::move(c));
         }
     }
     return s;

@@ -31,7 +31,9 @@ int MillisecondsUntil(TClock::time_point due) {
 
 TVeltaSim::TVeltaSim(const TSimScenario& scenario, TSimServeOptions options)
     : FScenario(scenario), FOptions(std::move(options)),
-      FLine(std::make_unique<TSimLine>(scenario)), FPorts(std::make_unique<TPorts>()) {}
+      FLine(std::make_unique<TSimLine>(scenario)),
+      FConsoleLine(std::make_unique<TSimConsoleLine>(scenario)),
+      FPorts(std::make_unique<TPorts>()) {}
 
 TVeltaSim::~TVeltaSim() {
     Stop();
@@ -115,7 +117,9 @@ bool TVeltaSim::WaitUntil(TClock::time_point due) {
 }
 
 void TVeltaSim::Serve() {
-    if (FOptions.FTransport == ST_PTY)
+    if (FOptions.FTransport == ST_PTY && IsConsoleMode())
+        ServeConsolePty();
+    else if (FOptions.FTransport == ST_PTY)
         ServePty();
     else
         ServeUdp();
@@ -181,6 +185,44 @@ void TVeltaSim::ServePty() {
                 return;
         for (auto n = framer.TakeJunkRuns(); n > 0; --n)
             FLine->CountBadFrame();
+    }
+}
+
+// Console mode: the link is a stream; every packet read may produce a reply at once.
+void TVeltaSim::ServeConsolePty() {
+    const int fd = FPorts->FPty.MasterFd();
+    std::uint8_t buffer[512];
+    while (!FStop) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
+        int ready = poll(fds, 2, 250);
+        if (FStop)
+            break;
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (!(fds[0].revents & POLLIN)) {
+            if (fds[0].revents & (POLLHUP | POLLERR))
+                WaitUntil(TClock::now() + std::chrono::milliseconds(20));
+            continue;
+        }
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        FLine->CountBytesIn(static_cast<std::size_t>(n));
+        auto reply = FConsoleLine->HandleBytes(std::span(buffer, static_cast<std::size_t>(n)));
+        std::size_t written = 0;
+        auto giveUp = TClock::now() + std::chrono::milliseconds(200);
+        while (written < reply.size() && TClock::now() < giveUp && !FStop) {
+            ssize_t w = write(fd, reply.data() + written, reply.size() - written);
+            if (w > 0) {
+                written += static_cast<std::size_t>(w);
+            } else if (errno == EAGAIN || errno == EINTR) {
+                pollfd out{fd, POLLOUT, 0};
+                poll(&out, 1, 10);
+            } else {
+                break;
+            }
+        }
+        FLine->CountBytesOut(written);
     }
 }
 

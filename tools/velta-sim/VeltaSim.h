@@ -10,6 +10,7 @@
 //   sim.WaitFor([](const TSimCounters& c) { return c.Polls() > 10; }, 5s);
 //   sim.Stop();
 
+#include "SimConsole.h"
 #include "SimCounters.h"
 #include "SimLine.h"
 #include "SimScenario.h"
@@ -61,12 +62,17 @@ public:
     // Devices, events, faults at run time (thread-safe).
     TSimLine& Line() { return *FLine; }
     const TSimLine& Line() const { return *FLine; }
+    // Console mode (the scenario lists consoles): the consoles on the pseudo-terminal.
+    bool IsConsoleMode() const { return !FScenario.FConsoles.empty(); }
+    TSimConsoleLine& Consoles() { return *FConsoleLine; }
+    const TSimConsoleLine& Consoles() const { return *FConsoleLine; }
 
 private:
     struct TPorts;
 
     void Serve();
     void ServePty();
+    void ServeConsolePty();
     void ServeUdp();
     // Sleeps until `due` unless asked to stop; false when stopping.
     bool WaitUntil(std::chrono::steady_clock::time_point due);
@@ -74,6 +80,7 @@ private:
     TSimScenario FScenario;
     TSimServeOptions FOptions;
     std::unique_ptr<TSimLine> FLine;
+    std::unique_ptr<TSimConsoleLine> FConsoleLine;
     std::unique_ptr<TPorts> FPorts;
     std::thread FThread;
     std::atomic<bool> FStop{false};

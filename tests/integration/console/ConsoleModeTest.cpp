@@ -1,0 +1,332 @@
+// Console mode of the line session against simulated KT50 consoles over a real
+// pseudo-terminal: consoles found and identified, hooked devices, translated commands,
+// events of the three data types, repeats and a lost console.
+#include "VeltaSim.h"
+#include "common/Registry.h"
+#include "line/ConsoleSession.h"
+#include "line/RSSForm.h"
+#include "line/rssess.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int Port = 41;
+constexpr double OneMinute = 1.0 / (24 * 60);
+
+TSimScenario TwoConsoles() {
+    TSimScenario s;
+    s.FSeed = 3;
+    TSimConsole a;
+    a.FAddress = 3;
+    a.FType = 50;
+    a.FVersion = 210;
+    TSimDevice d1;
+    d1.FAddress = 1;
+    d1.FType = 4;
+    d1.FVersion = 110;
+    TSimElement e;
+    e.FId = 1;
+    e.FStates = {0x10};
+    d1.FElements.push_back(e);
+    TSimDevice d12;
+    d12.FAddress = 12;
+    d12.FType = 14;
+    d12.FVersion = 203;
+    a.FDevices = {d1, d12};
+    TSimConsole b;
+    b.FAddress = 7;
+    b.FType = 51;
+    b.FVersion = 121; // wants enlarged commands
+    TSimDevice d2;
+    d2.FAddress = 2;
+    d2.FType = 1;
+    d2.FVersion = 105;
+    b.FDevices = {d2};
+    s.FConsoles = {a, b};
+    return s;
+}
+
+struct TRecorder {
+    std::vector<TPKUNotice> Found, Lost, Hooked;
+    std::vector<TStructEventFromPKU> Events;
+    std::map<int, TStringBytes> Answers;
+
+    void Attach(TRSSession& s) {
+        s.FRSNewPKU = [this](TRSSession&, const TPKUNotice& n) { Found.push_back(n); };
+        s.FRSLostPKU = [this](TRSSession&, const TPKUNotice& n) { Lost.push_back(n); };
+        s.FInitializationDeviceConnectToPKU = [this](TRSSession&, const TPKUNotice& n) {
+            Hooked.push_back(n);
+        };
+        s.FRSNewEventPKU = [this](TRSSession&, const TStructEventFromPKU& e) {
+            Events.push_back(e);
+        };
+        s.FRSAnswerAsyncCommand = [this](TRSSession&, std::uintptr_t, std::int32_t,
+                                         std::int32_t guid, std::int64_t, const TMessage& m) {
+            Answers[guid] = *static_cast<const TStringBytes*>(m.LParam);
+        };
+    }
+    const TPKUNotice* HookedDevice(int console, int hook) const {
+        for (const auto& n : Hooked) {
+            if (n.PKU.Addr == console && n.AddrHook == hook) {
+                return &n;
+            }
+        }
+        return nullptr;
+    }
+    const TStructEventFromPKU* Event(int console, int code) const {
+        for (const auto& e : Events) {
+            if (e.AdrPku == console && e.DataBody.Ev == code) {
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+};
+
+class ConsoleModeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static std::string file = (std::filesystem::temp_directory_path() /
+                                   ("zonari-console-registry-" + std::to_string(getpid()) + ".ini"))
+                                      .string();
+        setenv("ZONARI_REGISTRY", file.c_str(), 1);
+    }
+
+    ConsoleModeTest() : sim(TwoConsoles()), session(&form) {
+        form.SetReceiver([this](TRSSFORM*, TMessage& m) { session.EventRSS(m); });
+        rec.Attach(session);
+    }
+    ~ConsoleModeTest() override {
+        session.Stop();
+        sim.Stop();
+    }
+
+    void Start(std::initializer_list<int> consoles) {
+        std::string error;
+        ASSERT_TRUE(sim.Start(&error)) << error;
+        TRegistryStore::Default().WriteString(
+            "SOFTWARE\\KORDO\\VELTA\\RS\\PORT" + std::to_string(Port), "DEVICE", sim.SlavePath());
+        TRSSessionSettings s = session.GetSettings();
+        s.TimeoutConstant = 60; // generous for a loaded machine; the link answers at once
+        s.CmdTimeoutConstant = 200;
+        s.SecIsSilence = 0;
+        session.SetSettings(s);
+        session.SetSearchLostDevices(false);
+        session.SetLoopInterface(2);
+        session.SetComPort(Port);
+        for (int c : consoles) {
+            session.Console().Contact(c);
+        }
+        session.SetWork(true);
+        ASSERT_TRUE(session.GetWork());
+    }
+
+    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= until) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    bool Identified() {
+        return rec.HookedDevice(3, 1) && rec.HookedDevice(3, 12) && rec.HookedDevice(7, 2);
+    }
+
+    TVeltaSim sim;
+    TRSSFORM form;
+    TRSSession session;
+    TRecorder rec;
+};
+
+} // namespace
+
+TEST_F(ConsoleModeTest, ConsolesFoundIdentifiedWithTheirDevicesAndKeyed) {
+    Start({3, 7});
+    ASSERT_TRUE(WaitFor([&] { return Identified(); }));
+    ASSERT_EQ(rec.Found.size(), 2u);
+    std::map<int, TTpPKU> found;
+    for (const auto& n : rec.Found) {
+        found[n.PKU.Addr] = n.PKU;
+        EXPECT_EQ(n.AddrHook, -1);
+    }
+    EXPECT_EQ(found[3].PKUtype, 50);
+    EXPECT_EQ(found[3].Version, 210);
+    EXPECT_EQ(found[7].PKUtype, 51);
+    EXPECT_EQ(found[7].Version, 121);
+    const TPKUNotice* d12 = rec.HookedDevice(3, 12);
+    EXPECT_EQ(d12->DevType, 14);
+    EXPECT_EQ(d12->DevVersion, 203u);
+    EXPECT_EQ(rec.HookedDevice(7, 2)->DevType, 1);
+    EXPECT_EQ(rec.HookedDevice(3, 7), nullptr);
+    // The key offered with command 1 is in use at both ends.
+    ASSERT_TRUE(WaitFor([&] { return session.Console().GetPKU(3).Shifr != 0; }));
+    EXPECT_EQ(sim.Consoles().Key(3), session.Console().GetPKU(3).Shifr);
+    const TTpPKU pku = session.Console().GetPKU(3);
+    EXPECT_TRUE(pku.hooking[1].Identified());
+    EXPECT_EQ(pku.hooking[1].Present, 1);
+}
+
+TEST_F(ConsoleModeTest, TranslatedCommandIsAnsweredAndMatched) {
+    Start({3, 7});
+    ASSERT_TRUE(WaitFor([&] { return Identified(); }));
+    // Type query (13) to device 1 under console 3, and to device 2 under console 7.
+    const TCommPackSender to3{3, PK_TRANSLATED};
+    const TCommPackSender to7{7, PK_TRANSLATED};
+    const std::int32_t n1 = session.CommandRSS(
+        0, TranslatedCommandMessage, TStringBytes{1, 13, 0, 0}, 0, &to3, -1, 0, 0, 1, nullptr);
+    const std::int32_t n2 = session.CommandRSS(
+        0, TranslatedCommandMessage, TStringBytes{2, 13, 0, 0}, 0, &to7, -1, 0, 0, 1, nullptr);
+    ASSERT_GE(n1, 0);
+    ASSERT_GE(n2, 0);
+    ASSERT_TRUE(WaitFor([&] { return rec.Answers.count(n1) && rec.Answers.count(n2); }));
+    const TStringBytes& a = rec.Answers[n1];
+    ASSERT_GT(a.Size(), 9u);
+    EXPECT_EQ(a[1], 3);  // console address of the marker
+    EXPECT_EQ(a[6], 10); // data type of a translated answer
+    EXPECT_EQ(a[8], 1);  // device address under the console
+    EXPECT_EQ(a[9], 0);  // the device's answer code to the type query
+    EXPECT_EQ(a[10], 4); // its type
+    EXPECT_EQ(a.Size(), 5u + a[5]);
+    EXPECT_EQ(rec.Answers[n2][8], 2);
+    EXPECT_EQ(rec.Answers[n2][10], 1);
+}
+
+TEST_F(ConsoleModeTest, CommandsForOldConsolesAreEnlarged) {
+    Start({7});
+    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(7, 2) != nullptr; }));
+    const TCommPackSender to7{7, PK_TRANSLATED};
+    const std::int32_t n = session.CommandRSS(0, TranslatedCommandMessage, TStringBytes{2, 45, 1},
+                                              0, &to7, -1, 0, 0, 1, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return rec.Answers.count(n) > 0; }));
+    EXPECT_EQ(sim.Consoles().LastTranslated(7),
+              (std::vector<std::uint8_t>{2, 45, 1, 0, 0, 0, 0, 0, 0, 0}));
+    // The console took the command whole: the device answered (not just the address).
+    EXPECT_GT(rec.Answers[n].Size(), 8u);
+}
+
+TEST_F(ConsoleModeTest, EventsOfTheThreeDataTypesWithTheirTimes) {
+    Start({3});
+    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(3, 12) != nullptr; }));
+    const TDateTime before = Now();
+    // New event with a valid stamp from a minute ago, old event with an invalid date
+    // (reception time), initiative event (reception time).
+    const TDateTimeParts minuteAgo = DecodeDateTime(before - OneMinute);
+    const std::vector<std::uint8_t> stamp{static_cast<std::uint8_t>(minuteAgo.Hour),
+                                          static_cast<std::uint8_t>(minuteAgo.Minute),
+                                          static_cast<std::uint8_t>(minuteAgo.Second),
+                                          static_cast<std::uint8_t>(minuteAgo.Day),
+                                          static_cast<std::uint8_t>(minuteAgo.Month),
+                                          static_cast<std::uint8_t>(minuteAgo.Year - 2000)};
+    sim.Consoles().InjectEvent(3, 2, 1, 33, {1}, stamp);
+    sim.Consoles().InjectEvent(3, 4, 1, 34, {1}, std::vector<std::uint8_t>{10, 0, 0, 29, 2, 23});
+    sim.Consoles().InjectEvent(3, 6, 12, 14, {2, 0, 0, 0, 0});
+    ASSERT_TRUE(WaitFor([&] { return rec.Event(3, 33) && rec.Event(3, 34) && rec.Event(3, 14); }));
+    const TDateTime after = Now();
+    const auto* e33 = rec.Event(3, 33);
+    EXPECT_EQ(e33->tpData, 2);
+    EXPECT_EQ(e33->DataBody.Addr, 1);
+    EXPECT_NEAR(e33->DataBody.DateTime,
+                EncodeDateTime(minuteAgo.Year, minuteAgo.Month, minuteAgo.Day, minuteAgo.Hour,
+                               minuteAgo.Minute, minuteAgo.Second, 999),
+                1e-8);
+    const auto* e34 = rec.Event(3, 34);
+    EXPECT_EQ(e34->tpData, 4);
+    EXPECT_GE(e34->DataBody.DateTime, before - 1e-8);
+    EXPECT_LE(e34->DataBody.DateTime, after + 1e-8);
+    const auto* e14 = rec.Event(3, 14);
+    EXPECT_EQ(e14->tpData, 6);
+    EXPECT_EQ(e14->DataBody.Addr, 12);
+    EXPECT_GE(e14->DataBody.DateTime, before - 1e-8);
+    EXPECT_LE(e14->DataBody.DateTime, after + 1e-8);
+}
+
+TEST_F(ConsoleModeTest, RepeatIsAcknowledgedButDeliveredOnce) {
+    Start({3});
+    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(3, 12) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return session.Console().GetPKU(3).Shifr != 0 && sim.Consoles().PendingPackets(3) == 0;
+    }));
+    const auto acksBefore = sim.Consoles().Counters().FAcks;
+    sim.Consoles().MissNextAck(3);
+    sim.Consoles().InjectEvent(3, 2, 1, 40, {1});
+    ASSERT_TRUE(WaitFor([&] {
+        return sim.Consoles().PendingPackets(3) == 0 && sim.Consoles().Counters().FRepeats > 0;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return rec.Event(3, 40) != nullptr; }));
+    int delivered = 0;
+    for (const auto& e : rec.Events) {
+        delivered += e.DataBody.Ev == 40;
+    }
+    EXPECT_EQ(delivered, 1);
+    EXPECT_GE(sim.Consoles().Counters().FAcks - acksBefore, 2u);
+}
+
+TEST_F(ConsoleModeTest, LostConsoleIsReportedWithItsDevicesAndThePseudoEvent) {
+    Start({3});
+    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(3, 1) && rec.HookedDevice(3, 12); }));
+    sim.Consoles().SilenceFor(3, 3600);
+    ASSERT_TRUE(WaitFor([&] { return rec.Lost.size() >= 3; }));
+    std::vector<int> hooks;
+    for (const auto& n : rec.Lost) {
+        EXPECT_EQ(n.PKU.Addr, 3);
+        hooks.push_back(n.AddrHook);
+    }
+    EXPECT_EQ(hooks, (std::vector<int>{-1, 1, 12}));
+    ASSERT_TRUE(WaitFor([&] { return rec.Event(3, 250) != nullptr; }));
+    int pseudo = 0;
+    for (const auto& e : rec.Events) {
+        if (e.DataBody.Ev == 250) {
+            ++pseudo;
+            EXPECT_TRUE(e.DataBody.Addr == 1 || e.DataBody.Addr == 12);
+        }
+    }
+    EXPECT_EQ(pseudo, 2);
+    EXPECT_EQ(session.Console().GetPKU(3).Status, 0);
+}
+
+TEST_F(ConsoleModeTest, LinkFaultsDoNotLoseOrDoubleEvents) {
+    Start({3});
+    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(3, 12) != nullptr; }));
+    TSimConsoleFaults faults;
+    faults.FDrop = 0.05;
+    faults.FCorrupt = 0.05;
+    faults.FFraming = 0.05;
+    faults.FRepeat = 0.2;
+    sim.Consoles().SetFaults(3, faults);
+    for (std::uint8_t code = 60; code < 70; ++code) {
+        sim.Consoles().InjectEvent(3, 2, 1, code, {1});
+    }
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (std::uint8_t code = 60; code < 70; ++code) {
+                if (!rec.Event(3, code)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        30s));
+    std::map<int, int> seen;
+    for (const auto& e : rec.Events) {
+        ++seen[e.DataBody.Ev];
+    }
+    for (std::uint8_t code = 60; code < 70; ++code) {
+        EXPECT_EQ(seen[code], 1) << int(code);
+    }
+    EXPECT_GT(sim.Consoles().Counters().FRepeats, 0u);
+}
