@@ -653,7 +653,10 @@ void TConsoleMode::ExpireWaiting() {
 void TConsoleMode::LoseConsole(std::uint8_t addr) {
     TTpPKU copy;
     {
+        // Out of the cycle at once; the reports below carry its entry as it was.
         std::lock_guard lock(FLock);
+        FPult[addr].Status = 0;
+        FPult[addr].State = 0;
         copy = FPult[addr];
     }
     S.Log(S.Stamp() + " Потеря пульта:" + std::to_string(addr));

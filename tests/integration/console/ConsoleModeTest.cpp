@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -287,7 +288,11 @@ TEST_F(ConsoleModeTest, LostConsoleIsReportedWithItsDevicesAndThePseudoEvent) {
         hooks.push_back(n.AddrHook);
     }
     EXPECT_EQ(hooks, (std::vector<int>{-1, 1, 12}));
-    ASSERT_TRUE(WaitFor([&] { return rec.Event(3, 250) != nullptr; }));
+    auto pseudoEvents = [&] {
+        return std::count_if(rec.Events.begin(), rec.Events.end(),
+                             [](const TStructEventFromPKU& e) { return e.DataBody.Ev == 250; });
+    };
+    ASSERT_TRUE(WaitFor([&] { return pseudoEvents() >= 2; }));
     int pseudo = 0;
     for (const auto& e : rec.Events) {
         if (e.DataBody.Ev == 250) {
