@@ -446,14 +446,22 @@ void TConsoleMode::HandleEvent(const TPacket& packet) {
 }
 
 void TConsoleMode::HandleAnswer(const TPacket& packet) {
-    const auto it = std::find_if(FWaiting.begin(), FWaiting.end(), [&](const TPending& p) {
-        return p.Console == packet.Addr && p.Packet.Nums() == packet.Nums();
-    });
-    if (it == FWaiting.end()) {
+    // A command whose confirmation got lost may be answered before it is sent again: it
+    // is still on the send list then, already numbered.
+    auto matches = [&](const TPending& p) {
+        return p.Numbered && p.Console == packet.Addr && p.Packet.Nums() == packet.Nums();
+    };
+    TPending pending;
+    if (auto it = std::find_if(FWaiting.begin(), FWaiting.end(), matches); it != FWaiting.end()) {
+        pending = std::move(*it);
+        FWaiting.erase(it);
+    } else if (auto jt = std::find_if(FToSend.begin(), FToSend.end(), matches);
+               jt != FToSend.end()) {
+        pending = std::move(*jt);
+        FToSend.erase(jt);
+    } else {
         return; // an answer nobody waits for (any more)
     }
-    TPending pending = std::move(*it);
-    FWaiting.erase(it);
     if (pending.Own) {
         OwnAnswer(pending, packet);
     } else {
@@ -621,6 +629,7 @@ void TConsoleMode::SendQueued() {
             reply.Counter == p.Packet.Nums()) {
             Answered(p.Console, scrambled);
             p.Deadline = TClock::now() + std::chrono::milliseconds(answerWait);
+            p.Numbered = true;
             FWaiting.push_back(std::move(p));
             continue;
         }
