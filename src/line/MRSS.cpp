@@ -217,6 +217,7 @@ void TMRSS::Connect(TRebuildRss& session) {
             FOnFastSearchEvent(&rs, addr);
         }
     };
+    ConnectConsole(session);
 }
 
 void TMRSS::DeliverEvent(TRebuildRss& rs, const TStringBytes& frame) {

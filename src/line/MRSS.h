@@ -32,6 +32,9 @@ using TMRSAnswerAsyncCommand = std::function<void(
     IRebuildRSS* rs, std::uint8_t port, std::uintptr_t postHandle, std::int32_t fast,
     std::int32_t reserv, std::int64_t fullAddress, const TMessage& answer)>;
 using TMRSFastSearchEvent = std::function<void(IRebuildRSS* rs, std::uint8_t currAddr)>;
+// A device hooked to a KT50 console (addrHook -1: the console itself answered command 3).
+using TMRSNewInitializationDeviceConnectToPKU =
+    std::function<void(IRebuildRSS* rs, const TTpPKU& pku, std::int32_t addrHook)>;
 using TMRSSpeedEvent = std::function<void(int port, int goodPercent)>;
 
 // Sender of a notification: the line itself (direct mode) or a KT50 console.
@@ -73,6 +76,7 @@ public:
     TMRSDeviceProc1 OnMFalseDevice;
     TMRSNewDeviceProc2 OnMNewEvent;
     TMRSAnswerAsyncCommand OnMAsynchAnswer;
+    TMRSNewInitializationDeviceConnectToPKU OnMNewInitializationDeviceConnectToPKU;
     TMRSSpeedEvent FChangeSpeedLoops;
 
 private:
@@ -91,6 +95,8 @@ private:
     void CreatePort(int number);
     void RemovePortAt(std::size_t index);
     void Connect(TRebuildRss& session);
+    // Console mode: consoles found and lost, hooked devices, console events (Sender 2).
+    void ConnectConsole(TRebuildRss& session);
     void Route(TRSSFORM* form, TMessage& message);
     void DeliverEvent(TRebuildRss& rs, const TStringBytes& frame);
     void StampSynchr(int port);
