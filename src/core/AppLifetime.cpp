@@ -4,6 +4,7 @@
 #include "core/DeviceController.h"
 #include "core/ItemNotFound.h"
 #include "descriptions/DescriptionKeys.h"
+#include "descriptions/StateParser.h"
 #include "descriptions/StorageFile.h"
 #include "descriptions/StorageStructs.h"
 #include "support/IniSettings.h"
@@ -35,6 +36,7 @@ TAppEnvironment ProgramEnvironment() {
     env.LangFolder = folders.LangFolder();
     env.StorageFolder = folders.XmlFolder();
     env.LastLinesPath = ProgramFolder() + LastLinesFileName;
+    env.StateFolder = ProgramFolder();
     env.Controller = &TDeviceController::GetController();
     env.Settings = &TIniSettings::GetInstance();
     env.Storage = &TStorage::GetInstance();
@@ -80,6 +82,10 @@ bool TAppLifetime::LoadStorage() {
 bool TAppLifetime::Start() {
     if (FState != AS_NotStarted) {
         return FState == AS_Running;
+    }
+    // Event and state texts; a missing file leaves the tables empty, which is no failure.
+    if (!FEnv.StateFolder.empty()) {
+        TStateParser::Init(FEnv.StateFolder);
     }
     if (!CheckDataFiles() || !LoadStorage()) {
         FState = AS_StartFailed;

@@ -29,6 +29,7 @@ struct TAppEnvironment {
     std::string LangFolder;    // with a trailing "/"
     std::string StorageFolder; // description-data folder, with a trailing "/"
     std::string LastLinesPath; // where the last lines are saved at close
+    std::string StateFolder;   // where the state description file lies; empty: not read
     std::string StorageKeyText;
     TDeviceController* Controller = nullptr;
     TIniSettings* Settings = nullptr;

@@ -1,0 +1,138 @@
+#include "CliOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+const char* CliUsageText =
+    R"(Usage:
+  zonari-cli scan   LINE [--seconds S] [--json]
+  zonari-cli events LINE [--seconds S] [--json]
+  zonari-cli demo   [--seconds S] [--json]
+LINE := (--serial PATH | --udp HOST:PORT) [--port N] [--protocol velta|veltapro] [--baud B]
+
+scan    searches the line (at most S seconds, default 60), reads every element of every
+        device found once, prints the tree and exits.
+events  prints every event as it arrives, and devices found and lost, for S seconds
+        (default: until interrupted).
+demo    starts velta-sim on a pseudo-terminal in a temporary program home, then scans
+        and follows events for S seconds (default 30).
+The line is opened as COM N (default 1) with PATH as its device, or as an Ethernet
+converter at HOST:PORT. --protocol veltapro opens it in console mode.
+Exit codes: 0 done, 1 the line or a data file could not be used, 2 bad usage,
+130 interrupted before the scan ended.
+)";
+
+namespace {
+
+bool ParseInt(const std::string& text, int low, int high, int& value) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+} // namespace
+
+std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& error) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        error = "no command given";
+        return std::nullopt;
+    }
+    TCliOptions options;
+    if (args[0] == "scan") {
+        options.Command = CC_Scan;
+    } else if (args[0] == "events") {
+        options.Command = CC_Events;
+    } else if (args[0] == "demo") {
+        options.Command = CC_Demo;
+    } else {
+        error = "unknown command \"" + args[0] + "\"";
+        return std::nullopt;
+    }
+    bool lineGiven = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--json") {
+            options.Json = true;
+        } else if (arg == "--seconds") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            char* end = nullptr;
+            const double s = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(s) || s < 0 || s > 86400 * 365) {
+                error = "bad --seconds \"" + text + "\"";
+                return std::nullopt;
+            }
+            options.Seconds = s;
+        } else if (options.Command != CC_Demo && arg == "--serial") {
+            if (!value(options.SerialPath) || options.SerialPath.empty()) {
+                error = "--serial needs a device path";
+                return std::nullopt;
+            }
+            lineGiven = true;
+        } else if (options.Command != CC_Demo && arg == "--udp") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            const auto colon = text.rfind(':');
+            if (colon == std::string::npos || colon == 0 ||
+                !ParseInt(text.substr(colon + 1), 1, 65535, options.UdpPort)) {
+                error = "bad --udp \"" + text + "\" (HOST:PORT)";
+                return std::nullopt;
+            }
+            options.UdpHost = text.substr(0, colon);
+            lineGiven = true;
+        } else if (options.Command != CC_Demo && arg == "--port") {
+            if (!value(text) || !ParseInt(text, 1, 254, options.Port)) {
+                error = "bad --port \"" + text + "\" (1..254)";
+                return std::nullopt;
+            }
+        } else if (options.Command != CC_Demo && arg == "--baud") {
+            if (!value(text) || !ParseInt(text, 1, 115200, options.Baud)) {
+                error = "bad --baud \"" + text + "\"";
+                return std::nullopt;
+            }
+        } else if (options.Command != CC_Demo && arg == "--protocol") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            if (text == "velta") {
+                options.Protocol = PT_Velta;
+            } else if (text == "veltapro") {
+                options.Protocol = PT_VeltaPro;
+            } else {
+                error = "bad --protocol \"" + text + "\" (velta or veltapro)";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option \"" + arg + "\"";
+            return std::nullopt;
+        }
+    }
+    if (options.Command != CC_Demo) {
+        if (!lineGiven) {
+            error = "no line given (--serial PATH or --udp HOST:PORT)";
+            return std::nullopt;
+        }
+        if (!options.SerialPath.empty() && !options.UdpHost.empty()) {
+            error = "give either --serial or --udp, not both";
+            return std::nullopt;
+        }
+    }
+    return options;
+}

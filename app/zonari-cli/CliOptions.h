@@ -1,0 +1,26 @@
+#pragma once
+// The command line of zonari-cli.
+
+#include "core/LineTypes.h"
+
+#include <optional>
+#include <string>
+
+enum ECliCommand { CC_Scan, CC_Events, CC_Demo };
+
+struct TCliOptions {
+    ECliCommand Command = CC_Scan;
+    std::string SerialPath; // --serial
+    std::string UdpHost;    // --udp HOST:PORT
+    int UdpPort = 0;
+    int Port = 1; // COM number
+    EProtocolType Protocol = PT_Velta;
+    int Baud = 9600;
+    std::optional<double> Seconds;
+    bool Json = false;
+};
+
+extern const char* CliUsageText;
+
+// The options, or nothing with the reason in `error`.
+std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& error);

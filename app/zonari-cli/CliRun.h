@@ -1,0 +1,15 @@
+#pragma once
+// One run of zonari-cli on a line: start-up shared with the desktop program, the line
+// opened on the local data source, then a scan and/or following events.
+
+#include "CliOptions.h"
+
+#include <atomic>
+#include <string>
+
+// Set by SIGINT / SIGTERM; every wait ends when it is set.
+extern std::atomic<bool> CliInterrupted;
+
+// Runs the command on the line the options name (the demo passes its own pty). Returns
+// the process exit code.
+int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double eventSeconds);
