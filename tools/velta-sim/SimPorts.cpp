@@ -51,6 +51,12 @@ bool TSimPty::Open(std::string* error) {
     return true;
 }
 
+void TSimPty::Hangup() {
+    if (FMaster >= 0)
+        close(FMaster);
+    FMaster = -1;
+}
+
 void TSimPty::Close() {
     if (FSlave >= 0)
         close(FSlave);

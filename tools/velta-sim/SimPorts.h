@@ -16,6 +16,11 @@ public:
     // Opens the master side and keeps the slave open in raw mode, so the pair survives
     // the program closing and reopening its port.
     bool Open(std::string* error);
+    // The device side goes away: the master closes, so the program's port sees a hang-up
+    // and the slave path disappears. The slave stays held until Close(): while it is, the
+    // kernel cannot hand the same /dev/pts number to another pseudo-terminal, which a
+    // program still reopening the old path would otherwise open and talk to.
+    void Hangup();
     void Close();
     int MasterFd() const { return FMaster; }
     const std::string& SlavePath() const { return FSlavePath; }

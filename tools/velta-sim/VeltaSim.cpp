@@ -73,7 +73,8 @@ void TVeltaSim::Stop() {
             close(fd);
         fd = -1;
     }
-    FPorts->FPty.Close();
+    // The slave stays held until the simulator is destroyed or started again: see Hangup.
+    FPorts->FPty.Hangup();
     FPorts->FUdp.Close();
 }
 

@@ -40,6 +40,8 @@ public:
 
     // Opens the port and starts the serving thread.
     bool Start(std::string* error = nullptr);
+    // Stops serving; on a pseudo-terminal the device side hangs up and the slave path
+    // disappears (it stays reserved until the simulator is destroyed or started again).
     void Stop();
     bool IsRunning() const { return FThread.joinable(); }
 

@@ -213,15 +213,19 @@ TEST(ComVelta, DeviceThatGoesAwayFailsCleanlyAndCanBeReopenedLater) {
     EXPECT_NE(p.Log.back().find("gone"), std::string::npos) << p.Log.back();
 
     // The exchange refuses a port that is gone; reopening fails with a log line, no crash.
+    // The peer still pins the pseudo-terminal's number, so the old path cannot have been
+    // handed to another test's pseudo-terminal meanwhile.
     TSessionKeys keys;
     LineExchange::TRawAnswer raw;
     EXPECT_EQ(LineExchange::Exchange(p.Port,
                                      LineFrames::SealRequest(LineFrames::PollRequest(1), keys).Wire,
                                      true, {}, raw),
               LineExchange::EX_INVALID);
-    peer.reset();
     EXPECT_FALSE(p.Open());
+    EXPECT_EQ(p.Port.LastError(), ENOENT);
     EXPECT_TRUE(p.Port.IsInvalidHandleValue());
+    EXPECT_NE(p.Log.back().find("cannot open"), std::string::npos) << p.Log.back();
+    peer.reset();
 }
 
 TEST(ComVelta, WriteToAVanishedDeviceFails) {

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -27,7 +28,14 @@ TPtyPeer::TPtyPeer() {
         char name[128];
         if (ptsname_r(FMaster, name, sizeof name) == 0) {
             FSlavePath = name;
+            FSlavePin = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         }
+    }
+    // Raw from the start: the default line discipline would echo answers back as requests.
+    termios tio{};
+    if (FSlavePin >= 0 && tcgetattr(FSlavePin, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(FSlavePin, TCSANOW, &tio);
     }
 }
 
@@ -38,6 +46,9 @@ TPtyPeer::~TPtyPeer() {
     }
     if (FMaster >= 0) {
         close(FMaster);
+    }
+    if (FSlavePin >= 0) {
+        close(FSlavePin);
     }
 }
 
@@ -63,7 +74,9 @@ void TPtyPeer::Hangup() {
     if (FThread.joinable()) {
         FThread.join();
     }
-    close(FMaster);
+    if (FMaster >= 0) {
+        close(FMaster);
+    }
     FMaster = -1;
 }
 
@@ -80,7 +93,7 @@ void TPtyPeer::Run() {
         int r = poll(&p, 1, 20);
         if (r <= 0 || !(p.revents & POLLIN)) {
             if (r > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // no slave yet
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // an error, not data: do not spin
             }
             continue;
         }

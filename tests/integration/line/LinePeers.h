@@ -22,7 +22,10 @@ using TDeviceHandler = std::function<TBytes(const DeviceFrames::TReceivedRequest
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-// The master side of a pseudo-terminal; the transport opens SlavePath().
+// The master side of a pseudo-terminal; the transport opens SlavePath(). The peer also
+// holds the slave open (raw, never read) for its whole life: after a hang-up the path is
+// gone, and the kernel cannot give its number to another test's pseudo-terminal, which a
+// transport reopening the old path would otherwise open.
 class TPtyPeer {
 public:
     TPtyPeer();
@@ -33,13 +36,14 @@ public:
     void Serve(TDeviceHandler handler,
                std::chrono::milliseconds turnaround = std::chrono::milliseconds(20));
     void WriteRaw(const TBytes& bytes);
-    // Closes the master side: the slave sees a hang-up.
+    // Closes the master side: the slave sees a hang-up and its path disappears.
     void Hangup();
     std::vector<TBytes> Received();
 
 private:
     void Run();
     int FMaster = -1;
+    int FSlavePin = -1;
     std::string FSlavePath;
     std::thread FThread;
     std::atomic<bool> FStop{false};

@@ -7,11 +7,8 @@
 #include "line/LineExchange.h"
 #include "line/LineFrames.h"
 
-#include <arpa/inet.h>
+#include <cerrno>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 using namespace LineFrames;
@@ -27,18 +24,6 @@ TSimScenario OneDevice() {
     device.FVersion = 110;
     scenario.FDevices.push_back(device);
     return scenario;
-}
-
-std::uint16_t FreeUdpPort() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
 }
 
 // One request through a transport the session's way; the checked answer.
@@ -105,7 +90,7 @@ TEST(TransportWithSimulator, EthernetConverterOnItsOwnLoopbackAddress) {
     TSimServeOptions options;
     options.FTransport = ST_UDP;
     options.FUdpHost = "127.0.0.2";
-    options.FUdpPort = FreeUdpPort();
+    options.FUdpPort = 0; // the simulator takes a free port itself: no window for another test
     TVeltaSim sim(scenario, options);
     std::string error;
     ASSERT_TRUE(sim.Start(&error)) << error;
@@ -153,8 +138,11 @@ TEST(TransportWithSimulator, SimulatorThatStopsLeavesAnInvalidPort) {
     ASSERT_TRUE(LineExchange::OpenSerial(port, dc, 9600, {}));
     TSessionKeys keys;
     ASSERT_EQ(Ask(port, TypeQueryRequest(3), keys).Result, AC_OK);
-    sim.reset();
+    // Stopped, not destroyed: the simulator keeps the old number reserved, so the reopen
+    // below cannot reach another test's pseudo-terminal.
+    sim->Stop();
     Ask(port, TypeQueryRequest(3), keys);
     EXPECT_TRUE(port.IsInvalidHandleValue());
     EXPECT_FALSE(LineExchange::OpenSerial(port, dc, 9600, {}));
+    EXPECT_EQ(port.LastError(), ENOENT);
 }

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,6 +26,9 @@ public:
         FFd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (FFd < 0)
             throw std::runtime_error("cannot open " + path);
+        // Held like a serial port: a program still reopening a stale path that the kernel
+        // has meanwhile given to this pseudo-terminal is refused instead of sharing it.
+        flock(FFd, LOCK_EX | LOCK_NB);
         termios tio{};
         tcgetattr(FFd, &tio);
         cfmakeraw(&tio);
