@@ -93,7 +93,8 @@ void TPtyPeer::Run() {
         int r = poll(&p, 1, 20);
         if (r <= 0 || !(p.revents & POLLIN)) {
             if (r > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // an error, not data: do not spin
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(5)); // an error, not data: do not spin
             }
             continue;
         }
