@@ -24,7 +24,9 @@ TSimWireTime::TClock::time_point TSimWireTime::AnswerDue(TClock::time_point requ
 }
 
 TSimWireTime::TClock::duration TSimWireTime::FrameGap() const {
-    // Generous: a master may write the checksum in a second write, and a loaded machine
-    // delays the second write by more than a byte time.
-    return std::max<TClock::duration>(std::chrono::milliseconds(50), BytesTime(20));
+    // Generous: a master may write the checksum in a second write, and on a pseudo-terminal
+    // a busy machine can hold the writer between the two writes for far longer than a byte
+    // time (tens of milliseconds under a sanitizer). Giving up a good frame loses the
+    // request; waiting longer only delays the resynchronisation after real noise.
+    return std::max<TClock::duration>(std::chrono::milliseconds(250), BytesTime(20));
 }

@@ -30,7 +30,12 @@ TSimScenario OneDevice() {
 TAnswerCheck Ask(TCommVeltaAbstract& port, TStringBytes request, const TSessionKeys& keys,
                  bool scramble = false) {
     if (scramble) {
-        CryptString(request, keys, true, RandomKeyByte());
+        // Never the key itself: that key byte would give a mask of 0, a body in clear.
+        std::uint8_t keyByte = RandomKeyByte();
+        while (keyByte == keys.KeyByte(request[1])) {
+            keyByte = RandomKeyByte();
+        }
+        CryptString(request, keys, true, keyByte);
     }
     TSealedRequest sealed = SealRequest(request, keys);
     port.SetCommTimeOuts(LineExchange::RequestTimeouts({}, sealed.Info.Command, false, true, 2000));

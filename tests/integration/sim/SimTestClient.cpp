@@ -93,7 +93,12 @@ std::unique_ptr<TSimTestClient> TSimTestClient::Udp(const std::string& host, int
 
 TStringBytes TSimTestClient::Seal(const TStringBytes& request, LineFrames::TRequestInfo& info) {
     TStringBytes r = request;
-    LineFrames::CryptString(r, FKeys, FCodeSession, LineFrames::RandomKeyByte());
+    // A key byte equal to the device's key gives a mask of 0, a body in clear (1 draw in 254):
+    // draw again, so that every request the tests scramble is really scrambled.
+    std::uint8_t keyByte = LineFrames::RandomKeyByte();
+    while (r.Size() > 1 && keyByte == FKeys.KeyByte(r[1]))
+        keyByte = LineFrames::RandomKeyByte();
+    LineFrames::CryptString(r, FKeys, FCodeSession, keyByte);
     auto sealed = LineFrames::SealRequest(r, FKeys);
     info = sealed.Info;
     return sealed.Wire;
