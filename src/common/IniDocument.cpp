@@ -123,7 +123,7 @@ void TIniDocument::Parse(std::string_view input) {
     while (pos < input.size()) {
         std::size_t end = input.find('\n', pos);
         std::string_view raw = input.substr(pos, end == npos ? npos : end - pos);
-        std::string ending;
+        std::string_view ending;
         if (end != npos) {
             ending = "\n";
             if (!raw.empty() && raw.back() == '\r') {
@@ -132,7 +132,7 @@ void TIniDocument::Parse(std::string_view input) {
             }
         }
         FLines.push_back(ParseLine(std::string(raw)));
-        FLines.back().Ending = std::move(ending);
+        FLines.back().Ending = std::string(ending);
         pos = end == npos ? input.size() : end + 1;
     }
 }
@@ -256,7 +256,7 @@ bool TIniDocument::AddSection(std::string_view section) {
         return false;
     }
     if (FindSection(section) == npos) {
-        FLines.push_back(NewLine("[" + std::string(section) + "]"));
+        FLines.push_back(NewLine(std::string("[").append(section).append("]")));
     }
     return true;
 }
@@ -267,7 +267,7 @@ bool TIniDocument::Write(std::string_view section, std::string_view key, std::st
     }
     std::size_t header = FindSection(section);
     if (header == npos) {
-        FLines.push_back(NewLine("[" + std::string(section) + "]"));
+        FLines.push_back(NewLine(std::string("[").append(section).append("]")));
         FLines.push_back(NewLine(EntryLine(key, value)));
         return true;
     }

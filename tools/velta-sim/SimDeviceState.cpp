@@ -208,17 +208,15 @@ TSimDeviceState::Handle(std::uint8_t command, const std::vector<std::uint8_t>& d
 }
 
 std::vector<std::uint8_t> TSimDeviceState::TypeAnswer() const {
-    std::vector<std::uint8_t> answer{0, static_cast<std::uint8_t>(FConfig.FType)};
-    if (FConfig.FVersionBytes == 1) {
-        answer.push_back(static_cast<std::uint8_t>(FConfig.FVersion));
-        return answer;
-    }
-    AppendLittleEndian(answer, static_cast<std::uint64_t>(FConfig.FVersion), 2);
-    if (FConfig.FSubVersion >= 0) {
-        // Seven bytes: the sub-version is the last one.
-        answer.insert(answer.end(), {0, 0, static_cast<std::uint8_t>(FConfig.FSubVersion)});
-    }
-    return answer;
+    const auto type = static_cast<std::uint8_t>(FConfig.FType);
+    const auto version = static_cast<std::uint16_t>(FConfig.FVersion);
+    if (FConfig.FVersionBytes == 1)
+        return {0, type, static_cast<std::uint8_t>(version)};
+    const auto low = static_cast<std::uint8_t>(version & 0xFF);
+    const auto high = static_cast<std::uint8_t>(version >> 8);
+    if (FConfig.FSubVersion >= 0) // seven bytes: the sub-version is the last one
+        return {0, type, low, high, 0, 0, static_cast<std::uint8_t>(FConfig.FSubVersion)};
+    return {0, type, low, high};
 }
 
 std::vector<std::uint8_t> TSimDeviceState::PollAnswer() {
@@ -296,8 +294,10 @@ TSimDeviceState::ElementCommand(std::uint8_t command, const std::vector<std::uin
 }
 
 std::vector<std::uint8_t> TSimDeviceState::Answer25(const TSimElement& e) const {
-    std::vector<std::uint8_t> answer{0x1A, static_cast<std::uint8_t>(e.FId)};
-    answer.insert(answer.end(), e.FStates.begin(), e.FStates.end());
+    std::vector<std::uint8_t> answer(2 + e.FStates.size());
+    answer[0] = 0x1A;
+    answer[1] = static_cast<std::uint8_t>(e.FId);
+    std::copy(e.FStates.begin(), e.FStates.end(), answer.begin() + 2);
     return answer;
 }
 

@@ -199,7 +199,8 @@ TEST(IniFile, WritesFromSeveralThreadsAreAllKept) {
         threads.emplace_back([&, t] {
             TIniFile ini(tmp.File("a.ini"));
             for (int i = 0; i < 25; ++i) {
-                ini.WriteInteger("T" + std::to_string(t), "K" + std::to_string(i), i);
+                ini.WriteInteger(std::string("T").append(std::to_string(t)),
+                                 std::string("K").append(std::to_string(i)), i);
             }
         });
     }
@@ -208,7 +209,7 @@ TEST(IniFile, WritesFromSeveralThreadsAreAllKept) {
     }
     TIniFile ini(tmp.File("a.ini"));
     for (int t = 0; t < 4; ++t) {
-        EXPECT_EQ(ini.ReadSection("T" + std::to_string(t)).size(), 25u);
+        EXPECT_EQ(ini.ReadSection(std::string("T").append(std::to_string(t))).size(), 25u);
     }
 }
 

@@ -112,8 +112,12 @@ TEST_F(LogFileTest, ConcurrentWritersNeverTearLines) {
         threads.emplace_back([this, t] {
             for (int i = 0; i < Lines; ++i) {
                 // Long lines so that a torn write would show.
-                const std::string text = "T" + std::to_string(t) + " L" + std::to_string(i) + " " +
-                                         std::string(500, 'a' + t);
+                const std::string text = std::string("T")
+                                             .append(std::to_string(t))
+                                             .append(" L")
+                                             .append(std::to_string(i))
+                                             .append(" ")
+                                             .append(500, static_cast<char>('a' + t));
                 if (i % 2 == 0) {
                     FWriter.RsessSaveToFile("shared.log", text);
                 } else {
@@ -140,8 +144,12 @@ TEST_F(LogFileTest, ConcurrentWritersNeverTearLines) {
         int t = -1;
         int i = -1;
         ASSERT_EQ(std::sscanf(line.c_str(), "T%d L%d", &t, &i), 2) << line.substr(0, 40);
-        ASSERT_EQ(line, "T" + std::to_string(t) + " L" + std::to_string(i) + " " +
-                            std::string(500, static_cast<char>('a' + t)));
+        ASSERT_EQ(line, std::string("T")
+                            .append(std::to_string(t))
+                            .append(" L")
+                            .append(std::to_string(i))
+                            .append(" ")
+                            .append(500, static_cast<char>('a' + t)));
         ++perThread[t];
     }
     EXPECT_EQ(empty, Threads * Lines / 2);
