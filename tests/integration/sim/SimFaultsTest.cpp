@@ -64,7 +64,10 @@ TEST(SimFaults, DroppedAnswersAndTheirShare) {
     ASSERT_TRUE(sim->WaitFor(
         [&](const TSimCounters& c) { return c.FByCommand[13] == std::uint64_t(requests); },
         5000ms));
-    // An answer slower than the short wait above arrives later; every answer is one frame.
+    // Every answer is on the line (six bytes each) before the late ones are collected: an
+    // answer slower than the short wait above arrives later, and every answer is one frame.
+    ASSERT_TRUE(
+        sim->WaitFor([](const TSimCounters& c) { return c.FBytesSent == c.FAnswers * 6; }, 5000ms));
     while (!client->ReadAnswer(300ms).empty())
         ++answered;
     auto c = sim->Counters();
