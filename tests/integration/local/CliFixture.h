@@ -1,0 +1,142 @@
+#pragma once
+// zonari-cli and velta-sim as child processes in a temporary program home holding the
+// built data files; nothing is written into the build's program folder or the user's
+// settings.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct TCliResult {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+inline fs::path BinFolder() {
+    const char* bin = std::getenv("ZONARI_BIN");
+    return bin != nullptr ? fs::path(bin) : fs::path();
+}
+
+// A scenario of a few devices of the shipped demo line on a fast line.
+inline fs::path WriteTestScenario(const fs::path& folder, const std::vector<int>& addresses,
+                                  double absentFrom = -1, double absentFor = 0) {
+    std::ifstream in(fs::path(std::getenv("ZONARI_SOURCE")) / "data" / "sim" / "default.json");
+    nlohmann::ordered_json scenario = nlohmann::ordered_json::parse(in);
+    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+    for (auto& device : scenario["devices"]) {
+        const int address = device["address"].get<int>();
+        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
+            continue;
+        }
+        if (absentFrom >= 0 && address == addresses.back()) {
+            device["absent"] =
+                nlohmann::ordered_json::array({{{"from", absentFrom}, {"for", absentFor}}});
+        }
+        devices.push_back(device);
+    }
+    scenario["devices"] = devices;
+    scenario["line"] = {{"baud", 115200}, {"turnaroundMs", 1}, {"wireTime", false}};
+    const fs::path path = folder / "scenario.json";
+    std::ofstream(path) << scenario.dump(1);
+    return path;
+}
+
+class CliFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() /
+               ("zonari-cli-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home);
+        fs::create_directories(home);
+        for (const char* name : {"zonari.bin", "CrParam.xml"}) {
+            fs::copy_file(BinFolder() / name, home / name);
+        }
+        fs::copy(BinFolder() / "Lang", home / "Lang", fs::copy_options::recursive);
+    }
+    void TearDown() override {
+        for (auto& sim : sims) {
+            sim->terminate();
+            sim->waitForFinished(5000);
+        }
+        sims.clear();
+        fs::remove_all(home);
+    }
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZONARI_HOME", QString::fromStdString(home.string()));
+        env.insert("ZONARI_REGISTRY", QString::fromStdString((home / "registry.ini").string()));
+        return env;
+    }
+
+    // Starts velta-sim; returns the first line it prints (where it serves).
+    std::string StartSim(const QStringList& args) {
+        auto sim = std::make_unique<QProcess>();
+        sim->setProgram(QString::fromStdString((BinFolder() / "velta-sim").string()));
+        sim->setArguments(args);
+        sim->setStandardErrorFile(QProcess::nullDevice());
+        sim->start();
+        std::string where;
+        if (sim->waitForStarted(10000)) {
+            while (where.empty() && sim->waitForReadyRead(20000)) {
+                if (sim->canReadLine()) {
+                    where = sim->readLine().trimmed().toStdString();
+                }
+            }
+        }
+        sims.push_back(std::move(sim));
+        return where;
+    }
+
+    TCliResult RunCli(const QStringList& args, int timeoutMs = 240000) {
+        QProcess cli;
+        cli.setProcessEnvironment(Environment());
+        cli.start(QString::fromStdString((BinFolder() / "zonari-cli").string()), args);
+        TCliResult result;
+        if (!cli.waitForStarted(10000)) {
+            return result;
+        }
+        if (!cli.waitForFinished(timeoutMs)) {
+            cli.kill();
+            cli.waitForFinished(5000);
+            return result;
+        }
+        result.Exit = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+        result.Out = cli.readAllStandardOutput().toStdString();
+        result.Err = cli.readAllStandardError().toStdString();
+        return result;
+    }
+
+    static std::vector<nlohmann::json> JsonLines(const std::string& text) {
+        std::vector<nlohmann::json> lines;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const auto end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            if (!line.empty()) {
+                lines.push_back(nlohmann::json::parse(line));
+            }
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    fs::path home;
+    std::vector<std::unique_ptr<QProcess>> sims;
+};

@@ -1,0 +1,209 @@
+// zonari-cli against velta-sim: the tree over a pseudo-terminal and over the UDP
+// converter, events with their texts, times and raw bytes, the daily event log, devices
+// lost and found again, and the errors and their exit codes.
+
+#include "CliFixture.h"
+
+#include <QRegularExpression>
+#include <regex>
+
+namespace {
+
+using nlohmann::json;
+
+const json* DeviceAt(const json& tree, int address) {
+    for (const auto& device : tree["devices"]) {
+        if (device["address"] == address) {
+            return &device;
+        }
+    }
+    return nullptr;
+}
+
+const json* ElementAt(const json& device, const std::string& path) {
+    for (const auto& element : device["elements"]) {
+        if (element["path"] == path) {
+            return &element;
+        }
+    }
+    return nullptr;
+}
+
+// The checks both transports must pass: device 1 with its static information and rows,
+// device 6 with its loops typed from the device.
+void CheckDemoTree(const json& tree) {
+    ASSERT_EQ(tree["devices"].size(), 2u) << tree.dump(1);
+    const json* panel = DeviceAt(tree, 1);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ((*panel)["path"], "/0/1/1");
+    EXPECT_EQ((*panel)["type"], 0);
+    EXPECT_EQ((*panel)["version"], "1.20");
+    EXPECT_FALSE((*panel)["name"].get<std::string>().empty());
+    EXPECT_EQ((*panel)["loader"], false);
+    EXPECT_EQ((*panel)["lost"], false);
+    EXPECT_EQ((*panel)["static"],
+              (json{{"monitor", 12}, {"config", 310}, {"configMin", 300}, {"sub", 3}}));
+
+    const json* loop = ElementAt(*panel, "/0/1/1/1");
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ((*loop)["type"], 3);
+    const json& rows = (*loop)["rows"];
+    ASSERT_GE(rows.size(), 5u) << loop->dump(1);
+    EXPECT_EQ(
+        rows[0],
+        (json{
+            {"name", "Состояние"}, {"value", "ВЗЯТ"}, {"color", "#00A000"}, {"extended", false}}));
+    EXPECT_EQ(rows[1]["name"], "АЦП");
+    EXPECT_EQ(rows[1]["value"], "507");
+    EXPECT_EQ(rows[2]["value"], "4690");
+    EXPECT_EQ(rows[3]["value"], "1");
+    EXPECT_EQ(rows[4]["value"], "12.50");
+    // Every row of every element was read: none is left without a value.
+    for (const auto& element : (*panel)["elements"]) {
+        for (const auto& row : element["rows"]) {
+            EXPECT_FALSE(row["value"].get<std::string>().empty()) << element.dump();
+            EXPECT_TRUE(row["color"].is_null() || row["color"].get<std::string>().size() == 7);
+        }
+    }
+
+    // Device 6: loops whose type is read from the device.
+    const json* dynamicDevice = DeviceAt(tree, 6);
+    ASSERT_NE(dynamicDevice, nullptr);
+    const json* typed = ElementAt(*dynamicDevice, "/0/1/6/1");
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ((*typed)["name"], "Аналоговый шлейф");
+    ASSERT_GE((*typed)["rows"].size(), 3u);
+    EXPECT_EQ((*typed)["rows"][0]["value"], "НОРМА");
+    EXPECT_EQ((*typed)["rows"][1]["value"], "507");
+    const json* relay = ElementAt(*dynamicDevice, "/0/1/6/4");
+    ASSERT_NE(relay, nullptr);
+    ASSERT_FALSE((*relay)["rows"].empty());
+    EXPECT_EQ((*relay)["rows"][0]["value"], "ВЫКЛЮЧЕНО");
+    EXPECT_EQ((*relay)["rows"][0]["color"], "#808080");
+}
+
+TEST_F(CliFixture, ScanOverAPseudoTerminalPrintsTheTree) {
+    const fs::path scenario = WriteTestScenario(home, {1, 6});
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(pty.empty());
+    const TCliResult r = RunCli({"scan", "--serial", QString::fromStdString(pty), "--json"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    CheckDemoTree(json::parse(r.Out));
+    // No user files were made: the run neither saved lines nor touched the settings' lines.
+    EXPECT_FALSE(fs::exists(home / "zonari.lines"));
+}
+
+TEST_F(CliFixture, ScanOverTheUdpConverterPrintsTheSameTree) {
+    const fs::path scenario = WriteTestScenario(home, {1, 6});
+    // The converter sits on an address of its own: the line binds the same port locally.
+    const std::string where =
+        StartSim({"--udp", "127.0.0.2:0", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(where.empty());
+    const TCliResult r =
+        RunCli({"scan", "--udp", QString::fromStdString(where), "--port", "1", "--json",
+                "--seconds", "20"}); // silent addresses cost the converter's wait each
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    CheckDemoTree(json::parse(r.Out));
+    // The registry values the run set for the port are gone again.
+    std::ifstream registry(home / "registry.ini");
+    const std::string text{std::istreambuf_iterator<char>(registry), {}};
+    EXPECT_EQ(text.find("IPETHERNET1="), std::string::npos) << text;
+}
+
+TEST_F(CliFixture, ScanTextFormHasOneLinePerDeviceAndIndentedRows) {
+    const fs::path scenario = WriteTestScenario(home, {1});
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    const TCliResult r = RunCli({"scan", "--serial", QString::fromStdString(pty)});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Out.find("/0/1/1 "), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\n  /0/1/1/1 "), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\n    Состояние: ВЗЯТ #00A000\n"), std::string::npos) << r.Out;
+}
+
+TEST_F(CliFixture, EventsArriveWithTextsTimesRawBytesAndReachTheLog) {
+    // Device 1 reports events from the third second; device 2 goes away and comes back.
+    const fs::path scenario = WriteTestScenario(home, {1, 2}, 3, 4);
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    const TCliResult r =
+        RunCli({"events", "--serial", QString::fromStdString(pty), "--seconds", "40", "--json"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const auto lines = JsonLines(r.Out);
+    const std::regex isoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})");
+    std::vector<json> events;
+    std::vector<std::string> notices;
+    for (const auto& line : lines) {
+        if (line["kind"] == "event") {
+            events.push_back(line);
+        } else {
+            notices.push_back(line["kind"].get<std::string>() + " " +
+                              line["path"].get<std::string>());
+        }
+    }
+    ASSERT_FALSE(events.empty()) << r.Out;
+    const json& first = events.front();
+    EXPECT_EQ(first["path"], "/0/1/1");
+    EXPECT_FALSE(first["text"].get<std::string>().empty());
+    EXPECT_TRUE(std::regex_match(first["time"].get<std::string>(), isoTime)) << first.dump();
+    ASSERT_GE(first["raw"].size(), 6u);
+    EXPECT_EQ(first["raw"][0], 2);
+    EXPECT_EQ(first["raw"][1], 1); // the device's address
+    // Found, lost and found again, in that order, for the device that went away.
+    std::vector<std::string> second;
+    for (const auto& n : notices) {
+        if (n.ends_with("/0/1/2")) {
+            second.push_back(n);
+        }
+    }
+    ASSERT_GE(second.size(), 3u) << r.Out;
+    EXPECT_EQ(second[0], "found /0/1/2");
+    EXPECT_EQ(second[1], "lost /0/1/2");
+    EXPECT_EQ(second[2], "found /0/1/2");
+
+    // The daily log holds the event line with its raw bytes.
+    std::string raw;
+    for (const auto& b : first["raw"]) {
+        raw += (raw.empty() ? "" : "-") + std::to_string(b.get<int>());
+    }
+    std::string log;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        if (entry.path().filename().string().starts_with("Event_")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            log.assign(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    const std::string text = first["text"].get<std::string>();
+    EXPECT_NE(log.find("[/0/1/1] "), std::string::npos) << log;
+    EXPECT_NE(log.find(": " + text + " " + raw + "\r\n"), std::string::npos) << log;
+}
+
+TEST_F(CliFixture, ErrorsGiveOneLineAndTheirExitCodes) {
+    struct TCase {
+        QStringList args;
+        int exit;
+    };
+    const TCase usage[] = {
+        {{}, 2},
+        {{"scan"}, 2},
+        {{"scan", "--serial", "/dev/null", "--protocol", "Velta"}, 2},
+        {{"scan", "--udp", "nohostport"}, 2},
+        {{"events", "--serial", "/dev/null", "--seconds", "x"}, 2},
+        {{"listen", "--serial", "/dev/null"}, 2},
+    };
+    for (const TCase& c : usage) {
+        SCOPED_TRACE(c.args.join(" ").toStdString());
+        const TCliResult r = RunCli(c.args);
+        EXPECT_EQ(r.Exit, c.exit);
+        EXPECT_TRUE(r.Err.starts_with("zonari-cli: ")) << r.Err;
+    }
+    const TCliResult noPort = RunCli({"scan", "--serial", "/nonexistent/tty", "--port", "3"});
+    EXPECT_EQ(noPort.Exit, 1);
+    EXPECT_EQ(noPort.Err, "zonari-cli: cannot open COM3 (/nonexistent/tty)\n");
+
+    fs::remove(home / "zonari.bin");
+    const TCliResult noData = RunCli({"scan", "--serial", "/dev/null"});
+    EXPECT_EQ(noData.Exit, 1);
+    EXPECT_EQ(noData.Err, "zonari-cli: Файл " + (home / "zonari.bin").string() +
+                              " не найден. Продолжение работы невозможно\n");
+}
+
+} // namespace
