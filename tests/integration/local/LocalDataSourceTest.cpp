@@ -1,0 +1,227 @@
+// The local data source on the multi-port manager against velta-sim in this process: the
+// saved configuration of real serial lines, and a device that is lost and found again.
+
+#include "local/LocalDataSource.h"
+
+#include "VeltaSim.h"
+#include "common/Registry.h"
+#include "core/Device.h"
+#include "core/DeviceController.h"
+#include "descriptions/StateParser.h"
+#include "descriptions/StorageFile.h"
+#include "descriptions/StorageStructs.h"
+#include "line/ComPortProperty.h"
+#include "line/MRSS.h"
+#include "local/LocalRSSessionLine.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Pump(const std::function<bool()>& cond, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+TSimDevice Device(int address, int type, int version) {
+    TSimDevice d;
+    d.FAddress = address;
+    d.FType = type;
+    d.FVersion = version;
+    return d;
+}
+
+TSimScenario FastLine(std::vector<TSimDevice> devices) {
+    TSimScenario sc;
+    sc.FName = "local data source test";
+    sc.FLine.FBaud = 115200;
+    sc.FLine.FWireTime = false;
+    sc.FLine.FTurnaroundMs = 0.5;
+    sc.FDevices = std::move(devices);
+    return sc;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::string TwoLinesText = "[\r\n"
+                                 " {\"adapter\":\"local\",\r\n"
+                                 "  \"id\":0,\r\n"
+                                 "  \"params\":\r\n"
+                                 "  {\r\n"
+                                 "  },\r\n"
+                                 "  \"lines\":\r\n"
+                                 "  [\r\n"
+                                 "   {\"type\":\"com\",\r\n"
+                                 "    \"number\":3,\r\n"
+                                 "    \"baudrate\":9600,\r\n"
+                                 "    \"protocol\":\"velta\",\r\n"
+                                 "    \"readevent\":true\r\n"
+                                 "   },\r\n"
+                                 "   {\"type\":\"com\",\r\n"
+                                 "    \"number\":4,\r\n"
+                                 "    \"baudrate\":19200,\r\n"
+                                 "    \"protocol\":\"veltapro\",\r\n"
+                                 "    \"readevent\":false\r\n"
+                                 "   }\r\n"
+                                 "  ]\r\n"
+                                 " }\r\n"
+                                 "]\r\n";
+
+class LocalDataSource : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The registry of this process is a temporary file; set before its first use.
+        const fs::path dir =
+            fs::temp_directory_path() / ("zonari-local-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        ::setenv("ZONARI_REGISTRY", (dir / "registry.ini").c_str(), 1);
+        const fs::path bin = std::getenv("ZONARI_BIN");
+        TStorage::GetInstance().Clear();
+        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
+        TStateParser::Init(bin.string() + "/");
+    }
+    void SetUp() override {
+        ASSERT_EQ(TRegistryStore::Default().FileName(), std::getenv("ZONARI_REGISTRY"));
+        folder = fs::path(std::getenv("ZONARI_REGISTRY")).parent_path();
+        manager = std::make_unique<TMRSS>();
+        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
+        local = source.get();
+        ASSERT_TRUE(controller().AddAdapter(source));
+    }
+    void TearDown() override {
+        controller().clear();
+        manager.reset();
+        sims.clear();
+    }
+    static TDeviceController& controller() { return TDeviceController::GetController(); }
+
+    // A simulated line served on a pseudo-terminal that COM `port` points at.
+    void ServeOn(int port, std::vector<TSimDevice> devices) {
+        sims.push_back(std::make_unique<TVeltaSim>(FastLine(std::move(devices))));
+        std::string error;
+        ASSERT_TRUE(sims.back()->Start(&error)) << error;
+        ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(port), "DEVICE",
+                                                          sims.back()->SlavePath()));
+    }
+
+    fs::path folder;
+    std::unique_ptr<TMRSS> manager;
+    TLocalDataSource* local = nullptr;
+    std::vector<std::unique_ptr<TVeltaSim>> sims;
+};
+
+TEST_F(LocalDataSource, SavedLinesComeBackAsTheSameText) {
+    ServeOn(3, {Device(1, 0, 120)});
+    ServeOn(4, {});
+    ASSERT_TRUE(local->AddComLine(3, PT_Velta, 9600, true));
+    ASSERT_TRUE(local->AddComLine(4, PT_VeltaPro, 19200, false));
+    EXPECT_FALSE(local->IntValueIsValid(3, LT_RS));
+    EXPECT_TRUE(local->IntValueIsValid(5, LT_RS));
+    ASSERT_TRUE(controller().SaveConfigToFile((folder / "lines.json").string()));
+    EXPECT_EQ(ReadText(folder / "lines.json"), TwoLinesText);
+
+    ASSERT_TRUE(controller().LoadConfigFromFile((folder / "lines.json").string()));
+    ASSERT_EQ(local->ChildCount(), 2u);
+    TLocalRSSessionLine* com3 = local->LineByPort(3);
+    ASSERT_NE(com3, nullptr);
+    EXPECT_TRUE(com3->IsOpen());
+    EXPECT_TRUE(com3->CanReadEvent());
+    EXPECT_EQ(local->LineByPort(4)->Protocol(), PT_VeltaPro);
+    EXPECT_EQ(local->LineByPort(4)->PortBaud(), 19200);
+    // The reloaded line works: its device is found again.
+    EXPECT_TRUE(Pump([&] { return com3->FindElement(1) != nullptr; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(controller().SaveConfigToFile((folder / "again.json").string()));
+    EXPECT_EQ(ReadText(folder / "again.json"), TwoLinesText);
+}
+
+TEST_F(LocalDataSource, ABadProtocolOrAnUnknownAdapterSkipsOnlyThatPart) {
+    ServeOn(3, {});
+    ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(7), "DEVICE",
+                                                      (folder / "no-such-tty").string()));
+    std::ofstream(folder / "mixed.json")
+        << R"([{"adapter":"hub","id":1,"params":{},"lines":[)"
+           R"({"type":"com","number":5,"baudrate":9600,"protocol":"velta"}]},)"
+           R"({"adapter":"local","id":0,"params":{},"lines":[)"
+           R"({"type":"com","number":6,"baudrate":9600,"protocol":"Velta"},)"
+           R"({"type":"com","number":3,"baudrate":9600,"protocol":"velta"},)"
+           R"({"type":"com","number":7,"baudrate":9600,"protocol":"velta","readevent":true}]}])";
+    EXPECT_FALSE(controller().LoadConfigFromFile((folder / "mixed.json").string()));
+    // COM3 opens; COM6 is refused for its protocol, COM7 has no port to open.
+    ASSERT_EQ(local->ChildCount(), 1u);
+    EXPECT_EQ(local->Child(0)->TreeID(), 3u);
+    EXPECT_FALSE(local->LineByPort(3)->CanReadEvent());
+}
+
+TEST_F(LocalDataSource, ADeviceLostAndFoundAgainKeepsItsNode) {
+    TSimDevice wanderer = Device(2, 0, 120);
+    wanderer.FAbsent.push_back({3, 4});
+    ServeOn(1, {Device(1, 1, 110), wanderer});
+    std::vector<std::string> notices;
+    local->SetOnFindNewDevice(
+        TOnAddNewElement(this, 1,
+                         [&](std::int32_t, std::int32_t, std::int32_t, const std::string&,
+                             const std::string& path) { notices.push_back("found " + path); }));
+    local->SetOnLostDevice(
+        TOnAddNewElement(this, 2,
+                         [&](std::int32_t, std::int32_t, std::int32_t, const std::string&,
+                             const std::string& path) { notices.push_back("lost " + path); }));
+    ASSERT_TRUE(local->AddComLine(1, PT_Velta, 9600, true));
+    TLocalRSSessionLine* line = local->LineByPort(1);
+    ASSERT_TRUE(Pump([&] { return line->FindElement(2) != nullptr; }, std::chrono::seconds(60)));
+    auto* device = dynamic_cast<TDevice*>(line->FindElement(2));
+    ASSERT_NE(device, nullptr);
+    const std::int32_t handle = device->DeviceID();
+    const std::size_t elements = device->ChildCount();
+    EXPECT_GT(elements, 0u);
+    EXPECT_FALSE(device->isLost());
+
+    ASSERT_TRUE(Pump([&] { return device->isLost(); }, std::chrono::seconds(60)));
+    const std::int32_t lastIdWhenLost = local->LastID();
+    ASSERT_TRUE(Pump([&] { return !device->isLost(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(line->FindElement(2), device);
+    EXPECT_EQ(device->DeviceID(), handle);
+    EXPECT_EQ(device->ChildCount(), elements);
+    EXPECT_GT(local->LastID(), lastIdWhenLost); // a handle number was still consumed
+    std::vector<std::string> second;
+    for (const auto& n : notices) {
+        if (n.ends_with("/0/1/2")) {
+            second.push_back(n);
+        }
+    }
+    EXPECT_EQ(second, (std::vector<std::string>{"found /0/1/2", "lost /0/1/2", "found /0/1/2"}));
+    // Commands still reach it under its old handle.
+    bool answered = false;
+    TStringBytes answer;
+    const std::int32_t number = controller().SendCommand(
+        0, handle, TStringBytes{0x0D, 0x00, 0x00},
+        TOnDeviceAnswer(this, 3, [&](std::int32_t, std::int32_t, const TStringBytes& a) {
+            answered = true;
+            answer = a;
+        }));
+    ASSERT_GE(number, 0);
+    ASSERT_TRUE(Pump([&] { return answered; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(answer.IsEmpty());
+    EXPECT_EQ(local->PendingAnswers(), 0u);
+}
+
+} // namespace
