@@ -155,12 +155,16 @@ TEST_F(SessionSim, ClosedPseudoTerminalReopenLoopReportsLostAndRecovers) {
     ASSERT_TRUE(
         PumpUntil([&] { return log.Count(log.Lost, 3) == 1 && log.Count(log.Lost, 12) == 1; }));
     EXPECT_GE(session->GetCounters().StatReInit, 20u);
-    // A new simulator on another pseudo-terminal: the reopen loop finds the new path.
+    // A new simulator on another pseudo-terminal: the reopen loop finds the new path. The old
+    // one is released only once the session works on the new path, so its pseudo-terminal
+    // number cannot pass to another test while the session still reopens the old path.
+    std::unique_ptr<TVeltaSim> previous = std::move(sim);
     sim = std::make_unique<TVeltaSim>(FastLine({SimDevice(3, 4), SimDevice(12, 2)}));
     ASSERT_TRUE(sim->Start());
     PointPortAtSim();
     ASSERT_TRUE(
         PumpUntil([&] { return log.Count(log.Found, 3) == 2 && log.Count(log.Found, 12) == 2; }));
+    previous.reset();
     session.reset();
     sim.reset();
     EXPECT_EQ(SessionWorkers(), 0);
