@@ -158,11 +158,16 @@ void TComPortProperty::SetLoopInterface(TLoopInterface value) {
     }
     FLoopInterface = value;
     if (before != FComPort->getLoopInterface()) {
+        // Devices found on the line directly are not reachable in the other mode, and
+        // consoles found earlier must be contacted afresh.
+        for (int a = 1; a <= 127; ++a) {
+            if (FComPort->getDevices(a) != DEV_NONE) {
+                FComPort->setPostLostDevice(a, true);
+            }
+        }
         if (FComPort->getLoopInterface() == 2) {
-            for (int a = 1; a <= 127; ++a) {
-                if (FComPort->getDevices(a) != DEV_NONE) {
-                    FComPort->setPostLostDevice(a, true);
-                }
+            if (auto* session = dynamic_cast<TRSSession*>(FComPort)) {
+                session->Console().Clear();
             }
         }
         if (FComPort->getWork()) {

@@ -117,6 +117,33 @@ void TConsoleMode::QueueConsoleCommand(std::uint8_t addr, std::vector<std::uint8
     }
 }
 
+void TConsoleMode::OfferKeys(std::uint8_t addr) {
+    if (!S.GetCodeSession()) {
+        return;
+    }
+    std::lock_guard lock(FLock);
+    for (int a = 1; a <= 127; ++a) {
+        TTpPKU& pku = FPult[static_cast<std::size_t>(a)];
+        if ((addr != 0 && a != addr) || pku.State == 0 || pku.Shifr != 0 || pku.BeforeShifr != 0) {
+            continue;
+        }
+        if (pku.LastKey == 0) {
+            pku.LastKey = RandomCounter();
+        }
+        pku.BeforeShifr = pku.LastKey;
+        QueueOwn(static_cast<std::uint8_t>(a), {ConsoleTable::CC_KEY, pku.LastKey},
+                 addr == 0 ? 8 : 1);
+    }
+}
+
+void TConsoleMode::SetClock(std::uint8_t addr) {
+    if (S.GetSettings().NoTime) {
+        return;
+    }
+    const TDateTime t = Now() + 1.0 / 86400; // the command reaches the console a moment later
+    QueueConsoleCommand(addr, ConsoleTable::TimeCommand(DecodeDateTime(t)));
+}
+
 // ---------------------------------------------------------------- link I/O
 
 bool TConsoleMode::Write(const TPacket& packet, std::uint8_t key) {
@@ -555,6 +582,11 @@ void TConsoleMode::NotifyPKU(std::int64_t code, std::uint8_t addr, std::int32_t 
 }
 
 void TConsoleMode::Complete(TPending& pending, const TStringBytes& record) {
+    if (pending.Own && pending.Command == ConsoleTable::CC_KEY && record.IsEmpty()) {
+        // The key never arrived: the next offer may try again.
+        std::lock_guard lock(FLock);
+        FPult[pending.Console].BeforeShifr = 0;
+    }
     if (pending.Own || (pending.Entry.lFlag & TRSSession::OwnCommandFlag) != 0) {
         return;
     }
@@ -712,19 +744,35 @@ void TConsoleMode::SearchStep() {
         return;
     }
     FPassesSinceSearch = 0;
-    std::lock_guard lock(FLock);
-    for (int n = 0; n < ContactsPerPass; ++n) {
-        const auto i = static_cast<std::size_t>(FSearchNext);
-        if (FPult[i].Addr == 0) {
-            FAdv[i].fConfig |= TAdvPKUData::CF_CONTACT;
-        }
-        if (++FSearchNext > 127) {
-            FSearchNext = 1;
-            if (fast) {
-                S.FFastSearch = false; // one sweep
+    if (fast && S.isFirstSeach.exchange(false)) {
+        FSearchNext = 1; // a fast search starts a full sweep
+    }
+    std::vector<std::uint8_t> listed;
+    bool sweepDone = false;
+    {
+        std::lock_guard lock(FLock);
+        for (int n = 0; n < ContactsPerPass && !sweepDone; ++n) {
+            const auto i = static_cast<std::size_t>(FSearchNext);
+            if (FPult[i].Addr == 0) {
+                FAdv[i].fConfig |= TAdvPKUData::CF_CONTACT;
+                listed.push_back(static_cast<std::uint8_t>(i));
             }
-            return;
+            if (++FSearchNext > 127) {
+                FSearchNext = 1;
+                sweepDone = true;
+            }
         }
+    }
+    if (!fast) {
+        return;
+    }
+    // Progress goes out without the table lock: the receiver may read the table.
+    for (std::uint8_t a : listed) {
+        S.LastSearchDev = a;
+        S.NotifyAddress(RSC_FAST_SEARCH, a);
+    }
+    if (sweepDone) {
+        S.SetFastSearch(false); // one sweep; sends the final progress message
     }
 }
 

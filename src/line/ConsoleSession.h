@@ -53,6 +53,11 @@ public:
     // was contacted).
     void QueueConsoleCommand(std::uint8_t addr, std::vector<std::uint8_t> command,
                              std::uint8_t request = 1);
+    // Offers a key to each console (0 = every contacted console) that has none and is not
+    // being keyed; nothing while scrambling is off.
+    void OfferKeys(std::uint8_t addr);
+    // Sets the clock of a console (0 = every contacted console) unless clocks are left alone.
+    void SetClock(std::uint8_t addr);
     // Access mode sent with command 11 to consoles found from now on.
     void SetAccess(std::uint8_t access) { FAccess = access; }
 

@@ -267,11 +267,10 @@ void TMRSS::OnTimer(int intervalMs) {
         if (rs == nullptr || !property->CountRecodeTime(intervalMs) || !rs->getWork()) {
             continue;
         }
-        if (rs->getLoopInterface() == 1) {
-            rs->AssignTime(0);
-            if (property->CodeSession()) {
-                rs->AssignCryptKey(0);
-            }
+        // Address 0: every device in direct mode, every console in console mode.
+        rs->AssignTime(0);
+        if (property->CodeSession()) {
+            rs->AssignCryptKey(0);
         }
     }
 }

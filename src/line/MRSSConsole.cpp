@@ -11,6 +11,12 @@ void TMRSS::ConnectConsole(TRebuildRss& session) {
             // The console itself: hook address 0, type and version in its record.
             OnMNewDevice(&rs, port(rs), 0, -1, 0, SenderConsole, &n.PKU, Now());
         }
+        if (n.AddrHook <= 0 && n.PKU.Addr != 0) {
+            if (rs.GetCodeSession()) {
+                rs.AssignCryptKey(n.PKU.Addr);
+            }
+            rs.AssignTime(n.PKU.Addr);
+        }
     };
     session.FRSLostPKU = [this, port](TRSSession& s, const TPKUNotice& n) {
         auto& rs = static_cast<TRebuildRss&>(s);

@@ -236,6 +236,12 @@ void TRSSession::AssignCryptKey(int addr) {
     if (!FCodeSession.load()) {
         return;
     }
+    if (LoopInterface.load() != 1) {
+        if (addr >= 0 && addr <= 127) {
+            FConsole->OfferKeys(static_cast<std::uint8_t>(addr)); // per console
+        }
+        return;
+    }
     std::vector<std::uint8_t> targets;
     {
         std::lock_guard lock(PostCritSect);
@@ -259,6 +265,10 @@ void TRSSession::AssignCryptKey(int addr) {
 
 void TRSSession::AssignTime(int addr) {
     if (addr < 0 || addr > 127) {
+        return;
+    }
+    if (LoopInterface.load() != 1) {
+        FConsole->SetClock(static_cast<std::uint8_t>(addr)); // per console
         return;
     }
     QueueOwnCommand(SetTimeRequest(static_cast<std::uint8_t>(addr), TLineTime::Now()), true);

@@ -121,6 +121,7 @@ void TSimConsoleLine::Command(TConsoleState& c, const TPacket& packet, const TSi
             }
             out.Body.push_back(body[3]);
             out.KeyAnswer = true;
+            ++FCounters.FKeySets;
             break;
         case ConsoleTable::CC_TYPE_VERSION:
             out.Body.push_back(static_cast<std::uint8_t>(c.Config.FType));
@@ -128,6 +129,7 @@ void TSimConsoleLine::Command(TConsoleState& c, const TPacket& packet, const TSi
             out.Body.push_back(static_cast<std::uint8_t>(c.Config.FVersion >> 8));
             break;
         case ConsoleTable::CC_TIME:
+            ++FCounters.FClockSets;
             if (body.size() >= 9) {
                 std::tm t{};
                 t.tm_hour = body[3];

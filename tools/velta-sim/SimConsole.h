@@ -27,6 +27,8 @@ struct TSimConsoleCounters {
     std::uint64_t FRepeats = 0;   // data packets sent again with the same counter
     std::uint64_t FBadFrames = 0; // packets from the program that failed the checks
     std::uint64_t FTranslated = 0;
+    std::uint64_t FClockSets = 0; // console command 4 carried out
+    std::uint64_t FKeySets = 0;   // console command 1 carried out
 };
 
 class TSimConsoleLine {

@@ -3,9 +3,11 @@
 #include "VeltaSim.h"
 #include "common/Registry.h"
 #include "line/MRSS.h"
+#include "line/rssess.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -107,6 +109,154 @@ TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
     EXPECT_EQ(lost[1].Addr, 4);
     EXPECT_EQ(lost[1].Sender, SenderConsole);
     mrss.DeletePort(1);
+}
+
+// One console (9) with one hooked device (4) behind port 1 of a manager in console mode.
+class ManagerConsoleFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FFile = (std::filesystem::temp_directory_path() /
+                 ("zonari-manager-console-f-" + std::to_string(getpid()) + ".ini"))
+                    .string();
+        setenv("ZONARI_REGISTRY", FFile.c_str(), 1);
+        std::filesystem::remove(FFile);
+        TSimScenario sc;
+        TSimConsole console;
+        console.FAddress = 9;
+        console.FType = 50;
+        console.FVersion = 210;
+        TSimDevice device;
+        device.FAddress = 4;
+        device.FType = 4;
+        device.FVersion = 112;
+        console.FDevices = {device};
+        sc.FConsoles = {console};
+        FSim = std::make_unique<TVeltaSim>(sc);
+        ASSERT_TRUE(FSim->Start());
+        const std::string key = "SOFTWARE\\KORDO\\VELTA\\RS\\PORT1";
+        TRegistryStore& reg = TRegistryStore::Default();
+        ASSERT_TRUE(reg.WriteString(key, "DEVICE", FSim->SlavePath()));
+        ASSERT_TRUE(reg.WriteString(key, "LOOPINTERFACE", "PKUINTERFACE1_0"));
+        ASSERT_TRUE(reg.WriteInteger(key, "TimeoutConstant", 40));
+        // The manager loads its ports from the registry when it is made.
+        FMrss = std::make_unique<TMRSS>();
+        FMrss->OnMNewDevice = [this](IRebuildRSS*, std::uint8_t, std::uint8_t addr, std::int32_t,
+                                     std::int32_t, std::uint8_t sender, const void*, TDateTime) {
+            if (sender == SenderConsole && addr == 0) {
+                ++FConsolesFound;
+            }
+        };
+        FPort = FMrss->AddPort(1);
+        ASSERT_NE(FPort, nullptr);
+        ASSERT_EQ(FPort->Port()->getLoopInterface(), 2);
+        FPort->SetActive(false);
+    }
+    void TearDown() override {
+        if (FPort != nullptr) {
+            FMrss->DeletePort(1);
+        }
+        FMrss.reset();
+        std::filesystem::remove(FFile);
+    }
+    TSimConsoleCounters Counters() { return FSim->Consoles().Counters(); }
+    TRSSession& Session() { return *dynamic_cast<TRSSession*>(FPort->Port()); }
+
+    std::string FFile;
+    std::unique_ptr<TVeltaSim> FSim;
+    std::unique_ptr<TMRSS> FMrss;
+    TComPortProperty* FPort = nullptr;
+    int FConsolesFound = 0;
+};
+
+TEST_F(ManagerConsoleFixture, FoundConsoleGetsTheClockAgainAndTheTimerRefreshesIt) {
+    FPort->SetFastSearch(true);
+    FPort->SetActive(true);
+    ASSERT_TRUE(Pump([&] { return FConsolesFound == 1; }));
+    // The engine sets the clock on contact; the manager sets it once more on the news.
+    ASSERT_TRUE(Pump([&] { return Counters().FClockSets >= 2; }));
+    ASSERT_TRUE(Pump([&] { return FSim->Consoles().Key(9).value_or(0) != 0; }));
+    const auto clocks = Counters().FClockSets;
+    const auto keys = Counters().FKeySets;
+    EXPECT_EQ(keys, 1u); // the console already holds a key: not offered again
+
+    FPort->SetMinTimeRecodeSession(1);
+    FMrss->OnTimer(30000); // half the refresh time: nothing yet
+    FMrss->OnTimer(30000);
+    ASSERT_TRUE(Pump([&] { return Counters().FClockSets > clocks; }));
+    // A keyed console keeps its key; only one refresh was due.
+    EXPECT_EQ(Counters().FKeySets, keys);
+    EXPECT_EQ(Counters().FClockSets, clocks + 1);
+}
+
+TEST_F(ManagerConsoleFixture, SwitchingScramblingOnKeysAConsoleFoundWithoutIt) {
+    FPort->SetCodeSession(false);
+    FPort->SetFastSearch(true);
+    FPort->SetActive(true);
+    ASSERT_TRUE(Pump([&] { return FConsolesFound == 1; }));
+    ASSERT_TRUE(Pump([&] { return Counters().FClockSets >= 2; }));
+    EXPECT_EQ(Counters().FKeySets, 0u);
+    EXPECT_EQ(FSim->Consoles().Key(9).value_or(0), 0);
+
+    FPort->SetCodeSession(true);
+    // The console adopts the key once its answer is acknowledged, the engine right after.
+    ASSERT_TRUE(Pump([&] {
+        const std::uint8_t key = FSim->Consoles().Key(9).value_or(0);
+        return key != 0 && Session().Console().GetPKU(9).Shifr == key;
+    }));
+    EXPECT_EQ(Counters().FKeySets, 1u);
+}
+
+TEST_F(ManagerConsoleFixture, FastSearchReportsItsProgressOverTheConsoleAddresses) {
+    std::vector<int> progress;
+    FMrss->SetOnFastSearchEvent([&](IRebuildRSS*, std::uint8_t addr) { progress.push_back(addr); });
+    FPort->SetFastSearch(true);
+    FPort->SetActive(true);
+    // The start notice (127 while nothing was probed yet), the sweep's last address (free
+    // here) and the closing message once fast search is off.
+    ASSERT_TRUE(Pump(
+        [&] {
+            return !FPort->Port()->GetFastSearch() &&
+                   std::count(progress.begin(), progress.end(), 127) >= 3;
+        },
+        60s));
+    ASSERT_TRUE(Pump([&] { return FConsolesFound == 1; }));
+    // After the start notice every console address once in order, then the closing message
+    // with the last one again.
+    const auto first = std::find(progress.begin(), progress.end(), 1);
+    ASSERT_NE(first, progress.end());
+    EXPECT_LE(first - progress.begin(), 1);
+    ASSERT_GE(progress.end() - first, 2);
+    const std::vector<int> sweep(first, progress.end() - 1);
+    EXPECT_EQ(sweep.size(), 127u);
+    EXPECT_TRUE(std::is_sorted(sweep.begin(), sweep.end()));
+    EXPECT_EQ(sweep.back(), 127);
+    EXPECT_EQ(progress.back(), 127);
+}
+
+TEST_F(ManagerConsoleFixture, SwitchingModesClearsTheConsolesAndMarksLineDevicesLost) {
+    FPort->SetFastSearch(true);
+    FPort->SetActive(true);
+    ASSERT_TRUE(Pump([&] { return Session().Console().GetPKU(9).Addr == 9; }));
+    FPort->SetActive(false);
+    IRebuildRSS* rs = FPort->Port();
+
+    FPort->SetLoopInterface(loopStandart);
+    EXPECT_EQ(rs->getLoopInterface(), 1);
+    rs->setDevices(5, 1);
+    rs->setPostLostDevice(5, false);
+    FPort->SetLoopInterface(loopPKU);
+    EXPECT_EQ(rs->getLoopInterface(), 2);
+    EXPECT_EQ(Session().Console().GetPKU(9).Addr, 0);
+    EXPECT_TRUE(Session().Console().Consoles().empty());
+    EXPECT_TRUE(rs->getPostLostDevice(5));
+
+    rs->setPostLostDevice(5, false);
+    FPort->SetLoopInterface(loopStandart);
+    EXPECT_TRUE(rs->getPostLostDevice(5));
+    // The same mode again changes nothing.
+    rs->setPostLostDevice(5, false);
+    FPort->SetLoopInterface(loopStandart);
+    EXPECT_FALSE(rs->getPostLostDevice(5));
 }
 
 } // namespace
