@@ -192,6 +192,7 @@ public:
 
     void Found(std::int32_t, std::int32_t id, std::int32_t type, const std::string& version,
                const std::string& path) {
+        FLastFound = TClock::now();
         Notice("found", id, type, version, path);
     }
     void Lost(std::int32_t, std::int32_t id, std::int32_t type, const std::string& version,
@@ -226,6 +227,7 @@ public:
 
     bool FPrintEvents = false;
     std::set<TDeviceElement*> FPending;
+    TClock::time_point FLastFound = TClock::now();
 
 private:
     void Notice(const char* kind, std::int32_t id, std::int32_t type, const std::string& version,
@@ -307,6 +309,11 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                 const auto searchEnd = After(options.Seconds.value_or(60));
                 const auto t0 = TClock::now();
                 WaitFor([&] { return line->getSearchState() == LSS_BASESEARCH; }, searchEnd);
+                // Consoles report themselves and their devices after the search: wait
+                // until two seconds pass without news.
+                WaitFor(
+                    [&] { return TClock::now() - listener.FLastFound > std::chrono::seconds(2); },
+                    searchEnd);
                 const auto t1 = TClock::now();
                 // Loop types first, then one full reading of every element.
                 for (TDevice* device : DevicesOf(*local)) {

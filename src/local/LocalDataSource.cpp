@@ -4,6 +4,7 @@
 #include "core/Device.h"
 #include "descriptions/ElementBuilder.h"
 #include "descriptions/StateParser.h"
+#include "line/ConsoleTable.h"
 #include "line/MRSS.h"
 #include "local/LocalRSSessionLine.h"
 
@@ -109,6 +110,10 @@ bool TLocalDataSource::Connect() {
                                       std::int64_t fullAddress, const TMessage& answer) {
         FMAnswerAsyncCommand(rs, port, handle, fast, reserv, fullAddress, answer);
     };
+    FManager.OnMNewInitializationDeviceConnectToPKU = [this](IRebuildRSS* rs, const TTpPKU& pku,
+                                                             std::int32_t addrHook) {
+        FMNewInitializationDeviceConnectToPKU(rs, pku, addrHook);
+    };
     FManager.SetOnFastSearchEvent(
         [this](IRebuildRSS* rs, std::uint8_t addr) { FMFastSearchEvent(rs, addr); });
     FConnected = true;
@@ -125,6 +130,7 @@ void TLocalDataSource::Disconnect() {
     FManager.OnMLostDevice = nullptr;
     FManager.OnMNewEvent = nullptr;
     FManager.OnMAsynchAnswer = nullptr;
+    FManager.OnMNewInitializationDeviceConnectToPKU = nullptr;
     FManager.SetOnFastSearchEvent(nullptr);
 }
 
@@ -240,13 +246,10 @@ void TLocalDataSource::FMNewDevice(IRebuildRSS* rs, std::uint8_t port, std::uint
                                    std::int32_t devType, std::int32_t devVersion, std::uint8_t,
                                    const void* dataPKU, TDateTime) {
     TLocalRSSessionLine* line = LineOf(rs, 552, 554);
-    // A console reports itself with its own record, which the console mode of the engine
-    // defines; until that record is known here such reports are left alone.
-    if (dataPKU != nullptr) {
-        return;
-    }
     const std::int32_t handle = FLastID++;
-    const std::uint32_t treeID = addr;
+    // A console reports itself with its entry of the console table.
+    const auto* panel = static_cast<const TTpPKU*>(dataPKU);
+    const std::uint32_t treeID = panel != nullptr ? panel->Addr : addr;
 
     if (auto* known = dynamic_cast<TDevice*>(line->FindElement(treeID))) {
         known->SetisLost(false);
@@ -254,7 +257,14 @@ void TLocalDataSource::FMNewDevice(IRebuildRSS* rs, std::uint8_t port, std::uint
                         known->DeviceVersion(), known->GetPath());
         return;
     }
-    auto descriptor = std::make_unique<TShortDeviceDescriptor>(handle, addr, -1, port);
+    std::unique_ptr<TShortDeviceDescriptor> descriptor;
+    if (panel != nullptr) {
+        descriptor = std::make_unique<TShortDeviceDescriptor>(handle, 128, panel->Addr, port);
+        devType = panel->PKUtype;
+        devVersion = panel->Version;
+    } else {
+        descriptor = std::make_unique<TShortDeviceDescriptor>(handle, addr, -1, port);
+    }
     std::unique_ptr<TDevice> device = TDeviceBuilder::GetInstance().BuildDevice(
         handle, static_cast<std::int32_t>(FTreeID), static_cast<std::int32_t>(treeID), devType,
         devVersion, line);
@@ -270,13 +280,59 @@ void TLocalDataSource::FMNewDevice(IRebuildRSS* rs, std::uint8_t port, std::uint
     added->UpdateStaticInfo();
 }
 
+void TLocalDataSource::FMNewInitializationDeviceConnectToPKU(IRebuildRSS* rs, const TTpPKU& pku,
+                                                             std::int32_t addrHook) {
+    if (addrHook < 0 || addrHook >= static_cast<std::int32_t>(pku.hooking.size())) {
+        return;
+    }
+    const std::int32_t handle = FLastID++;
+    TLocalRSSessionLine* line = LineOf(rs, 668, 668);
+    const auto number = static_cast<std::uint32_t>(addrHook);
+    auto descriptor =
+        std::make_unique<TShortDeviceDescriptor>(handle, addrHook, pku.Addr, rs->getComport());
+    auto* console = dynamic_cast<TDevice*>(line->FindElement(pku.Addr));
+    if (console != nullptr) {
+        if (auto* known = dynamic_cast<TDevice*>(console->FindElement(number))) {
+            known->SetisLost(console->isLost());
+            DoFindNewDevice(addrHook, known->DeviceType(), known->DeviceVersion(),
+                            known->GetPath());
+            return;
+        }
+    }
+    ZAssert(console != nullptr, "LocalDataSource", 754);
+    const THookEntry& entry = pku.hooking[number];
+    std::unique_ptr<TDevice> device = TDeviceBuilder::GetInstance().BuildDevice(
+        handle, static_cast<std::int32_t>(FTreeID), addrHook, entry.Type,
+        static_cast<std::int32_t>(entry.Version), console);
+    if (!device) {
+        return;
+    }
+    device->SetisLost(false);
+    TDevice* added = device.get();
+    // Only a console of type 0 takes devices; others keep theirs out of the tree and the
+    // device is neither kept nor reported.
+    if (!console->AddChildDevice(device)) {
+        return;
+    }
+    FDevices[handle] = std::move(descriptor);
+    added->UpdateStaticInfo();
+    DoFindNewDevice(addrHook, added->DeviceType(), added->DeviceVersion(), added->GetPath());
+}
+
 void TLocalDataSource::FMLostDevice(IRebuildRSS* rs, std::uint8_t, std::uint8_t addr, std::uint8_t,
                                     const void* dataPKU, TDateTime) {
     TLocalRSSessionLine* line = LineOf(rs, 520, 522);
-    if (dataPKU != nullptr) {
-        return; // console records: see FMNewDevice
+    ITreeInterface* node = nullptr;
+    if (const auto* panel = static_cast<const TTpPKU*>(dataPKU)) {
+        ITreeInterface* console = line->FindElement(panel->Addr);
+        if (console == nullptr || console->isLost()) {
+            return;
+        }
+        node = addr == 0 ? console : console->FindElement(addr);
+    } else {
+        node = line->FindElement(addr);
     }
-    auto* device = dynamic_cast<TDevice*>(line->FindElement(addr));
+    auto* device = dynamic_cast<TDevice*>(node);
     if (device == nullptr) {
         return;
     }
@@ -286,21 +342,31 @@ void TLocalDataSource::FMLostDevice(IRebuildRSS* rs, std::uint8_t, std::uint8_t 
 }
 
 void TLocalDataSource::FMNewEventProc(IRebuildRSS*, std::uint8_t port, TDateTime dmtm,
-                                      const TStringBytes& event, std::uint8_t, const void*) {
-    // Direct events only: the console's event record comes with the console mode.
-    if (event.Size() < 4) {
-        return;
+                                      const TStringBytes& event, std::uint8_t,
+                                      const void* dataPKU) {
+    std::string path = GetPath() + "/" + std::to_string(port);
+    std::int32_t code = 0;
+    TStringBytes raw(static_cast<std::uint8_t>(0x02));
+    if (const auto* fromConsole = static_cast<const TStructEventFromPKU*>(dataPKU)) {
+        path += "/" + std::to_string(fromConsole->AdrPku) + "/" +
+                std::to_string(fromConsole->DataBody.Addr);
+        code = fromConsole->DataBody.Ev;
+        dmtm = fromConsole->DataBody.DateTime;
+        raw += fromConsole->DataBody.Data;
+    } else {
+        if (event.Size() < 4) {
+            return;
+        }
+        path += "/" + std::to_string(event[1]);
+        const std::uint8_t answerCode = event[3];
+        if (answerCode == 4 || answerCode == 12 || answerCode == 14) {
+            code = event[4];
+        }
+        raw += event;
     }
-    const std::string path =
-        GetPath() + "/" + std::to_string(port) + "/" + std::to_string(event[1]);
-    const std::uint8_t answerCode = event[3];
-    const std::int32_t code =
-        (answerCode == 4 || answerCode == 12 || answerCode == 14) ? event[4] : 0;
     if (code == 0) {
         return;
     }
-    TStringBytes raw(static_cast<std::uint8_t>(0x02));
-    raw += event;
     std::string text;
     TStateParser::ParseEventCode(code, text);
     DoNewEvent(path, dmtm, text, raw);

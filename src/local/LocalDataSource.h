@@ -15,6 +15,7 @@
 
 class TMRSS;
 class TLocalRSSessionLine;
+struct TTpPKU;
 
 class TLocalDataSource : public ITreeDevice {
 public:
@@ -84,6 +85,8 @@ public:
                               std::int32_t fast, std::int32_t reserv, std::int64_t fullAddress,
                               const TMessage& answer);
     void FMFastSearchEvent(IRebuildRSS* rs, std::uint8_t currAddr);
+    void FMNewInitializationDeviceConnectToPKU(IRebuildRSS* rs, const TTpPKU& pku,
+                                               std::int32_t addrHook);
 
 private:
     TLocalRSSessionLine* LineOf(IRebuildRSS* rs, int assertLine1, int assertLine2) const;

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -174,6 +175,34 @@ TEST_F(CliFixture, EventsArriveWithTextsTimesRawBytesAndReachTheLog) {
     const std::string text = first["text"].get<std::string>();
     EXPECT_NE(log.find("[/0/1/1] "), std::string::npos) << log;
     EXPECT_NE(log.find(": " + text + " " + raw + "\r\n"), std::string::npos) << log;
+}
+
+TEST_F(CliFixture, ConsoleModeFindsTheConsolesAndTheirEvents) {
+    const fs::path scenario = BinFolder() / "sim" / "console.json";
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(pty.empty());
+    const TCliResult r = RunCli({"events", "--serial", QString::fromStdString(pty), "--protocol",
+                                 "veltapro", "--seconds", "15", "--json"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    std::set<std::string> found;
+    std::vector<json> events;
+    for (const auto& line : JsonLines(r.Out)) {
+        if (line["kind"] == "found") {
+            found.insert(line["path"].get<std::string>() + " " +
+                         std::to_string(line["type"].get<int>()));
+        } else if (line["kind"] == "event") {
+            events.push_back(line);
+        }
+    }
+    EXPECT_TRUE(found.contains("/0/1/3 50")) << r.Out;
+    EXPECT_TRUE(found.contains("/0/1/7 50")) << r.Out;
+    ASSERT_FALSE(events.empty()) << r.Out;
+    // A console event names the console and the device under it.
+    EXPECT_TRUE(events.front()["path"].get<std::string>().starts_with("/0/1/3/") ||
+                events.front()["path"].get<std::string>().starts_with("/0/1/7/"))
+        << events.front().dump();
+    EXPECT_EQ(events.front()["raw"][0], 2);
+    EXPECT_FALSE(events.front()["text"].get<std::string>().empty());
 }
 
 TEST_F(CliFixture, ErrorsGiveOneLineAndTheirExitCodes) {
