@@ -56,6 +56,10 @@ inline fs::path WriteTestScenario(const fs::path& folder, const std::vector<int>
 class CliFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The sanitizer build leaves the programs out; the data source tests still run there.
+        if (!fs::exists(BinFolder() / "zonari-cli")) {
+            GTEST_SKIP() << "zonari-cli is not built here";
+        }
         home = fs::temp_directory_path() /
                ("zonari-cli-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -67,6 +71,9 @@ protected:
         fs::copy(BinFolder() / "Lang", home / "Lang", fs::copy_options::recursive);
     }
     void TearDown() override {
+        if (home.empty()) {
+            return;
+        }
         for (auto& sim : sims) {
             sim->terminate();
             sim->waitForFinished(5000);
