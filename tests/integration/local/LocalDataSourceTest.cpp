@@ -13,6 +13,7 @@
 #include "line/ComPortProperty.h"
 #include "line/MRSS.h"
 #include "local/LocalRSSessionLine.h"
+#include "support/SavedConfigExample.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -62,30 +63,6 @@ std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-const std::string TwoLinesText = "[\r\n"
-                                 " {\"adapter\":\"local\",\r\n"
-                                 "  \"id\":0,\r\n"
-                                 "  \"params\":\r\n"
-                                 "  {\r\n"
-                                 "  },\r\n"
-                                 "  \"lines\":\r\n"
-                                 "  [\r\n"
-                                 "   {\"type\":\"com\",\r\n"
-                                 "    \"number\":3,\r\n"
-                                 "    \"baudrate\":9600,\r\n"
-                                 "    \"protocol\":\"velta\",\r\n"
-                                 "    \"readevent\":true\r\n"
-                                 "   },\r\n"
-                                 "   {\"type\":\"com\",\r\n"
-                                 "    \"number\":4,\r\n"
-                                 "    \"baudrate\":19200,\r\n"
-                                 "    \"protocol\":\"veltapro\",\r\n"
-                                 "    \"readevent\":false\r\n"
-                                 "   }\r\n"
-                                 "  ]\r\n"
-                                 " }\r\n"
-                                 "]\r\n";
 
 class LocalDataSource : public ::testing::Test {
 protected:

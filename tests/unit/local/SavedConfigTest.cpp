@@ -6,6 +6,7 @@
 #include "core/DeviceController.h"
 #include "core/TreeDevice.h"
 #include "local/LocalLineJson.h"
+#include "support/SavedConfigExample.h"
 
 #include <algorithm>
 #include <csignal>
@@ -33,30 +34,6 @@ void WriteText(const fs::path& path, const std::string& text) {
 }
 
 // Two serial lines: COM3 direct at 9600 with events, COM4 console mode at 19200 without.
-const std::string TwoLinesText = "[\r\n"
-                                 " {\"adapter\":\"local\",\r\n"
-                                 "  \"id\":0,\r\n"
-                                 "  \"params\":\r\n"
-                                 "  {\r\n"
-                                 "  },\r\n"
-                                 "  \"lines\":\r\n"
-                                 "  [\r\n"
-                                 "   {\"type\":\"com\",\r\n"
-                                 "    \"number\":3,\r\n"
-                                 "    \"baudrate\":9600,\r\n"
-                                 "    \"protocol\":\"velta\",\r\n"
-                                 "    \"readevent\":true\r\n"
-                                 "   },\r\n"
-                                 "   {\"type\":\"com\",\r\n"
-                                 "    \"number\":4,\r\n"
-                                 "    \"baudrate\":19200,\r\n"
-                                 "    \"protocol\":\"veltapro\",\r\n"
-                                 "    \"readevent\":false\r\n"
-                                 "   }\r\n"
-                                 "  ]\r\n"
-                                 " }\r\n"
-                                 "]\r\n";
-
 class SavedConfig : public ::testing::Test {
 protected:
     void SetUp() override {
