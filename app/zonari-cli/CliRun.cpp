@@ -274,6 +274,7 @@ std::vector<TDevice*> DevicesOf(const TLocalDataSource& source) {
 } // namespace
 
 int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double eventSeconds) {
+    CreateLanguageModule();
     TMRSS manager;
     TAppEnvironment env = ProgramEnvironment();
     env.UseLastLines = false;

@@ -7,6 +7,7 @@
 #include "descriptions/StateParser.h"
 #include "descriptions/StorageFile.h"
 #include "descriptions/StorageStructs.h"
+#include "support/ActiveVeltaLanguage.h"
 #include "support/IniSettings.h"
 #include "support/LangDataModule.h"
 
@@ -29,6 +30,11 @@ std::string WithPath(const char* format, const std::string& path) {
 }
 
 } // namespace
+
+void CreateLanguageModule() {
+    TActiveVeltaLanguage::ReadFromCommonConfig();
+    TLangDataModule::CreateInstance();
+}
 
 TAppEnvironment ProgramEnvironment() {
     TAppEnvironment env;

@@ -43,6 +43,11 @@ struct TAppEnvironment {
     bool UseLastLines = true;
 };
 
+// The program entry's first module: the active language from the common configuration
+// file, then the language module with the language file of the program folders. Runs
+// before the start sequence, which only checks that the file is there.
+void CreateLanguageModule();
+
 // The environment of this process: the program folders, the process-wide controller,
 // settings store and storage, and the last-lines file in the program folder.
 TAppEnvironment ProgramEnvironment();

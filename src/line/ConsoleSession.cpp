@@ -428,7 +428,14 @@ void TConsoleMode::PollConsole(std::uint8_t addr) {
 
 void TConsoleMode::HandleData(const TPacket& packet) {
     const std::uint8_t addr = packet.Addr;
-    if (!S.NoAcknowledge.load()) {
+    const std::uint8_t dataType = packet.DataType();
+    const bool isEvent =
+        dataType == DT_EVENT_NEW || dataType == DT_EVENT_OLD || dataType == DT_EVENT_INITIATIVE;
+    // Without event reading the console keeps its events: they are neither acknowledged
+    // nor delivered. Answers to commands are acknowledged all the same; the console would
+    // otherwise repeat an answer for ever and never be identified or read.
+    const bool acknowledge = !(isEvent && S.NoAcknowledge.load());
+    if (acknowledge) {
         Acknowledge(addr, packet.Counter);
     }
     {
@@ -437,15 +444,15 @@ void TConsoleMode::HandleData(const TPacket& packet) {
         if (pku.LastReceivePack == packet.Counter) {
             return; // a repeat of what we had: acknowledged again, not delivered again
         }
-        if (!S.NoAcknowledge.load()) {
+        if (acknowledge) {
             pku.LastReceivePack = packet.Counter;
         }
     }
-    switch (packet.DataType()) {
+    switch (dataType) {
     case DT_EVENT_NEW:
     case DT_EVENT_OLD:
     case DT_EVENT_INITIATIVE:
-        if (!S.NoAcknowledge.load()) {
+        if (acknowledge) {
             HandleEvent(packet);
         }
         break;

@@ -7,6 +7,11 @@
 
 using namespace ConsoleLink;
 
+namespace {
+// The program reads a console's own elements as the device at this address under it.
+constexpr std::uint8_t OwnDeviceAddress = 128;
+} // namespace
+
 TSimConsoleLine::TSimConsoleLine(const TSimScenario& scenario)
     : FStart(std::chrono::steady_clock::now()), FWallStart(std::chrono::system_clock::now()),
       FRandom(scenario.FSeed) {
@@ -17,8 +22,16 @@ TSimConsoleLine::TSimConsoleLine(const TSimScenario& scenario)
         for (const auto& d : config.FDevices) {
             c.Devices[d.FAddress] = std::make_unique<TSimDeviceState>(d, now);
         }
+        if (config.FOwn) {
+            c.Own = std::make_unique<TSimDeviceState>(*config.FOwn, now);
+        }
     }
     FReceiver.SetKeys(&FKeys);
+}
+
+bool TSimConsoleLine::TOut::IsEvent() const {
+    return !Body.empty() &&
+           (Body[0] == DT_EVENT_NEW || Body[0] == DT_EVENT_OLD || Body[0] == DT_EVENT_INITIATIVE);
 }
 
 TSimNow TSimConsoleLine::Now() const {
@@ -82,6 +95,35 @@ void TSimConsoleLine::Collect(TConsoleState& c, const TSimNow& now) {
             c.Out.push_back(std::move(out));
         }
     }
+}
+
+// Answers to commands go out before the events the console keeps: a program that does
+// not acknowledge events (it leaves them in the console) still gets its answers. An
+// event waiting for its acknowledgement steps back behind a new answer.
+void TSimConsoleLine::TakeNextPacket(TConsoleState& c) {
+    const auto answer =
+        std::find_if(c.Out.begin(), c.Out.end(), [](const TOut& out) { return !out.IsEvent(); });
+    if (c.Current && !(c.Current->IsEvent() && answer != c.Out.end())) {
+        ++FCounters.FRepeats;
+        return;
+    }
+    if (c.Out.empty()) {
+        return;
+    }
+    TOut next;
+    if (answer != c.Out.end()) {
+        next = std::move(*answer);
+        c.Out.erase(answer);
+    } else {
+        next = std::move(c.Out.front());
+        c.Out.pop_front();
+    }
+    if (c.Current) {
+        c.Out.push_front(std::move(*c.Current));
+    }
+    c.Current = std::move(next);
+    c.Counter = ConsoleTable::NextCounter(c.Counter);
+    c.CurrentCounter = c.Counter;
 }
 
 void TSimConsoleLine::Send(TConsoleState& c, const TPacket& packet,
@@ -194,10 +236,15 @@ void TSimConsoleLine::Command(TConsoleState& c, const TPacket& packet, const TSi
                 }
             }
         }
-        auto it = c.Devices.find(device);
-        if (whole && it != c.Devices.end() && command.size() >= 2 && it->second->IsPresent(now)) {
+        TSimDeviceState* target = nullptr;
+        if (device == OwnDeviceAddress) {
+            target = c.Own.get();
+        } else if (auto it = c.Devices.find(device); it != c.Devices.end()) {
+            target = it->second.get();
+        }
+        if (whole && target != nullptr && command.size() >= 2 && target->IsPresent(now)) {
             std::vector<std::uint8_t> data(command.begin() + 2, command.end());
-            auto answer = it->second->Handle(command[1], data, now);
+            auto answer = target->Handle(command[1], data, now);
             if (answer) {
                 out.Body.insert(out.Body.end(), answer->begin(), answer->end());
             }
@@ -266,14 +313,7 @@ void TSimConsoleLine::Packet(const TPacket& packet, bool scrambled,
         return;
     }
     ++FCounters.FPolls;
-    if (!c.Current && !c.Out.empty()) {
-        c.Current = std::move(c.Out.front());
-        c.Out.pop_front();
-        c.Counter = ConsoleTable::NextCounter(c.Counter);
-        c.CurrentCounter = c.Counter;
-    } else if (c.Current) {
-        ++FCounters.FRepeats;
-    }
+    TakeNextPacket(c);
     if (!c.Current) {
         Send(c, Marker(packet.Addr, c.Counter, PT_NO_DATA), out);
         return;

@@ -60,10 +60,12 @@ private:
     struct TOut {
         std::vector<std::uint8_t> Body;
         bool KeyAnswer = false;
+        bool IsEvent() const;
     };
     struct TConsoleState {
         TSimConsole Config;
         std::map<int, std::unique_ptr<TSimDeviceState>> Devices;
+        std::unique_ptr<TSimDeviceState> Own; // answers at OwnDeviceAddress
         std::deque<TOut> Out;
         std::optional<TOut> Current; // sent, not yet acknowledged
         std::uint8_t CurrentCounter = 0;
@@ -81,6 +83,7 @@ private:
     TConsoleState* Find(int addr);
     const TConsoleState* Find(int addr) const;
     void Collect(TConsoleState& c, const TSimNow& now);
+    void TakeNextPacket(TConsoleState& c);
     std::vector<std::uint8_t> Stamp(const TConsoleState& c, const TSimNow& now) const;
     void Packet(const ConsoleLink::TPacket& packet, bool scrambled, std::vector<std::uint8_t>& out);
     void Command(TConsoleState& c, const ConsoleLink::TPacket& packet, const TSimNow& now);

@@ -103,7 +103,11 @@ instead of a line (the link of docs/console-link.md: 0xFF start byte, byte stuff
 CRC-8 marker, CRC-16/ARC body, scrambling once command 1 gave a key):
   "consoles": [ {
     "address": 1..127, "type": 50, "version": 210   (answer to console command 3;
-                            versions 120..123 and 200..201 want enlarged commands),
+                            versions 120..123 and 200..201 want enlarged commands;
+                            only a console of type 0 shows its devices in the program),
+    "own": { "elements": [ ... ], "monitorVersion": ... }   (the console's own device,
+                            read by the program at address 128 under the console; as a
+                            device above without address, type, version and events),
     "devices": [ ... ]     (the devices hooked to it, by their address under it, as
                             above; their events come as data types 2 (4 before the
                             program first polled the console) and 6 for initiative events),

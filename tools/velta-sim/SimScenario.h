@@ -134,6 +134,9 @@ struct TSimConsole {
     int FType = 50;
     int FVersion = 210;
     std::vector<TSimDevice> FDevices;
+    // The console's own elements, read by the program as the device at address 128 under
+    // the console; it takes the console's type and version.
+    std::optional<TSimDevice> FOwn;
     std::vector<TSimWindow> FSilent; // the console answers nothing in these windows
     TSimConsoleFaults FFaults;
 };

@@ -335,7 +335,7 @@ TSimDevice Device(const json& value, const std::string& where) {
 
 TSimConsole Console(const json& value, const std::string& where) {
     CheckKeys(value, where,
-              {"address", "type", "version", "devices", "silent", "faults", "comment"});
+              {"address", "type", "version", "own", "devices", "silent", "faults", "comment"});
     TSimConsole c;
     if (value.contains("address"))
         c.FAddress = static_cast<int>(Int(value["address"], where + ".address", 1, 127));
@@ -357,6 +357,19 @@ TSimConsole Console(const json& value, const std::string& where) {
             c.FFaults.FFraming = Number(f["framing"], w + ".framing", 0, 1);
         if (f.contains("repeat"))
             c.FFaults.FRepeat = Number(f["repeat"], w + ".repeat", 0, 1);
+    }
+    if (value.contains("own")) {
+        json own = value["own"];
+        const std::string w = where + ".own";
+        if (!own.is_object())
+            Fail(w, "must be an object");
+        for (const char* key : {"address", "type", "version", "events", "absent"})
+            if (own.contains(key))
+                Fail(w + "." + key, "is the console's own; leave it out");
+        own["address"] = 1;
+        own["type"] = c.FType;
+        own["version"] = c.FVersion;
+        c.FOwn = Device(own, w);
     }
     if (value.contains("devices")) {
         const json& list = value["devices"];

@@ -256,6 +256,23 @@ TEST_F(ConsoleModeTest, EventsOfTheThreeDataTypesWithTheirTimes) {
     EXPECT_LE(e14->DataBody.DateTime, after + 1e-8);
 }
 
+TEST_F(ConsoleModeTest, WithoutEventReadingTheConsoleKeepsItsEventsButAnswers) {
+    session.setNoAcknowledge(true);
+    Start({3});
+    sim.Consoles().InjectEvent(3, 2, 1, 41, {1});
+    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(3, 12) != nullptr; }));
+    const TCommPackSender to3{3, PK_TRANSLATED};
+    const std::int32_t n = session.CommandRSS(
+        0, TranslatedCommandMessage, TStringBytes{1, 13, 0, 0}, 0, &to3, -1, 0, 0, 1, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return rec.Answers.count(n) > 0; }));
+    EXPECT_GT(rec.Answers[n].Size(), 9u);
+    EXPECT_EQ(rec.Event(3, 41), nullptr);
+    EXPECT_GE(sim.Consoles().PendingPackets(3), 1u);
+    // Event reading switched on: the kept event comes.
+    session.setNoAcknowledge(false);
+    ASSERT_TRUE(WaitFor([&] { return rec.Event(3, 41) != nullptr; }));
+}
+
 TEST_F(ConsoleModeTest, RepeatIsAcknowledgedButDeliveredOnce) {
     Start({3});
     ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(3, 12) != nullptr; }));

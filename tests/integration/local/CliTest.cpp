@@ -39,7 +39,8 @@ void CheckDemoTree(const json& tree) {
     EXPECT_EQ((*panel)["path"], "/0/1/1");
     EXPECT_EQ((*panel)["type"], 0);
     EXPECT_EQ((*panel)["version"], "1.20");
-    EXPECT_FALSE((*panel)["name"].get<std::string>().empty());
+    // The name comes from the language file of the program folder.
+    EXPECT_EQ((*panel)["name"], "КП-0 пульт управления");
     EXPECT_EQ((*panel)["loader"], false);
     EXPECT_EQ((*panel)["lost"], false);
     EXPECT_EQ((*panel)["static"],
@@ -194,8 +195,9 @@ TEST_F(CliFixture, ConsoleModeFindsTheConsolesAndTheirEvents) {
             events.push_back(line);
         }
     }
-    EXPECT_TRUE(found.contains("/0/1/3 50")) << r.Out;
-    EXPECT_TRUE(found.contains("/0/1/7 50")) << r.Out;
+    EXPECT_TRUE(found.contains("/0/1/3 0")) << r.Out;
+    EXPECT_TRUE(found.contains("/0/1/7 0")) << r.Out;
+    EXPECT_TRUE(found.contains("/0/1/3/1 4")) << r.Out;
     ASSERT_FALSE(events.empty()) << r.Out;
     // A console event names the console and the device under it.
     EXPECT_TRUE(events.front()["path"].get<std::string>().starts_with("/0/1/3/") ||
@@ -203,6 +205,70 @@ TEST_F(CliFixture, ConsoleModeFindsTheConsolesAndTheirEvents) {
         << events.front().dump();
     EXPECT_EQ(events.front()["raw"][0], 2);
     EXPECT_FALSE(events.front()["text"].get<std::string>().empty());
+}
+
+// Without event reading the consoles still answer: they are identified, their own
+// elements and those of their hooked devices are read, and the hooked devices follow
+// their console.
+TEST_F(CliFixture, ConsoleModeScanReadsTheConsolesAndTheirHookedDevices) {
+    const fs::path scenario = BinFolder() / "sim" / "console.json";
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(pty.empty());
+    const TCliResult r = RunCli({"scan", "--serial", QString::fromStdString(pty), "--protocol",
+                                 "veltapro", "--seconds", "30", "--json"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const json tree = json::parse(r.Out);
+    std::vector<std::string> paths;
+    for (const auto& device : tree["devices"]) {
+        paths.push_back(device["path"]);
+    }
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"/0/1/3", "/0/1/3/1", "/0/1/3/12", "/0/1/7", "/0/1/7/2"}))
+        << r.Out;
+    const json& console = tree["devices"][0];
+    EXPECT_EQ(console["name"], "КП-0 пульт управления");
+    EXPECT_EQ(console["version"], "2.10");
+    EXPECT_EQ(console["static"]["monitor"], 12);
+    const json* loop = ElementAt(console, "/0/1/3/1");
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ((*loop)["rows"][0]["value"], "ВЗЯТ");
+    EXPECT_EQ((*loop)["rows"][1]["value"], "507");
+    const json& hooked = tree["devices"][1];
+    EXPECT_EQ(hooked["type"], 4);
+    const json* relay = ElementAt(hooked, "/0/1/3/1/1");
+    ASSERT_NE(relay, nullptr);
+    EXPECT_EQ((*relay)["rows"][0]["value"], "ВЫКЛЮЧЕНО");
+    EXPECT_EQ((*relay)["rows"][0]["color"], "#808080");
+    const json* expanderLoop = ElementAt(tree["devices"][4], "/0/1/7/2/1");
+    ASSERT_NE(expanderLoop, nullptr);
+    EXPECT_EQ((*expanderLoop)["rows"][1]["value"], "507");
+}
+
+// The demo shows the shipped line whole: every device named from the language file and
+// every row of every element read to a value.
+TEST_F(CliFixture, DemoReadsEveryRowOfTheShippedLine) {
+    const TCliResult r = RunCli({"demo", "--seconds", "1", "--json"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const std::vector<json> lines = JsonLines(r.Out);
+    ASSERT_FALSE(lines.empty());
+    const json& tree = lines.front();
+    ASSERT_EQ(tree["devices"].size(), 14u) << r.Out;
+    for (const auto& device : tree["devices"]) {
+        SCOPED_TRACE(device["path"].get<std::string>());
+        if (device["loader"].get<bool>()) {
+            continue; // a device in its firmware loader has nothing to read
+        }
+        EXPECT_NE(device["name"], "Неизвестное устройство");
+        EXPECT_FALSE(device["elements"].empty());
+        for (const auto& element : device["elements"]) {
+            EXPECT_FALSE(element["name"].get<std::string>().empty()) << element.dump();
+            for (const auto& row : element["rows"]) {
+                const std::string value = row["value"];
+                EXPECT_TRUE(!value.empty() && value != "Не поддерживается" && value != "Неизвестно")
+                    << element["path"] << " " << row.dump();
+            }
+        }
+    }
 }
 
 TEST_F(CliFixture, ErrorsGiveOneLineAndTheirExitCodes) {

@@ -103,6 +103,8 @@ TEST(SimScenarioJson, ErrorsNameThePlace) {
         {R"({"devices":[{"address":1,"type":1,"version":1,"elements":[{"id":1,"cmd87":{"x":1}}]}]})",
          "cmd87: key \"x\""},
         {R"({"faults":{"drop":2}})", "faults.drop"},
+        {R"({"consoles":[{"address":3,"own":{"address":128}}]})", "consoles[0].own.address"},
+        {R"({"consoles":[{"address":3,"own":[]}]})", "consoles[0].own: must be an object"},
         {R"({"devices":[)", "not valid JSON"},
     };
     for (const auto& c : cases) {
@@ -248,37 +250,62 @@ TEST(SimCounters, JsonCarriesTheCounts) {
 
 namespace {
 
-// The built-in line shows off the shipped descriptions: every device has the elements its
-// type and version have in data/storage.json.
-TEST(SimScenarioJson, DefaultDevicesMatchTheShippedDescriptions) {
+// The shipped scenarios show off the shipped descriptions: every device of a described
+// type has the elements its type and version have in data/storage.json.
+void ExpectElementsAsDescribed(const nlohmann::json& storage, const TSimDevice& d) {
+    const nlohmann::json* best = nullptr;
+    for (const auto& device : storage["devices"])
+        if (device["id"] == d.FType)
+            for (const auto& version : device["elements"])
+                if (version["version"].get<int>() <= d.FVersion &&
+                    (!best || version["version"] > (*best)["version"]))
+                    best = &version;
+    ASSERT_NE(best, nullptr) << "type " << d.FType << " version " << d.FVersion;
+    if (d.FInLoader)
+        return;
+    std::set<int> described, simulated;
+    for (const auto& e : (*best)["elements"])
+        described.insert(e["id"].get<int>());
+    for (const auto& e : d.FElements)
+        simulated.insert(e.FId);
+    EXPECT_EQ(simulated, described);
+}
+
+nlohmann::json ShippedStorage() {
     const char* source = std::getenv("ZONARI_SOURCE");
-    ASSERT_NE(source, nullptr);
-    std::ifstream in(std::string(source) + "/data/storage.json");
-    ASSERT_TRUE(in);
-    auto storage = nlohmann::json::parse(in);
+    std::ifstream in(std::string(source ? source : ".") + "/data/storage.json");
+    return nlohmann::json::parse(in);
+}
+
+TEST(SimScenarioJson, DefaultDevicesMatchTheShippedDescriptions) {
+    const nlohmann::json storage = ShippedStorage();
     std::set<int> types;
     for (const TSimDevice& d : DefaultSimScenario().FDevices) {
         SCOPED_TRACE(d.FAddress);
         types.insert(d.FType);
-        const nlohmann::json* best = nullptr;
-        for (const auto& device : storage["devices"])
-            if (device["id"] == d.FType)
-                for (const auto& version : device["elements"])
-                    if (version["version"].get<int>() <= d.FVersion &&
-                        (!best || version["version"] > (*best)["version"]))
-                        best = &version;
-        ASSERT_NE(best, nullptr) << "type " << d.FType << " version " << d.FVersion;
-        if (d.FInLoader)
-            continue;
-        std::set<int> described, simulated;
-        for (const auto& e : (*best)["elements"])
-            described.insert(e["id"].get<int>());
-        for (const auto& e : d.FElements)
-            simulated.insert(e.FId);
-        EXPECT_EQ(simulated, described);
+        ExpectElementsAsDescribed(storage, d);
     }
     for (int type = 0; type <= 12; ++type)
         EXPECT_TRUE(types.count(type)) << "type " << type;
+}
+
+TEST(SimScenarioJson, ConsoleScenarioMatchesTheShippedDescriptions) {
+    const nlohmann::json storage = ShippedStorage();
+    const TSimScenario consoles =
+        LoadSimScenarioFile(std::string(std::getenv("ZONARI_SOURCE")) + "/data/sim/console.json");
+    ASSERT_EQ(consoles.FConsoles.size(), 2u);
+    for (const TSimConsole& c : consoles.FConsoles) {
+        SCOPED_TRACE("console " + std::to_string(c.FAddress));
+        ASSERT_TRUE(c.FOwn.has_value());
+        EXPECT_EQ(c.FOwn->FType, c.FType);
+        EXPECT_EQ(c.FOwn->FVersion, c.FVersion);
+        ExpectElementsAsDescribed(storage, *c.FOwn);
+        for (const TSimDevice& d : c.FDevices) {
+            SCOPED_TRACE(d.FAddress);
+            if (d.FType <= 12)
+                ExpectElementsAsDescribed(storage, d);
+        }
+    }
 }
 
 } // namespace
