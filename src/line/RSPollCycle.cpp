@@ -5,6 +5,7 @@
 #include "line/LineExchange.h"
 #include "line/rssess.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace LineFrames;
@@ -56,10 +57,15 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
     const bool awaitAnswer = addr != 0;
     const TCommTimeouts timeouts =
         LineExchange::RequestTimeouts(TimeoutSettingsOf(s), cmd, lost, forced, waitMs);
+    // The quiet time after the previous answer and the pause before this request run as
+    // one wait, which also covers whatever the worker did in between.
+    auto sendAt = FQuietUntil.load();
     if ((awaitAnswer && s.PauseFromSession > 0) || s.ALLPAUSE) {
-        if (!Pause(s.PauseFromSession)) {
-            return result;
-        }
+        sendAt = std::max(sendAt, std::chrono::steady_clock::now()) +
+                 std::chrono::milliseconds(std::max(s.PauseFromSession, 0));
+    }
+    if (!PauseUntil(sendAt)) {
+        return result;
     }
     const bool logThis = s.LogCommand && (s.LogLoop || cmd != LC_POLL);
     if (logThis) {
@@ -77,7 +83,7 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
         return result;
     }
     if (!awaitAnswer) {
-        Pause(BroadcastPauseMs(request, s.StartTimeOut, s.PauseTotalCommand));
+        KeepQuiet(BroadcastPauseMs(request, s.StartTimeOut, s.PauseTotalCommand));
         return result;
     }
     if (received.empty()) {
@@ -117,9 +123,9 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
             WriteRead(sealedReceipt, timeouts, false, none);
         }
         // Give the device the time to take the receipt before the next request.
-        Pause(static_cast<int>(receipt[2]) + s.StartTimeOut);
+        KeepQuiet(static_cast<int>(receipt[2]) + s.StartTimeOut);
     } else {
-        Pause(after.PauseMs);
+        KeepQuiet(after.PauseMs);
     }
     if (after.QueueSetTime) {
         QueueOwnCommand(SetTimeRequest(addr, TLineTime::Now()), true);
@@ -127,6 +133,10 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
     result.IsEvent = after.IsEvent;
     result.Answer = std::move(check.Answer);
     return result;
+}
+
+void TRSSession::KeepQuiet(int ms) {
+    FQuietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
 }
 
 // ---------------------------------------------------------------- poll slot

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <pthread.h>
+#include <sys/prctl.h>
 
 namespace {
 constexpr int FirstPassRepeats = 11;
@@ -23,7 +24,13 @@ bool TRSSession::Pause(int ms) {
 }
 
 bool TRSSession::PauseUs(long long us) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+    return PauseUntil(std::chrono::steady_clock::now() + std::chrono::microseconds(us));
+}
+
+bool TRSSession::PauseUntil(std::chrono::steady_clock::time_point deadline) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+        return !Stopping();
+    }
     std::unique_lock lock(FWakeMutex);
     FWakeCv.wait_until(lock, deadline, [&] { return Stopping(); });
     return !Stopping();
@@ -37,6 +44,9 @@ void TRSSession::WaitForWork() {
 void TRSSession::ThreadMain() {
     // Named so that a worker left behind can be told apart from other threads.
     ::pthread_setname_np(::pthread_self(), ("rssess" + std::to_string(getComPort())).c_str());
+    // The pauses between frames are a few milliseconds: let them end within microseconds of
+    // their deadline rather than the default 50 us late.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     if (FFastSearch.load()) {
         NotifyAddress(RSC_FAST_SEARCH, static_cast<std::uint8_t>(LastSearchDev.load()));
     }

@@ -15,6 +15,7 @@
 #include "line/StringBytes.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -314,6 +315,9 @@ private:
     // Sleeps up to ms, waking early when the session stops. False when stopping.
     bool Pause(int ms);
     bool PauseUs(long long us);
+    bool PauseUntil(std::chrono::steady_clock::time_point deadline);
+    // Keeps the line quiet for ms from now; the next request waits until then.
+    void KeepQuiet(int ms);
     bool Stopping() const { return FTerminated.load(); }
     bool WorkOn() const { return fWork.load() && !FTerminated.load(); }
     void WaitForWork();
@@ -388,6 +392,11 @@ private:
     int FCommandsSinceSlot = 0;
     int FLastChannelCode[2] = {0, 0};
     std::uint8_t CounterRetranslateEvent = 0;
+
+    // The line stays quiet until then: the pause the devices get after an answer or a
+    // broadcast. The next request waits it out, together with its own pause before sending
+    // (the worker's and TestAddress's on the caller's thread alike).
+    std::atomic<std::chrono::steady_clock::time_point> FQuietUntil{};
 
     TCallerQueue FCallerQueue;
     TDeviceListForReading FReadingList;

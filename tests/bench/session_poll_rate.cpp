@@ -15,15 +15,15 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -41,25 +41,16 @@ std::set<int> Tasks() {
     return tids;
 }
 
-// User + system CPU seconds of one thread of this process.
+// CPU seconds one thread of this process has used, to the nanosecond: the kernel's
+// per-thread CPU clock, addressed by the thread id. /proc's user and system times count in
+// 10 ms ticks, too coarse for a thread that uses a few milliseconds per second.
 double ThreadCpuSeconds(int tid) {
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) {
+    const clockid_t clock = (~static_cast<clockid_t>(tid) << 3) | 6; // per thread, scheduler
+    timespec ts{};
+    if (::clock_gettime(clock, &ts) != 0) {
         return 0;
     }
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) {
-            utime = std::stoull(field);
-        } else if (i == 15) {
-            stime = std::stoull(field);
-        }
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void Pump(std::chrono::milliseconds span) {
@@ -144,44 +135,62 @@ void RunCase(int baud, int devices, double seconds) {
     }
     const auto polls0 = session.GetCounters().StatSes;
     const auto bad0 = session.GetCounters().StatBadSes;
+    const TSimCounters sim0 = sim.Counters();
     const double cpu0 = ThreadCpuSeconds(worker);
     const auto t0 = std::chrono::steady_clock::now();
     Pump(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const auto polls = session.GetCounters().StatSes - polls0;
+    const auto polls1 = session.GetCounters().StatSes;
+    const auto polls = polls1 - polls0;
     const auto bad = session.GetCounters().StatBadSes - bad0;
+    const TSimCounters sim1 = sim.Counters();
     const double cpu = ThreadCpuSeconds(worker) - cpu0;
     session.setWork(false);
     if (std::getenv("BENCH_DEBUG")) {
-        std::printf("%s\n", sim.Counters().ToText().c_str());
+        std::printf("%s\n", sim1.ToText().c_str());
     }
 
-    // One poll: 7 request bytes and 7 answer bytes at 10 bits each, the device's turnaround,
-    // the pause before the request and the pause after the answer.
-    const double wireMs = 14 * 10 * 1000.0 / baud;
-    const double pollMs = wireMs + sc.FLine.FTurnaroundMs + s.PauseFromSession + s.StartTimeOut;
-    // A pass over the schedule polls S slotCount (the device weights plus the search entry)
-    // and then pauses 20 ms.
-    const int slotCount = devices * weight + 1;
-    const double lineMax = 1000.0 / pollMs;
-    const double engineMax = slotCount * 1000.0 / (slotCount * pollMs + 20.0);
-    const double rate = polls / elapsed;
-    std::printf(
-        "%6d baud %4d dev | %8.1f polls/s | max %7.1f (with pass pause %7.1f) | "
-        "ratio %.3f (%.3f) | unanswered %llu | CPU %.3f s per 1000 polls, %.2f %% of a core\n",
-        baud, devices, rate, lineMax, engineMax, rate / lineMax, rate / engineMax,
-        static_cast<unsigned long long>(bad), polls ? cpu * 1000.0 / polls : 0.0,
-        100.0 * cpu / elapsed);
-    // What the engine itself adds: the time per poll beyond the bare exchange through the
-    // same transport and simulator, the configured pauses and the share of the pass pause.
+    // The least time the same work can take with these settings: every byte that went over
+    // the line both ways at 10 bits, the device's turnaround before each answer, the pause
+    // before each request and the one after each answer, and the 20 ms pause after each
+    // pass over the schedule (the pause after the pass's last answer falls within it). A
+    // pass polls every slot (the device weights plus the search entry); the first pass
+    // after the work is switched on runs the schedule 11 times.
+    const double bytes = static_cast<double>(sim1.FBytesReceived - sim0.FBytesReceived +
+                                             sim1.FBytesSent - sim0.FBytesSent);
+    const double answers = static_cast<double>(sim1.FAnswers - sim0.FAnswers);
+    const double wireMs = bytes * 10 * 1000.0 / baud;
+    const double lineMs = wireMs + answers * (sc.FLine.FTurnaroundMs + s.StartTimeOut) +
+                          static_cast<double>(polls) * s.PauseFromSession;
+    const auto slotCount = static_cast<long long>(devices * weight + 1);
+    constexpr long long FirstPassRepeats = 11;
+    const long long passEnds = std::max(
+        0LL, static_cast<long long>(polls1) / slotCount -
+                 std::max(static_cast<long long>(polls0) / slotCount, FirstPassRepeats - 1));
+    constexpr double PassPauseMs = 20;
+    const double idealMs =
+        lineMs + static_cast<double>(passEnds) * std::max(0.0, PassPauseMs - s.StartTimeOut);
+    const double rate = static_cast<double>(polls) / elapsed;
+    const double maxRate = idealMs > 0 ? static_cast<double>(polls) * 1000.0 / idealMs : 0;
+    const double lineRate = lineMs > 0 ? static_cast<double>(polls) * 1000.0 / lineMs : 0;
+    std::printf("%6d baud %4d dev | %6.1f polls/s | max %6.1f, ratio %.3f | line alone max "
+                "%6.1f, ratio %.3f | unanswered %llu | CPU %.3f s per 1000 polls, %.2f %% of "
+                "a core\n",
+                baud, devices, rate, maxRate, maxRate > 0 ? rate / maxRate : 0, lineRate,
+                lineRate > 0 ? rate / lineRate : 0, static_cast<unsigned long long>(bad),
+                polls ? cpu * 1000.0 / static_cast<double>(polls) : 0.0, 100.0 * cpu / elapsed);
+    // What the engine adds: the time per poll beyond the bare exchange through the same
+    // transport and simulator and the pauses the settings ask for.
     const double perPoll = rate > 0 ? 1000.0 / rate : 0;
-    const double pauses = s.PauseFromSession + s.StartTimeOut + 20.0 / slotCount;
-    std::printf("                      bare exchange %.2f ms (wire + turnaround %.2f ms); engine "
-                "per poll %.2f ms = bare + pauses %.2f ms + engine %.2f ms; ratio to bare line "
-                "%.3f\n",
-                rawMs, wireMs + sc.FLine.FTurnaroundMs, perPoll, pauses, perPoll - rawMs - pauses,
-                (rawMs + pauses) / perPoll);
+    const double pauses = polls ? (idealMs - lineMs) / static_cast<double>(polls) +
+                                      s.PauseFromSession + s.StartTimeOut
+                                : 0;
+    const double pollWireMs = polls ? wireMs / static_cast<double>(polls) : 0;
+    std::printf("                      bare exchange %.2f ms (wire + turnaround %.2f ms); per "
+                "poll %.2f ms = bare + pauses %.2f ms + engine %.2f ms; %lld pass pauses\n",
+                rawMs, pollWireMs + sc.FLine.FTurnaroundMs, perPoll, pauses,
+                perPoll - rawMs - pauses, passEnds);
     std::fflush(stdout);
 }
 

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -108,11 +109,18 @@ bool TVeltaSim::WaitFor(const std::function<bool(const TSimCounters&)>& done,
 
 bool TVeltaSim::WaitUntil(TClock::time_point due) {
     while (!FStop) {
-        int ms = MillisecondsUntil(due);
-        if (TClock::now() >= due)
+        auto left = due - TClock::now();
+        if (left <= TClock::duration::zero())
             return true;
+        // Nanosecond timeout: a millisecond one would put every answer up to a millisecond
+        // behind the wire time it emulates.
+        auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timespec timeout{
+            static_cast<time_t>(secs.count()),
+            static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(left - secs).count())};
         pollfd wake{FWake[0], POLLIN, 0};
-        poll(&wake, 1, ms);
+        ppoll(&wake, 1, &timeout, nullptr);
     }
     return false;
 }
