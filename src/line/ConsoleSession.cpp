@@ -496,6 +496,14 @@ void TConsoleMode::HandleAnswer(const TPacket& packet) {
     } else {
         return; // an answer nobody waits for (any more)
     }
+    // The console is working through the answers it owes: its other commands get a full
+    // wait again, however long the line behind it keeps them queued.
+    const auto deadline = TClock::now() + AnswerWait();
+    for (TPending& waiting : FWaiting) {
+        if (waiting.Console == packet.Addr) {
+            waiting.Deadline = std::max(waiting.Deadline, deadline);
+        }
+    }
     if (pending.Own) {
         OwnAnswer(pending, packet);
     } else {
@@ -626,9 +634,14 @@ void TConsoleMode::DropCommandsOf(std::uint8_t addr) {
     std::erase_if(FOwnQueue, [&](const TPending& p) { return p.Console == addr; });
 }
 
+std::chrono::milliseconds TConsoleMode::AnswerWait() const {
+    return std::chrono::milliseconds(
+        std::max(MinAnswerWaitMs, 3 * S.GetSettings().CmdTimeoutConstant));
+}
+
 void TConsoleMode::SendQueued() {
     const TRSSessionSettings s = S.GetSettings();
-    const int answerWait = std::max(MinAnswerWaitMs, 3 * s.CmdTimeoutConstant);
+    const auto answerWait = AnswerWait();
     std::vector<TPending> later;
     for (std::size_t i = 0; i < FToSend.size(); ++i) {
         TPending& p = FToSend[i];
@@ -667,7 +680,7 @@ void TConsoleMode::SendQueued() {
         if (r == LR_OK && reply.Addr == p.Console && (reply.Type & 0x0F) == PT_NO_DATA &&
             reply.Counter == p.Packet.Nums()) {
             Answered(p.Console, scrambled);
-            p.Deadline = TClock::now() + std::chrono::milliseconds(answerWait);
+            p.Deadline = TClock::now() + answerWait;
             p.Numbered = true;
             FWaiting.push_back(std::move(p));
             continue;

@@ -80,6 +80,8 @@ private:
     EReply Poll(std::uint8_t addr, ConsoleLink::TPacket& packet);
     void Acknowledge(std::uint8_t addr, std::uint8_t counter);
 
+    // How long a command the console confirmed may wait for its answer packet.
+    std::chrono::milliseconds AnswerWait() const;
     void TakeCallerQueue();
     void ContactListed();
     void PollConsole(std::uint8_t addr);

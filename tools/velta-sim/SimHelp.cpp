@@ -99,7 +99,7 @@ carried it. Requests to absent addresses, broadcasts and receipts are never answ
 Unknown commands, elements and parameter types are answered with code 10, 2.
 
 Console mode: a scenario with "consoles" plays KT50 consoles on the pseudo-terminal
-instead of a line (the link of docs/console-link.md: 0xFF start byte, byte stuffing,
+or behind the UDP converter instead of a line (the link of docs/console-link.md: 0xFF start byte, byte stuffing,
 CRC-8 marker, CRC-16/ARC body, scrambling once command 1 gave a key):
   "consoles": [ {
     "address": 1..127, "type": 50, "version": 210   (answer to console command 3;

@@ -271,6 +271,15 @@ void TVeltaSim::ServeUdp() {
             };
             if (FScenario.FUdp.FAck)
                 send(BuildConverterPack(pack->FNumber, SimPackAck, {}));
+            if (IsConsoleMode()) {
+                // The converter carries the console link's bytes as they come.
+                auto reply = FConsoleLine->HandleBytes(pack->FData);
+                if (!reply.empty()) {
+                    send(BuildConverterPack(counter, SimPackData, reply));
+                    ++counter;
+                }
+                continue;
+            }
             auto answer = FLine->HandleFrame(pack->FData);
             if (!answer)
                 continue;

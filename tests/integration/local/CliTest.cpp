@@ -210,21 +210,14 @@ TEST_F(CliFixture, ConsoleModeFindsTheConsolesAndTheirEvents) {
 // Without event reading the consoles still answer: they are identified, their own
 // elements and those of their hooked devices are read, and the hooked devices follow
 // their console.
-TEST_F(CliFixture, ConsoleModeScanReadsTheConsolesAndTheirHookedDevices) {
-    const fs::path scenario = BinFolder() / "sim" / "console.json";
-    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
-    ASSERT_FALSE(pty.empty());
-    const TCliResult r = RunCli({"scan", "--serial", QString::fromStdString(pty), "--protocol",
-                                 "veltapro", "--seconds", "30", "--json"});
-    ASSERT_EQ(r.Exit, 0) << r.Err;
-    const json tree = json::parse(r.Out);
+void CheckConsoleTree(const json& tree) {
     std::vector<std::string> paths;
     for (const auto& device : tree["devices"]) {
         paths.push_back(device["path"]);
     }
-    EXPECT_EQ(paths,
-              (std::vector<std::string>{"/0/1/3", "/0/1/3/1", "/0/1/3/12", "/0/1/7", "/0/1/7/2"}))
-        << r.Out;
+    ASSERT_EQ(paths, (std::vector<std::string>{"/0/1/3", "/0/1/3/1", "/0/1/3/12", "/0/1/7",
+                                               "/0/1/7/2"}))
+        << tree.dump(1);
     const json& console = tree["devices"][0];
     EXPECT_EQ(console["name"], "КП-0 пульт управления");
     EXPECT_EQ(console["version"], "2.10");
@@ -239,9 +232,37 @@ TEST_F(CliFixture, ConsoleModeScanReadsTheConsolesAndTheirHookedDevices) {
     ASSERT_NE(relay, nullptr);
     EXPECT_EQ((*relay)["rows"][0]["value"], "ВЫКЛЮЧЕНО");
     EXPECT_EQ((*relay)["rows"][0]["color"], "#808080");
-    const json* expanderLoop = ElementAt(tree["devices"][4], "/0/1/7/2/1");
-    ASSERT_NE(expanderLoop, nullptr);
-    EXPECT_EQ((*expanderLoop)["rows"][1]["value"], "507");
+    // Nothing was left unanswered on the way through the consoles.
+    for (const auto& device : tree["devices"]) {
+        for (const auto& element : device["elements"]) {
+            for (const auto& row : element["rows"]) {
+                EXPECT_NE(row["value"], "Не поддерживается") << element["path"];
+            }
+        }
+    }
+}
+
+TEST_F(CliFixture, ConsoleModeScanReadsTheConsolesAndTheirHookedDevices) {
+    const fs::path scenario = BinFolder() / "sim" / "console.json";
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(pty.empty());
+    const TCliResult r = RunCli({"scan", "--serial", QString::fromStdString(pty), "--protocol",
+                                 "veltapro", "--seconds", "30", "--json"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    CheckConsoleTree(json::parse(r.Out));
+}
+
+TEST_F(CliFixture, ConsoleModeOverTheUdpConverterReadsTheSameTree) {
+    const fs::path scenario = BinFolder() / "sim" / "console.json";
+    const std::string where =
+        StartSim({"--udp", "127.0.0.2:0", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(where.empty());
+    // Both consoles sit at the start of the sweep; each silent address costs the
+    // converter's wait, so the search is cut short.
+    const TCliResult r = RunCli({"scan", "--udp", QString::fromStdString(where), "--port", "1",
+                                 "--protocol", "veltapro", "--seconds", "12", "--json"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    CheckConsoleTree(json::parse(r.Out));
 }
 
 // The demo shows the shipped line whole: every device named from the language file and
