@@ -268,6 +268,7 @@ void TRSSession::NoteMiss(std::uint8_t addr) {
 
 void TRSSession::CheckLoss(std::uint8_t addr) {
     bool report = false;
+    bool changed = false;
     {
         std::lock_guard lock(PostCritSect);
         if (!FTable.HasAnswered(addr)) {
@@ -287,6 +288,7 @@ void TRSSession::CheckLoss(std::uint8_t addr) {
         if (FTable.DeviceVersions[addr] == VERSION_SEARCHING) {
             FTable.Devices[addr] = DEV_NONE;
             FTable.DeviceVersions[addr] = VERSION_CLEARED;
+            changed = true;
         }
         if (!FTable.IsLost(addr)) {
             FTable.Devices[addr] = DEV_SILENT;
@@ -294,9 +296,14 @@ void TRSSession::CheckLoss(std::uint8_t addr) {
             FTable.ClearStatistic(addr);
             FKeys.Clear(addr);
             report = true;
+            changed = true;
         }
     }
-    Rebuild();
+    // A device already reported lost keeps missing on every poll of its slot; the schedule
+    // only changes when its entry does.
+    if (changed) {
+        Rebuild();
+    }
     if (report) {
         NotifyAddress(RSC_LOST, addr);
     }

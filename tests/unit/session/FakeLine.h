@@ -49,6 +49,7 @@ public:
     bool PortBroken = false;
     int OpenCount = 0;
     std::vector<TStringBytes> Written; // every request in clear, as the devices saw it
+    std::vector<std::chrono::steady_clock::time_point> WrittenAt; // when each went out
 
     TFakeDevice Device(int addr) {
         std::lock_guard lock(M);
@@ -89,6 +90,7 @@ protected:
             return true;
         }
         Written.push_back(rq.Frame);
+        WrittenAt.push_back(std::chrono::steady_clock::now());
         auto it = Devices.find(rq.Address);
         TStringBytes codeAndData;
         if (it == Devices.end() || it->second.Silent) {

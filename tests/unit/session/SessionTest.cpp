@@ -195,6 +195,54 @@ TEST_F(SessionTest, EventIsConfirmedAndDeliveredOnce) {
     EXPECT_EQ(session.Device(6).Receipts, 1);
 }
 
+// The devices get their pauses between frames whatever the worker does in between: the
+// confirmation time before a receipt, the start time-out after an answer, a receipt or a
+// broadcast, and the session's pause before every request that awaits an answer.
+TEST_F(SessionTest, LineStaysQuietForThePausesBetweenFrames) {
+    Quiet();
+    TRSSessionSettings s = session.GetSettings();
+    s.StartTimeOut = 30;
+    s.PauseFromSession = 20;
+    s.tmCONFIRMATION = 10;
+    session.SetSettings(s);
+    AddKnown(6, 1);
+    session.WithDevices([](auto& d) {
+        d[6].Events.push_back(TStringBytes{4, 7, 1, 0});
+        d[6].Events.push_back(TStringBytes{4, 8, 1, 0});
+    });
+    session.SetWork(true);
+    ASSERT_TRUE(WaitFor([&] { return rec.Events.size() == 2; }));
+    session.CommandRSS(0, 1027, TStringBytes{0, 6, 0, 27, 1, 0}, 0, nullptr, -1, 0, 0, 1, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !rec.Answers.empty(); }));
+    const int polls = session.Device(6).Polls;
+    ASSERT_TRUE(WaitFor([&] { return session.Device(6).Polls >= polls + 3; }));
+    session.SetWork(false);
+
+    std::vector<TStringBytes> frames;
+    std::vector<std::chrono::steady_clock::time_point> at;
+    session.WithDevices([&](auto&) {
+        frames = session.Written;
+        at = session.WrittenAt;
+    });
+    ASSERT_EQ(frames.size(), at.size());
+    int receipts = 0, broadcasts = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(at[i] - at[i - 1]);
+        const bool receipt = frames[i][4] == 3;
+        const bool broadcast = frames[i][1] == 0;
+        const bool afterReceipt = frames[i - 1][4] == 3;
+        // After a receipt the pause also counts the receipt's length byte.
+        const int quiet = s.StartTimeOut + (afterReceipt ? frames[i - 1][2] : 0);
+        const int least =
+            receipt ? s.tmCONFIRMATION : (broadcast ? quiet : quiet + s.PauseFromSession);
+        EXPECT_GE(gap.count(), least) << "frame " << i << " command " << int(frames[i][4]);
+        receipts += receipt;
+        broadcasts += broadcast;
+    }
+    EXPECT_EQ(receipts, 2);
+    EXPECT_EQ(broadcasts, 1);
+}
+
 TEST_F(SessionTest, WithoutAcknowledgeEventsAreNeitherConfirmedNorDelivered) {
     Quiet();
     AddKnown(6, 1);
