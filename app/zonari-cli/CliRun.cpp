@@ -31,6 +31,9 @@ namespace {
 using TJson = nlohmann::ordered_json;
 using TClock = std::chrono::steady_clock;
 
+// How long the scan waits for the next loop type or reading before it gives up on the rest.
+constexpr std::chrono::seconds StallLimit{30};
+
 // Runs the event loop until the condition holds (true), the deadline passes or Ctrl+C.
 bool WaitFor(const std::function<bool()>& condition, TClock::time_point deadline) {
     while (!condition()) {
@@ -39,6 +42,26 @@ bool WaitFor(const std::function<bool()>& condition, TClock::time_point deadline
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Runs the event loop until nothing is left, Ctrl+C, or `stall` passes without a single
+// item done: a long line takes as long as it needs, a dead one does not hold the run.
+bool WaitWhileProgressing(const std::function<std::size_t()>& left, std::chrono::seconds stall) {
+    std::size_t last = left();
+    auto deadline = TClock::now() + stall;
+    while (last > 0) {
+        if (CliInterrupted.load() || TClock::now() >= deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const std::size_t now = left();
+        if (now < last) {
+            deadline = TClock::now() + stall;
+        }
+        last = now;
     }
     return true;
 }
@@ -253,14 +276,15 @@ private:
     bool FJson;
 };
 
-bool ElementTypesPending(const std::vector<TDevice*>& devices) {
+std::size_t DevicesSearchingLoopTypes(const std::vector<TDevice*>& devices) {
+    std::size_t searching = 0;
     for (const TDevice* device : devices) {
         // A loop without a configured type stays to be searched after its round.
         if (!device->isLost() && device->ElementSearchStasus() == dessInSearch) {
-            return true;
+            ++searching;
         }
     }
-    return false;
+    return searching;
 }
 
 std::vector<TDevice*> DevicesOf(const TLocalDataSource& source) {
@@ -322,7 +346,8 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                         device->RefreshElements(false);
                     }
                 }
-                WaitFor([&] { return !ElementTypesPending(DevicesOf(*local)); }, After(30));
+                WaitWhileProgressing([&] { return DevicesSearchingLoopTypes(DevicesOf(*local)); },
+                                     StallLimit);
                 const auto t2 = TClock::now();
                 for (TDevice* device : DevicesOf(*local)) {
                     if (device->isLost()) {
@@ -335,7 +360,7 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                         }
                     }
                 }
-                WaitFor([&] { return listener.FPending.empty(); }, After(60));
+                WaitWhileProgressing([&] { return listener.FPending.size(); }, StallLimit);
                 const auto t3 = TClock::now();
                 listener.FPending.clear();
                 if (CliInterrupted.load()) {

@@ -5,6 +5,7 @@
 #include "CliFixture.h"
 
 #include <QRegularExpression>
+#include <csignal>
 #include <regex>
 #include <set>
 
@@ -215,8 +216,8 @@ void CheckConsoleTree(const json& tree) {
     for (const auto& device : tree["devices"]) {
         paths.push_back(device["path"]);
     }
-    ASSERT_EQ(paths, (std::vector<std::string>{"/0/1/3", "/0/1/3/1", "/0/1/3/12", "/0/1/7",
-                                               "/0/1/7/2"}))
+    ASSERT_EQ(paths,
+              (std::vector<std::string>{"/0/1/3", "/0/1/3/1", "/0/1/3/12", "/0/1/7", "/0/1/7/2"}))
         << tree.dump(1);
     const json& console = tree["devices"][0];
     EXPECT_EQ(console["name"], "КП-0 пульт управления");
@@ -290,6 +291,46 @@ TEST_F(CliFixture, DemoReadsEveryRowOfTheShippedLine) {
             }
         }
     }
+}
+
+// Ctrl+C ends a run cleanly: following events without an end stops with exit 0, and a
+// scan cut short still prints what it has and says so with 130.
+TEST_F(CliFixture, InterruptEndsTheRunCleanly) {
+    const fs::path scenario = WriteTestScenario(home, {1});
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(pty.empty());
+    auto interrupted = [&](const QStringList& args,
+                           const std::function<bool(const QByteArray&)>& ready) {
+        QProcess cli;
+        cli.setProcessEnvironment(Environment());
+        cli.start(QString::fromStdString((BinFolder() / "zonari-cli").string()), args);
+        EXPECT_TRUE(cli.waitForStarted(10000));
+        QByteArray out;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ready(out) && std::chrono::steady_clock::now() < until &&
+               cli.state() == QProcess::Running) {
+            cli.waitForReadyRead(200);
+            out += cli.readAllStandardOutput();
+        }
+        EXPECT_TRUE(ready(out)) << out.toStdString();
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        EXPECT_TRUE(cli.waitForFinished(20000));
+        out += cli.readAllStandardOutput();
+        return std::make_pair(cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+                              out.toStdString());
+    };
+    const auto [eventsExit, eventsOut] =
+        interrupted({"events", "--serial", QString::fromStdString(pty), "--json"},
+                    [](const QByteArray& out) { return out.contains("\"kind\":\"found\""); });
+    EXPECT_EQ(eventsExit, 0) << eventsOut;
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto [scanExit, scanOut] = interrupted(
+        {"scan", "--serial", QString::fromStdString(pty), "--json"}, [&](const QByteArray&) {
+            return std::chrono::steady_clock::now() - started > std::chrono::seconds(2);
+        });
+    EXPECT_EQ(scanExit, 130);
+    EXPECT_TRUE(json::parse(scanOut).contains("devices")) << scanOut;
 }
 
 TEST_F(CliFixture, ErrorsGiveOneLineAndTheirExitCodes) {
