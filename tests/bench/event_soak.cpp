@@ -92,6 +92,7 @@ struct TCounter {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each phase shows as it ends
     const double phase = argc > 1 ? std::atof(argv[1]) : 30;
     const int devices = argc > 2 ? std::atoi(argv[2]) : 16;
     const double rate = argc > 3 ? std::atof(argv[3]) : 1;
