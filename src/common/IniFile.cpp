@@ -1,15 +1,13 @@
 #include "common/IniFile.h"
 
-#include <cerrno>
+#include "common/FileWrite.h"
+
 #include <charconv>
 #include <climits>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,53 +31,8 @@ std::optional<std::string> ReadWholeFile(const std::string& fileName) {
     return std::move(text).str();
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Replaces the file through a temporary file beside it; keeps the permissions of an
 // existing file and writes through a symbolic link to its target.
-bool SaveWholeFile(const std::string& fileName, const std::string& text) {
-    std::error_code ec;
-    std::filesystem::path target(fileName);
-    if (std::filesystem::is_symlink(target, ec)) {
-        target = std::filesystem::canonical(target, ec);
-        if (ec) {
-            return false;
-        }
-    }
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) {
-            return false;
-        }
-        mode = st.st_mode & 07777;
-    }
-    std::string temp = target.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
-        return true;
-    }
-    ::unlink(temp.c_str());
-    return false;
-}
 
 } // namespace
 
@@ -103,7 +56,7 @@ template <typename TChange> bool TIniFile::Modify(TChange change) {
     if (!change(document)) {
         return false;
     }
-    return SaveWholeFile(FFileName, document.ToText());
+    return WriteFileAtomically(FFileName, document.ToText());
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,

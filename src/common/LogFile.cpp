@@ -1,8 +1,8 @@
 #include "common/LogFile.h"
 
+#include "common/FileWrite.h"
 #include "common/ProgramFolders.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -12,21 +12,6 @@ namespace {
 std::mutex& LogLock() {
     static std::mutex lock;
     return lock;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "core/SavedConfig.h"
 
 #include "common/AssertionFailure.h"
-#include "core/AtomicFile.h"
+#include "common/FileWrite.h"
 #include "core/DeviceController.h"
 #include "descriptions/StorageStructs.h"
 
