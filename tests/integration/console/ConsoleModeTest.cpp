@@ -6,9 +6,8 @@
 #include "line/ConsoleSession.h"
 #include "line/RSSForm.h"
 #include "line/rssess.h"
+#include "support/PumpEvents.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -133,17 +132,6 @@ protected:
         ASSERT_TRUE(session.GetWork());
     }
 
-    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= until) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
-
     bool Identified() {
         return rec.HookedDevice(3, 1) && rec.HookedDevice(3, 12) && rec.HookedDevice(7, 2);
     }
@@ -158,7 +146,7 @@ protected:
 
 TEST_F(ConsoleModeTest, ConsolesFoundIdentifiedWithTheirDevicesAndKeyed) {
     Start({3, 7});
-    ASSERT_TRUE(WaitFor([&] { return Identified(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Identified(); }));
     ASSERT_EQ(rec.Found.size(), 2u);
     std::map<int, TTpPKU> found;
     for (const auto& n : rec.Found) {
@@ -175,7 +163,7 @@ TEST_F(ConsoleModeTest, ConsolesFoundIdentifiedWithTheirDevicesAndKeyed) {
     EXPECT_EQ(rec.HookedDevice(7, 2)->DevType, 1);
     EXPECT_EQ(rec.HookedDevice(3, 7), nullptr);
     // The key offered with command 1 is in use at both ends.
-    ASSERT_TRUE(WaitFor([&] { return session.Console().GetPKU(3).Shifr != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return session.Console().GetPKU(3).Shifr != 0; }));
     EXPECT_EQ(sim.Consoles().Key(3), session.Console().GetPKU(3).Shifr);
     const TTpPKU pku = session.Console().GetPKU(3);
     EXPECT_TRUE(pku.hooking[1].Identified());
@@ -184,7 +172,7 @@ TEST_F(ConsoleModeTest, ConsolesFoundIdentifiedWithTheirDevicesAndKeyed) {
 
 TEST_F(ConsoleModeTest, TranslatedCommandIsAnsweredAndMatched) {
     Start({3, 7});
-    ASSERT_TRUE(WaitFor([&] { return Identified(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Identified(); }));
     // Type query (13) to device 1 under console 3, and to device 2 under console 7.
     const TCommPackSender to3{3, PK_TRANSLATED};
     const TCommPackSender to7{7, PK_TRANSLATED};
@@ -194,7 +182,7 @@ TEST_F(ConsoleModeTest, TranslatedCommandIsAnsweredAndMatched) {
         0, TranslatedCommandMessage, TStringBytes{2, 13, 0, 0}, 0, &to7, -1, 0, 0, 1, nullptr);
     ASSERT_GE(n1, 0);
     ASSERT_GE(n2, 0);
-    ASSERT_TRUE(WaitFor([&] { return rec.Answers.count(n1) && rec.Answers.count(n2); }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Answers.count(n1) && rec.Answers.count(n2); }));
     const TStringBytes& a = rec.Answers[n1];
     ASSERT_GT(a.Size(), 9u);
     EXPECT_EQ(a[1], 3);  // console address of the marker
@@ -209,11 +197,11 @@ TEST_F(ConsoleModeTest, TranslatedCommandIsAnsweredAndMatched) {
 
 TEST_F(ConsoleModeTest, CommandsForOldConsolesAreEnlarged) {
     Start({7});
-    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(7, 2) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.HookedDevice(7, 2) != nullptr; }));
     const TCommPackSender to7{7, PK_TRANSLATED};
     const std::int32_t n = session.CommandRSS(0, TranslatedCommandMessage, TStringBytes{2, 45, 1},
                                               0, &to7, -1, 0, 0, 1, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return rec.Answers.count(n) > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Answers.count(n) > 0; }));
     EXPECT_EQ(sim.Consoles().LastTranslated(7),
               (std::vector<std::uint8_t>{2, 45, 1, 0, 0, 0, 0, 0, 0, 0}));
     // The console took the command whole: the device answered (not just the address).
@@ -222,7 +210,7 @@ TEST_F(ConsoleModeTest, CommandsForOldConsolesAreEnlarged) {
 
 TEST_F(ConsoleModeTest, EventsOfTheThreeDataTypesWithTheirTimes) {
     Start({3});
-    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(3, 12) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.HookedDevice(3, 12) != nullptr; }));
     const TDateTime before = Now();
     // New event with a valid stamp from a minute ago, old event with an invalid date
     // (reception time), initiative event (reception time).
@@ -236,7 +224,8 @@ TEST_F(ConsoleModeTest, EventsOfTheThreeDataTypesWithTheirTimes) {
     sim.Consoles().InjectEvent(3, 2, 1, 33, {1}, stamp);
     sim.Consoles().InjectEvent(3, 4, 1, 34, {1}, std::vector<std::uint8_t>{10, 0, 0, 29, 2, 23});
     sim.Consoles().InjectEvent(3, 6, 12, 14, {2, 0, 0, 0, 0});
-    ASSERT_TRUE(WaitFor([&] { return rec.Event(3, 33) && rec.Event(3, 34) && rec.Event(3, 14); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return rec.Event(3, 33) && rec.Event(3, 34) && rec.Event(3, 14); }));
     const TDateTime after = Now();
     const auto* e33 = rec.Event(3, 33);
     EXPECT_EQ(e33->tpData, 2);
@@ -260,32 +249,32 @@ TEST_F(ConsoleModeTest, WithoutEventReadingTheConsoleKeepsItsEventsButAnswers) {
     session.setNoAcknowledge(true);
     Start({3});
     sim.Consoles().InjectEvent(3, 2, 1, 41, {1});
-    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(3, 12) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.HookedDevice(3, 12) != nullptr; }));
     const TCommPackSender to3{3, PK_TRANSLATED};
     const std::int32_t n = session.CommandRSS(
         0, TranslatedCommandMessage, TStringBytes{1, 13, 0, 0}, 0, &to3, -1, 0, 0, 1, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return rec.Answers.count(n) > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Answers.count(n) > 0; }));
     EXPECT_GT(rec.Answers[n].Size(), 9u);
     EXPECT_EQ(rec.Event(3, 41), nullptr);
     EXPECT_GE(sim.Consoles().PendingPackets(3), 1u);
     // Event reading switched on: the kept event comes.
     session.setNoAcknowledge(false);
-    ASSERT_TRUE(WaitFor([&] { return rec.Event(3, 41) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Event(3, 41) != nullptr; }));
 }
 
 TEST_F(ConsoleModeTest, RepeatIsAcknowledgedButDeliveredOnce) {
     Start({3});
-    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(3, 12) != nullptr; }));
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PumpUntil([&] { return rec.HookedDevice(3, 12) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] {
         return session.Console().GetPKU(3).Shifr != 0 && sim.Consoles().PendingPackets(3) == 0;
     }));
     const auto acksBefore = sim.Consoles().Counters().FAcks;
     sim.Consoles().MissNextAck(3);
     sim.Consoles().InjectEvent(3, 2, 1, 40, {1});
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         return sim.Consoles().PendingPackets(3) == 0 && sim.Consoles().Counters().FRepeats > 0;
     }));
-    ASSERT_TRUE(WaitFor([&] { return rec.Event(3, 40) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Event(3, 40) != nullptr; }));
     int delivered = 0;
     for (const auto& e : rec.Events) {
         delivered += e.DataBody.Ev == 40;
@@ -296,9 +285,9 @@ TEST_F(ConsoleModeTest, RepeatIsAcknowledgedButDeliveredOnce) {
 
 TEST_F(ConsoleModeTest, LostConsoleIsReportedWithItsDevicesAndThePseudoEvent) {
     Start({3});
-    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(3, 1) && rec.HookedDevice(3, 12); }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.HookedDevice(3, 1) && rec.HookedDevice(3, 12); }));
     sim.Consoles().SilenceFor(3, 3600);
-    ASSERT_TRUE(WaitFor([&] { return rec.Lost.size() >= 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Lost.size() >= 3; }));
     std::vector<int> hooks;
     for (const auto& n : rec.Lost) {
         EXPECT_EQ(n.PKU.Addr, 3);
@@ -309,7 +298,7 @@ TEST_F(ConsoleModeTest, LostConsoleIsReportedWithItsDevicesAndThePseudoEvent) {
         return std::count_if(rec.Events.begin(), rec.Events.end(),
                              [](const TStructEventFromPKU& e) { return e.DataBody.Ev == 250; });
     };
-    ASSERT_TRUE(WaitFor([&] { return pseudoEvents() >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return pseudoEvents() >= 2; }));
     int pseudo = 0;
     for (const auto& e : rec.Events) {
         if (e.DataBody.Ev == 250) {
@@ -323,7 +312,7 @@ TEST_F(ConsoleModeTest, LostConsoleIsReportedWithItsDevicesAndThePseudoEvent) {
 
 TEST_F(ConsoleModeTest, LinkFaultsDoNotLoseOrDoubleEvents) {
     Start({3});
-    ASSERT_TRUE(WaitFor([&] { return rec.HookedDevice(3, 12) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.HookedDevice(3, 12) != nullptr; }));
     TSimConsoleFaults faults;
     faults.FDrop = 0.05;
     faults.FCorrupt = 0.05;
@@ -333,7 +322,7 @@ TEST_F(ConsoleModeTest, LinkFaultsDoNotLoseOrDoubleEvents) {
     for (std::uint8_t code = 60; code < 70; ++code) {
         sim.Consoles().InjectEvent(3, 2, 1, code, {1});
     }
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(PumpUntil(
         [&] {
             for (std::uint8_t code = 60; code < 70; ++code) {
                 if (!rec.Event(3, code)) {

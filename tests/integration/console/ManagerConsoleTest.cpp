@@ -4,9 +4,8 @@
 #include "common/Registry.h"
 #include "line/MRSS.h"
 #include "line/rssess.h"
+#include "support/PumpEvents.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -18,17 +17,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
     static const std::string file =
@@ -89,7 +77,7 @@ TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
     p->SetActive(false);
     p->SetFastSearch(true);
     p->SetActive(true);
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         return std::find(hooked.begin(), hooked.end(), std::make_pair(9, 4)) != hooked.end();
     }));
     ASSERT_EQ(found.size(), 1u);
@@ -100,10 +88,11 @@ TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
     EXPECT_EQ(found[0].Console, 9);
 
     sim.Consoles().InjectEvent(9, 2, 4, 77, {1});
-    ASSERT_TRUE(Pump([&] { return std::find(events.begin(), events.end(), 77) != events.end(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return std::find(events.begin(), events.end(), 77) != events.end(); }));
 
     sim.Consoles().SilenceFor(9, 3600);
-    ASSERT_TRUE(Pump([&] { return lost.size() >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return lost.size() >= 2; }));
     EXPECT_EQ(lost[0].Addr, 0);
     EXPECT_EQ(lost[0].Console, 9);
     EXPECT_EQ(lost[1].Addr, 4);
@@ -171,10 +160,10 @@ protected:
 TEST_F(ManagerConsoleFixture, FoundConsoleGetsTheClockAgainAndTheTimerRefreshesIt) {
     FPort->SetFastSearch(true);
     FPort->SetActive(true);
-    ASSERT_TRUE(Pump([&] { return FConsolesFound == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return FConsolesFound == 1; }));
     // The engine sets the clock on contact; the manager sets it once more on the news.
-    ASSERT_TRUE(Pump([&] { return Counters().FClockSets >= 2; }));
-    ASSERT_TRUE(Pump([&] { return FSim->Consoles().Key(9).value_or(0) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return Counters().FClockSets >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return FSim->Consoles().Key(9).value_or(0) != 0; }));
     const auto clocks = Counters().FClockSets;
     const auto keys = Counters().FKeySets;
     EXPECT_EQ(keys, 1u); // the console already holds a key: not offered again
@@ -182,7 +171,7 @@ TEST_F(ManagerConsoleFixture, FoundConsoleGetsTheClockAgainAndTheTimerRefreshesI
     FPort->SetMinTimeRecodeSession(1);
     FMrss->OnTimer(30000); // half the refresh time: nothing yet
     FMrss->OnTimer(30000);
-    ASSERT_TRUE(Pump([&] { return Counters().FClockSets > clocks; }));
+    ASSERT_TRUE(PumpUntil([&] { return Counters().FClockSets > clocks; }));
     // A keyed console keeps its key; only one refresh was due.
     EXPECT_EQ(Counters().FKeySets, keys);
     EXPECT_EQ(Counters().FClockSets, clocks + 1);
@@ -192,14 +181,14 @@ TEST_F(ManagerConsoleFixture, SwitchingScramblingOnKeysAConsoleFoundWithoutIt) {
     FPort->SetCodeSession(false);
     FPort->SetFastSearch(true);
     FPort->SetActive(true);
-    ASSERT_TRUE(Pump([&] { return FConsolesFound == 1; }));
-    ASSERT_TRUE(Pump([&] { return Counters().FClockSets >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return FConsolesFound == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Counters().FClockSets >= 2; }));
     EXPECT_EQ(Counters().FKeySets, 0u);
     EXPECT_EQ(FSim->Consoles().Key(9).value_or(0), 0);
 
     FPort->SetCodeSession(true);
     // The console adopts the key once its answer is acknowledged, the engine right after.
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         const std::uint8_t key = FSim->Consoles().Key(9).value_or(0);
         return key != 0 && Session().Console().GetPKU(9).Shifr == key;
     }));
@@ -213,13 +202,13 @@ TEST_F(ManagerConsoleFixture, FastSearchReportsItsProgressOverTheConsoleAddresse
     FPort->SetActive(true);
     // The start notice (127 while nothing was probed yet), the sweep's last address (free
     // here) and the closing message once fast search is off.
-    ASSERT_TRUE(Pump(
+    ASSERT_TRUE(PumpUntil(
         [&] {
             return !FPort->Port()->GetFastSearch() &&
                    std::count(progress.begin(), progress.end(), 127) >= 3;
         },
         60s));
-    ASSERT_TRUE(Pump([&] { return FConsolesFound == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return FConsolesFound == 1; }));
     // After the start notice every console address once in order, then the closing message
     // with the last one again.
     const auto first = std::find(progress.begin(), progress.end(), 1);
@@ -236,7 +225,7 @@ TEST_F(ManagerConsoleFixture, FastSearchReportsItsProgressOverTheConsoleAddresse
 TEST_F(ManagerConsoleFixture, SwitchingModesClearsTheConsolesAndMarksLineDevicesLost) {
     FPort->SetFastSearch(true);
     FPort->SetActive(true);
-    ASSERT_TRUE(Pump([&] { return Session().Console().GetPKU(9).Addr == 9; }));
+    ASSERT_TRUE(PumpUntil([&] { return Session().Console().GetPKU(9).Addr == 9; }));
     FPort->SetActive(false);
     IRebuildRSS* rs = FPort->Port();
 

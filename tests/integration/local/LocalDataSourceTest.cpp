@@ -13,10 +13,9 @@
 #include "line/ComPortProperty.h"
 #include "line/MRSS.h"
 #include "local/LocalRSSessionLine.h"
+#include "support/PumpEvents.h"
 #include "support/SavedConfigExample.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,19 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Pump(const std::function<bool()>& cond, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 TSimDevice Device(int address, int type, int version) {
     TSimDevice d;
@@ -126,7 +112,8 @@ TEST_F(LocalDataSource, SavedLinesComeBackAsTheSameText) {
     EXPECT_EQ(local->LineByPort(4)->Protocol(), PT_VeltaPro);
     EXPECT_EQ(local->LineByPort(4)->PortBaud(), 19200);
     // The reloaded line works: its device is found again.
-    EXPECT_TRUE(Pump([&] { return com3->FindElement(1) != nullptr; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(
+        PumpUntil([&] { return com3->FindElement(1) != nullptr; }, std::chrono::seconds(60)));
     ASSERT_TRUE(controller().SaveConfigToFile((folder / "again.json").string()));
     EXPECT_EQ(ReadText(folder / "again.json"), TwoLinesText);
 }
@@ -164,7 +151,8 @@ TEST_F(LocalDataSource, ADeviceLostAndFoundAgainKeepsItsNode) {
                              const std::string& path) { notices.push_back("lost " + path); }));
     ASSERT_TRUE(local->AddComLine(1, PT_Velta, 9600, true));
     TLocalRSSessionLine* line = local->LineByPort(1);
-    ASSERT_TRUE(Pump([&] { return line->FindElement(2) != nullptr; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        PumpUntil([&] { return line->FindElement(2) != nullptr; }, std::chrono::seconds(60)));
     auto* device = dynamic_cast<TDevice*>(line->FindElement(2));
     ASSERT_NE(device, nullptr);
     const std::int32_t handle = device->DeviceID();
@@ -172,9 +160,9 @@ TEST_F(LocalDataSource, ADeviceLostAndFoundAgainKeepsItsNode) {
     EXPECT_GT(elements, 0u);
     EXPECT_FALSE(device->isLost());
 
-    ASSERT_TRUE(Pump([&] { return device->isLost(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(PumpUntil([&] { return device->isLost(); }, std::chrono::seconds(60)));
     const std::int32_t lastIdWhenLost = local->LastID();
-    ASSERT_TRUE(Pump([&] { return !device->isLost(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(PumpUntil([&] { return !device->isLost(); }, std::chrono::seconds(60)));
     EXPECT_EQ(line->FindElement(2), device);
     EXPECT_EQ(device->DeviceID(), handle);
     EXPECT_EQ(device->ChildCount(), elements);
@@ -196,7 +184,7 @@ TEST_F(LocalDataSource, ADeviceLostAndFoundAgainKeepsItsNode) {
             answer = a;
         }));
     ASSERT_GE(number, 0);
-    ASSERT_TRUE(Pump([&] { return answered; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(PumpUntil([&] { return answered; }, std::chrono::seconds(30)));
     EXPECT_FALSE(answer.IsEmpty());
     EXPECT_EQ(local->PendingAnswers(), 0u);
 }

@@ -7,9 +7,8 @@
 #include "common/Registry.h"
 #include "line/RSSForm.h"
 #include "line/RebuildRss.h"
+#include "support/PumpEvents.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,21 +18,6 @@
 #include <set>
 
 inline const char* const TestPortKey = "SOFTWARE\\KORDO\\VELTA\\RS\\PORT1";
-
-// Runs the main thread's events until the condition holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& cond,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 inline void UseTemporaryRegistry() {
     static const std::string file = [] {

@@ -8,10 +8,9 @@
 #include "line/LineFrames.h"
 #include "line/RSSForm.h"
 #include "line/rssess.h"
+#include "support/PumpEvents.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -152,18 +151,3 @@ protected:
 private:
     bool FOpen = false;
 };
-
-// Runs the main thread's events until the condition holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& cond,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}

@@ -75,7 +75,7 @@ TEST_F(SessionTest, FastSearchFindsDevicesIncludingOneInItsLoader) {
     });
     session.SetFastSearch(true);
     session.SetWork(true);
-    ASSERT_TRUE(WaitFor([&] { return rec.Found.size() >= 3 && !session.GetFastSearch(); }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Found.size() >= 3 && !session.GetFastSearch(); }));
     EXPECT_EQ(std::set<int>(rec.Found.begin(), rec.Found.end()), (std::set<int>{3, 10, 127}));
     // 127 first, then from 1 upward (the start message names 127 as well).
     ASSERT_GE(rec.Progress.size(), 3u);
@@ -115,7 +115,7 @@ TEST_F(SessionTest, QueuedCommandsAreAnsweredAndNumbered) {
     const int n3 = session.CommandRSS(0, 1027, cmd, 0, nullptr, -1, 77, 0, 1, nullptr);
     EXPECT_EQ(n2, n1 + 1);
     EXPECT_EQ(n3, 77);
-    ASSERT_TRUE(WaitFor([&] { return rec.Answers.size() == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Answers.size() == 3; }));
     for (int n : {n1, n2, n3}) {
         const TStringBytes& a = rec.Answers[n];
         ASSERT_EQ(a.Size(), 6u) << n;
@@ -131,7 +131,7 @@ TEST_F(SessionTest, CommandToALostDeviceIsAnsweredEmptyWithoutLineTraffic) {
     session.SetWork(true);
     const int n = session.CommandRSS(0, 1027, TStringBytes{9, 6, 0, 27, 1, 0}, 0, nullptr, -1, 0, 0,
                                      1, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return rec.Answers.count(n) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Answers.count(n) == 1; }));
     EXPECT_TRUE(rec.Answers[n].IsEmpty());
     std::lock_guard lock(session.M);
     for (const auto& w : session.Written) {
@@ -147,7 +147,7 @@ TEST_F(SessionTest, SilentDeviceIsLostOnlyAfterTimeAndMissesThenFoundAgain) {
     });
     AddKnown(4, 2);
     session.SetWork(true);
-    ASSERT_TRUE(WaitFor([&] { return session.Device(4).Polls > 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return session.Device(4).Polls > 3; }));
     auto pollsOf4 = [&] {
         std::lock_guard lock(session.M);
         return std::count_if(session.Written.begin(), session.Written.end(),
@@ -156,7 +156,7 @@ TEST_F(SessionTest, SilentDeviceIsLostOnlyAfterTimeAndMissesThenFoundAgain) {
     const auto silencedAt = std::chrono::steady_clock::now();
     session.WithDevices([](auto& d) { d[4].Silent = true; });
     const auto pollsBefore = pollsOf4();
-    ASSERT_TRUE(WaitFor([&] { return !rec.Lost.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rec.Lost.empty(); }));
     // The last answer came just before the silence began.
     EXPECT_GE(std::chrono::steady_clock::now() - silencedAt, std::chrono::milliseconds(900));
     EXPECT_GT(pollsOf4() - pollsBefore, 5);
@@ -165,7 +165,7 @@ TEST_F(SessionTest, SilentDeviceIsLostOnlyAfterTimeAndMissesThenFoundAgain) {
     EXPECT_EQ(session.getDevices(4), DEV_SILENT);
 
     session.WithDevices([](auto& d) { d[4].Silent = false; });
-    ASSERT_TRUE(WaitFor([&] { return rec.Has(rec.Found, 4); }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Has(rec.Found, 4); }));
     EXPECT_FALSE(session.getPostLostDevice(4));
     EXPECT_EQ(session.getDevices(4), 4); // weight of type 2 restored
     EXPECT_EQ(rec.Lost.size(), 1u);
@@ -177,7 +177,7 @@ TEST_F(SessionTest, NeverAnsweringDeviceIsNotDeclaredLost) {
     session.setDevices(8, 4); // known by the table but never answered
     session.setPostLostDevice(8, false);
     session.SetWork(true);
-    ASSERT_TRUE(WaitFor([&] { return session.GetCounters().StatBadSes > 20; }));
+    ASSERT_TRUE(PumpUntil([&] { return session.GetCounters().StatBadSes > 20; }));
     EXPECT_TRUE(rec.Lost.empty());
 }
 
@@ -186,8 +186,8 @@ TEST_F(SessionTest, EventIsConfirmedAndDeliveredOnce) {
     AddKnown(6, 1);
     session.WithDevices([](auto& d) { d[6].Events.push_back(TStringBytes{4, 7, 1, 0}); });
     session.SetWork(true);
-    ASSERT_TRUE(WaitFor([&] { return !rec.Events.empty(); }));
-    ASSERT_TRUE(WaitFor([&] { return session.Device(6).Polls > 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return !rec.Events.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return session.Device(6).Polls > 5; }));
     ASSERT_EQ(rec.Events.size(), 1u);
     EXPECT_EQ(rec.Events[0][1], 6);
     EXPECT_EQ(rec.Events[0][3], 4);
@@ -211,11 +211,11 @@ TEST_F(SessionTest, LineStaysQuietForThePausesBetweenFrames) {
         d[6].Events.push_back(TStringBytes{4, 8, 1, 0});
     });
     session.SetWork(true);
-    ASSERT_TRUE(WaitFor([&] { return rec.Events.size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Events.size() == 2; }));
     session.CommandRSS(0, 1027, TStringBytes{0, 6, 0, 27, 1, 0}, 0, nullptr, -1, 0, 0, 1, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !rec.Answers.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rec.Answers.empty(); }));
     const int polls = session.Device(6).Polls;
-    ASSERT_TRUE(WaitFor([&] { return session.Device(6).Polls >= polls + 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return session.Device(6).Polls >= polls + 3; }));
     session.SetWork(false);
 
     std::vector<TStringBytes> frames;
@@ -249,7 +249,7 @@ TEST_F(SessionTest, WithoutAcknowledgeEventsAreNeitherConfirmedNorDelivered) {
     session.setNoAcknowledge(true);
     session.WithDevices([](auto& d) { d[6].Events.push_back(TStringBytes{4, 7, 1, 0}); });
     session.SetWork(true);
-    ASSERT_TRUE(WaitFor([&] { return session.Device(6).Polls > 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return session.Device(6).Polls > 5; }));
     EXPECT_TRUE(rec.Events.empty());
     EXPECT_EQ(session.Device(6).Receipts, 0);
 }
@@ -259,7 +259,7 @@ TEST_F(SessionTest, TimeRequestEventQueuesASetTime) {
     AddKnown(6, 1);
     session.WithDevices([](auto& d) { d[6].Events.push_back(TStringBytes{12, 203, 0, 0}); });
     session.SetWork(true);
-    ASSERT_TRUE(WaitFor([&] { return session.Device(6).Commands[41] >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return session.Device(6).Commands[41] >= 1; }));
 }
 
 TEST_F(SessionTest, FalseDeviceIsReportedOnce) {
@@ -268,8 +268,8 @@ TEST_F(SessionTest, FalseDeviceIsReportedOnce) {
     // Error reply to a poll: the only unexpected code the answer check lets through.
     session.WithDevices([](auto& d) { d[7].PollAnswerCode = 10; });
     session.SetWork(true);
-    ASSERT_TRUE(WaitFor([&] { return !rec.False.empty(); }));
-    ASSERT_TRUE(WaitFor([&] { return session.Device(7).Polls > 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return !rec.False.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return session.Device(7).Polls > 5; }));
     EXPECT_EQ(rec.False, std::vector<int>{7});
     EXPECT_TRUE(rec.Found.empty());
     EXPECT_EQ(session.getDevices(7), DEV_SILENT);
@@ -286,7 +286,7 @@ TEST_F(SessionTest, CommandsQueuedWhileStoppedAreAnsweredAfterRestart) {
                                              -1, 0, 0, 1, nullptr));
     }
     session.SetWork(true);
-    ASSERT_TRUE(WaitFor([&] { return rec.Answers.size() == numbers.size(); }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Answers.size() == numbers.size(); }));
     for (int n : numbers) {
         EXPECT_FALSE(rec.Answers[n].IsEmpty());
     }
@@ -296,18 +296,18 @@ TEST_F(SessionTest, DeadPortReportsKnownDevicesLostAndFindsThemAgain) {
     Quiet();
     AddKnown(3, 1);
     session.SetWork(true);
-    ASSERT_TRUE(WaitFor([&] { return session.Device(3).Polls > 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return session.Device(3).Polls > 2; }));
     {
         std::lock_guard lock(session.M);
         session.PortBroken = true;
     }
-    ASSERT_TRUE(WaitFor([&] { return rec.Has(rec.Lost, 3); }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Has(rec.Lost, 3); }));
     {
         std::lock_guard lock(session.M);
         EXPECT_GE(session.OpenCount, 20);
         session.PortBroken = false;
     }
-    ASSERT_TRUE(WaitFor([&] { return rec.Has(rec.Found, 3); }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Has(rec.Found, 3); }));
 }
 
 TEST_F(SessionTest, StopWhileTheMainThreadDoesNotListenDoesNotHang) {
