@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -18,7 +19,8 @@ events  prints every event as it arrives, and devices found and lost, for S seco
 demo    starts velta-sim on a pseudo-terminal in a temporary program home, then scans
         and follows events for S seconds (default 30).
 The line is opened as COM N (default 1) with PATH as its device, or as an Ethernet
-converter at HOST:PORT. --protocol veltapro opens it in console mode.
+converter at HOST:PORT. --protocol veltapro opens it in console mode, with the console
+link at B baud (default 9600); the devices' own line always runs at 9600 baud.
 Exit codes: 0 done, 1 the line or a data file could not be used, 2 bad usage,
 130 interrupted before the scan ended.
 )";
@@ -103,8 +105,12 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
                 return std::nullopt;
             }
         } else if (options.Command != CC_Demo && arg == "--baud") {
-            if (!value(text) || !ParseInt(text, 1, 115200, options.Baud)) {
-                error = "bad --baud \"" + text + "\"";
+            constexpr int rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+            if (!value(text) || !ParseInt(text, 1, 115200, options.Baud) ||
+                std::find(std::begin(rates), std::end(rates), options.Baud) == std::end(rates)) {
+                error = "bad --baud \"" + text +
+                        "\" (1200, 2400, 4800, 9600, 19200, 38400, "
+                        "57600 or 115200)";
                 return std::nullopt;
             }
         } else if (options.Command != CC_Demo && arg == "--protocol") {
@@ -131,6 +137,12 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
         }
         if (!options.SerialPath.empty() && !options.UdpHost.empty()) {
             error = "give either --serial or --udp, not both";
+            return std::nullopt;
+        }
+        // The device line itself always runs at 9600 baud; only a console link has a
+        // speed of its own.
+        if (options.Protocol == PT_Velta && options.Baud != 9600) {
+            error = "--baud is for console lines (--protocol veltapro); devices talk at 9600";
             return std::nullopt;
         }
     }

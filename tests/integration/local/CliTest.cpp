@@ -345,6 +345,8 @@ TEST_F(CliFixture, ErrorsGiveOneLineAndTheirExitCodes) {
         {{"scan", "--udp", "nohostport"}, 2},
         {{"events", "--serial", "/dev/null", "--seconds", "x"}, 2},
         {{"listen", "--serial", "/dev/null"}, 2},
+        {{"scan", "--serial", "/dev/null", "--protocol", "veltapro", "--baud", "12345"}, 2},
+        {{"scan", "--serial", "/dev/null", "--baud", "19200"}, 2},
     };
     for (const TCase& c : usage) {
         SCOPED_TRACE(c.args.join(" ").toStdString());
