@@ -155,7 +155,8 @@ void TEthernet_COM_Simulator::ClearAdress() {
 bool TEthernet_COM_Simulator::Open() {
     FDropped = 0;
     bool all = true;
-    for (TSocketProperty& s : FSockets) {
+    for (std::size_t index = 0; index < FSockets.size(); ++index) {
+        TSocketProperty& s = FSockets[index];
         if (s.Open) {
             continue;
         }
@@ -178,6 +179,7 @@ bool TEthernet_COM_Simulator::Open() {
         } else if (bind(s.Fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) {
             s.Bound = true;
             s.Open = true;
+            ConnectToSoleConverter(index);
             continue;
         } else {
             FLastError = errno;
@@ -191,6 +193,33 @@ bool TEthernet_COM_Simulator::Open() {
         all = false;
     }
     return all && IsAllSocketOpen();
+}
+
+// Converters leave the factory with the same UDP port, so two lines often bind the same
+// port number; the system then hands an incoming datagram to one of their sockets only.
+// A socket that serves one converter is connected to it, and the system gives it that
+// converter's datagrams and no other's.
+void TEthernet_COM_Simulator::ConnectToSoleConverter(std::size_t socketIndex) {
+    const TConverter* sole = nullptr;
+    for (const TConverter& c : FConverters) {
+        if (c.SocketIndex != socketIndex) {
+            continue;
+        }
+        if (sole != nullptr) {
+            return; // several converters: the socket takes what comes and sorts by sender
+        }
+        sole = &c;
+    }
+    if (sole == nullptr) {
+        return;
+    }
+    const sockaddr_in peer = SocketAddress(sole->IPLong, sole->Port);
+    if (connect(FSockets[socketIndex].Fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) !=
+            0 &&
+        FLog) {
+        FLog("cannot connect to converter " + sole->IP + ":" + std::to_string(sole->Port) + ": " +
+             std::strerror(errno));
+    }
 }
 
 void TEthernet_COM_Simulator::Close() {
@@ -288,7 +317,9 @@ TStringBytes TEthernet_COM_Simulator::Recv() {
             return {};
         }
         for (pollfd& p : polls) {
-            if (!(p.revents & POLLIN)) {
+            // A connected socket also reports errors (an unreachable converter); reading
+            // takes the error off the socket.
+            if (!(p.revents & (POLLIN | POLLERR))) {
                 continue;
             }
             sockaddr_in from{};

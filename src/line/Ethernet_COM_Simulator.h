@@ -72,6 +72,7 @@ public:
 
 private:
     const TConverter* FindConverter(std::uint32_t ipLong, std::uint16_t port) const;
+    void ConnectToSoleConverter(std::size_t socketIndex);
 
     std::vector<TConverter> FConverters;
     std::vector<TSocketProperty> FSockets;

@@ -111,7 +111,13 @@ TEST(EthernetVelta, WrongVersionAcknowledgementsAndStrangersAreDropped) {
     TUdpPeer converter("127.0.0.2", port);
     TUdpPeer stranger("127.0.0.3", port);
     ASSERT_TRUE(stranger.IsOpen());
-    TEthernetVelta line(1, Converters({"127.0.0.2:" + std::to_string(port)}));
+    // Two converters on the port: the socket takes every sender and sorts them itself (a
+    // socket for one converter is connected to it, and the system keeps strangers away).
+    // The second one stays silent.
+    TUdpPeer silent("127.0.0.4", port);
+    ASSERT_TRUE(silent.IsOpen());
+    TEthernetVelta line(
+        1, Converters({"127.0.0.2:" + std::to_string(port), "127.0.0.4:" + std::to_string(port)}));
     ASSERT_TRUE(line.CreateFile());
 
     TBytes frame = DeviceFrames::BuildAnswer(5, TStringBytes{2, 0, 0}).AsBytes();

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace std::chrono_literals;
 using namespace LineFrames;
@@ -150,4 +151,48 @@ TEST(TransportWithSimulator, SimulatorThatStopsLeavesAnInvalidPort) {
     EXPECT_TRUE(port.IsInvalidHandleValue());
     EXPECT_FALSE(LineExchange::OpenSerial(port, dc, 9600, {}));
     EXPECT_EQ(port.LastError(), ENOENT);
+}
+
+// Two lines whose converters listen on the same UDP port number (the usual factory
+// setting) at different addresses: each line hears its own converter.
+TEST(TransportWithSimulator, TwoConvertersOnTheSamePortNumberServeTheirOwnLines) {
+    auto start = [](const std::string& host, int port, int type) {
+        TSimScenario scenario = OneDevice();
+        scenario.FDevices[0].FType = type;
+        TSimServeOptions options;
+        options.FTransport = ST_UDP;
+        options.FUdpHost = host;
+        options.FUdpPort = port;
+        auto sim = std::make_unique<TVeltaSim>(scenario, options);
+        std::string error;
+        EXPECT_TRUE(sim->Start(&error)) << error;
+        return sim;
+    };
+    auto first = start("127.0.0.2", 0, 4);
+    auto second = start("127.0.0.3", first->UdpPort(), 5);
+    ASSERT_EQ(first->UdpPort(), second->UdpPort());
+    auto line = [](TVeltaSim& sim, int number) {
+        return std::make_unique<TEthernetVelta>(number, [&sim](int) {
+            TEthernetConfig config;
+            config.WaitTime = 0;
+            config.Converters = {sim.Endpoint()};
+            return config;
+        });
+    };
+    auto line1 = line(*first, 1);
+    auto line2 = line(*second, 2);
+    ASSERT_TRUE(line1->CreateFile());
+    ASSERT_TRUE(line2->CreateFile());
+    TSessionKeys keys;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const TAnswerCheck one = Ask(*line1, TypeQueryRequest(3), keys);
+        const TAnswerCheck two = Ask(*line2, TypeQueryRequest(3), keys);
+        ASSERT_EQ(one.Result, AC_OK);
+        ASSERT_EQ(two.Result, AC_OK);
+        EXPECT_EQ(ParseTypeAnswer(one.Answer).Type, 4);
+        EXPECT_EQ(ParseTypeAnswer(two.Answer).Type, 5);
+    }
+    EXPECT_EQ(line1->ECS().DroppedCount(), 0);
+    EXPECT_EQ(line2->ECS().DroppedCount(), 0);
 }
