@@ -27,6 +27,8 @@ Exit codes: 0 done, 1 the line or a data file could not be used, 2 bad usage,
 
 namespace {
 
+const char* const BaudRateList = "1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200";
+
 bool ParseInt(const std::string& text, int low, int high, int& value) {
     int v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -108,9 +110,7 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
             constexpr int rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
             if (!value(text) || !ParseInt(text, 1, 115200, options.Baud) ||
                 std::find(std::begin(rates), std::end(rates), options.Baud) == std::end(rates)) {
-                error = "bad --baud \"" + text +
-                        "\" (1200, 2400, 4800, 9600, 19200, 38400, "
-                        "57600 or 115200)";
+                error = "bad --baud \"" + text + "\" (" + BaudRateList + ")";
                 return std::nullopt;
             }
         } else if (options.Command != CC_Demo && arg == "--protocol") {

@@ -31,9 +31,6 @@ std::optional<std::string> ReadWholeFile(const std::string& fileName) {
     return std::move(text).str();
 }
 
-// Replaces the file through a temporary file beside it; keeps the permissions of an
-// existing file and writes through a symbolic link to its target.
-
 } // namespace
 
 TIniDocument TIniFile::Load() const {
