@@ -324,10 +324,12 @@ TEST_F(CliFixture, InterruptEndsTheRunCleanly) {
                     [](const QByteArray& out) { return out.contains("\"kind\":\"found\""); });
     EXPECT_EQ(eventsExit, 0) << eventsOut;
 
+    // The search of this line takes about 7 s; the signal comes well after the program
+    // is up and well before the search ends.
     const auto started = std::chrono::steady_clock::now();
     const auto [scanExit, scanOut] = interrupted(
         {"scan", "--serial", QString::fromStdString(pty), "--json"}, [&](const QByteArray&) {
-            return std::chrono::steady_clock::now() - started > std::chrono::seconds(2);
+            return std::chrono::steady_clock::now() - started > std::chrono::seconds(4);
         });
     EXPECT_EQ(scanExit, 130);
     EXPECT_TRUE(json::parse(scanOut).contains("devices")) << scanOut;
