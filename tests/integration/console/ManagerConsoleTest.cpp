@@ -18,14 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
-    static const std::string file =
-        (std::filesystem::temp_directory_path() /
-         ("zonari-manager-console-" + std::to_string(getpid()) + ".ini"))
-            .string();
-    setenv("ZONARI_REGISTRY", file.c_str(), 1);
-    std::filesystem::remove(file);
-
+// Console 9 with one hooked device, 4.
+TSimScenario OneConsoleWithOneDevice() {
     TSimScenario sc;
     TSimConsole console;
     console.FAddress = 9;
@@ -37,13 +31,29 @@ TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
     device.FVersion = 112;
     console.FDevices = {device};
     sc.FConsoles = {console};
-    TVeltaSim sim(sc);
-    ASSERT_TRUE(sim.Start());
+    return sc;
+}
+
+// Port 1 in console mode on the simulator's pseudo-terminal.
+void PointPortOneAt(const std::string& slavePath) {
     const std::string key = "SOFTWARE\\KORDO\\VELTA\\RS\\PORT1";
     TRegistryStore& reg = TRegistryStore::Default();
-    ASSERT_TRUE(reg.WriteString(key, "DEVICE", sim.SlavePath()));
+    ASSERT_TRUE(reg.WriteString(key, "DEVICE", slavePath));
     ASSERT_TRUE(reg.WriteString(key, "LOOPINTERFACE", "PKUINTERFACE1_0"));
     ASSERT_TRUE(reg.WriteInteger(key, "TimeoutConstant", 40));
+}
+
+TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
+    static const std::string file =
+        (std::filesystem::temp_directory_path() /
+         ("zonari-manager-console-" + std::to_string(getpid()) + ".ini"))
+            .string();
+    setenv("ZONARI_REGISTRY", file.c_str(), 1);
+    std::filesystem::remove(file);
+
+    TVeltaSim sim(OneConsoleWithOneDevice());
+    ASSERT_TRUE(sim.Start());
+    ASSERT_NO_FATAL_FAILURE(PointPortOneAt(sim.SlavePath()));
 
     TMRSS mrss;
     struct TNews {
@@ -109,24 +119,9 @@ protected:
                     .string();
         setenv("ZONARI_REGISTRY", FFile.c_str(), 1);
         std::filesystem::remove(FFile);
-        TSimScenario sc;
-        TSimConsole console;
-        console.FAddress = 9;
-        console.FType = 50;
-        console.FVersion = 210;
-        TSimDevice device;
-        device.FAddress = 4;
-        device.FType = 4;
-        device.FVersion = 112;
-        console.FDevices = {device};
-        sc.FConsoles = {console};
-        FSim = std::make_unique<TVeltaSim>(sc);
+        FSim = std::make_unique<TVeltaSim>(OneConsoleWithOneDevice());
         ASSERT_TRUE(FSim->Start());
-        const std::string key = "SOFTWARE\\KORDO\\VELTA\\RS\\PORT1";
-        TRegistryStore& reg = TRegistryStore::Default();
-        ASSERT_TRUE(reg.WriteString(key, "DEVICE", FSim->SlavePath()));
-        ASSERT_TRUE(reg.WriteString(key, "LOOPINTERFACE", "PKUINTERFACE1_0"));
-        ASSERT_TRUE(reg.WriteInteger(key, "TimeoutConstant", 40));
+        ASSERT_NO_FATAL_FAILURE(PointPortOneAt(FSim->SlavePath()));
         // The manager loads its ports from the registry when it is made.
         FMrss = std::make_unique<TMRSS>();
         FMrss->OnMNewDevice = [this](IRebuildRSS*, std::uint8_t, std::uint8_t addr, std::int32_t,
