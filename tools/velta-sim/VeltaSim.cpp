@@ -134,6 +134,25 @@ void TVeltaSim::Serve() {
         ServeUdp();
 }
 
+// Writes the bytes to the terminal; the number written. Nobody reading the slave fills the
+// terminal's buffer: the rest is dropped after a while rather than hang the line.
+std::size_t TVeltaSim::WriteToPty(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t written = 0;
+    auto giveUp = TClock::now() + std::chrono::milliseconds(200);
+    while (written < bytes.size() && TClock::now() < giveUp && !FStop) {
+        ssize_t w = write(fd, bytes.data() + written, bytes.size() - written);
+        if (w > 0) {
+            written += static_cast<std::size_t>(w);
+        } else if (errno == EAGAIN || errno == EINTR) {
+            pollfd out{fd, POLLOUT, 0};
+            poll(&out, 1, 10);
+        } else {
+            break;
+        }
+    }
+    return written;
+}
+
 void TVeltaSim::ServePty() {
     const int fd = FPorts->FPty.MasterFd();
     TSimWireTime wire(FScenario.FLine);
@@ -147,22 +166,7 @@ void TVeltaSim::ServePty() {
             wire.AnswerDue(frame.FFirstByte, frame.FLastByte, frame.FBytes.size(), answer->size());
         if (!WaitUntil(due))
             return false;
-        std::size_t written = 0;
-        // Nobody reading the slave fills the terminal's buffer: drop the answer rather than
-        // hang the line.
-        auto giveUp = TClock::now() + std::chrono::milliseconds(200);
-        while (written < answer->size() && TClock::now() < giveUp && !FStop) {
-            ssize_t w = write(fd, answer->data() + written, answer->size() - written);
-            if (w > 0) {
-                written += static_cast<std::size_t>(w);
-            } else if (errno == EAGAIN || errno == EINTR) {
-                pollfd out{fd, POLLOUT, 0};
-                poll(&out, 1, 10);
-            } else {
-                break;
-            }
-        }
-        FLine->CountBytesOut(written);
+        FLine->CountBytesOut(WriteToPty(fd, *answer));
         return true;
     };
     std::uint8_t buffer[512];
@@ -218,20 +222,7 @@ void TVeltaSim::ServeConsolePty() {
             continue;
         FLine->CountBytesIn(static_cast<std::size_t>(n));
         auto reply = FConsoleLine->HandleBytes(std::span(buffer, static_cast<std::size_t>(n)));
-        std::size_t written = 0;
-        auto giveUp = TClock::now() + std::chrono::milliseconds(200);
-        while (written < reply.size() && TClock::now() < giveUp && !FStop) {
-            ssize_t w = write(fd, reply.data() + written, reply.size() - written);
-            if (w > 0) {
-                written += static_cast<std::size_t>(w);
-            } else if (errno == EAGAIN || errno == EINTR) {
-                pollfd out{fd, POLLOUT, 0};
-                poll(&out, 1, 10);
-            } else {
-                break;
-            }
-        }
-        FLine->CountBytesOut(written);
+        FLine->CountBytesOut(WriteToPty(fd, reply));
     }
 }
 

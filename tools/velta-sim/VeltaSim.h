@@ -17,10 +17,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 enum ESimTransport { ST_PTY, ST_UDP };
 
@@ -75,6 +77,7 @@ private:
     void Serve();
     void ServePty();
     void ServeConsolePty();
+    std::size_t WriteToPty(int fd, const std::vector<std::uint8_t>& bytes);
     void ServeUdp();
     // Sleeps until `due` unless asked to stop; false when stopping.
     bool WaitUntil(std::chrono::steady_clock::time_point due);
