@@ -10,124 +10,73 @@
 #include "core/EventLog.h"
 #include "line/ComPortProperty.h"
 #include "line/MRSS.h"
+#include "local/LineScan.h"
 #include "local/LocalDataSource.h"
-#include "local/LocalRSSessionLine.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <chrono>
-#include <cstdio>
-#include <functional>
+#include <fcntl.h>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
-#include <thread>
+#include <unistd.h>
 
 std::atomic<bool> CliInterrupted{false};
 
 namespace {
 
 using TJson = nlohmann::ordered_json;
-using TClock = std::chrono::steady_clock;
 
-// How long the scan waits for the next loop type or reading before it gives up on the rest.
-constexpr std::chrono::seconds StallLimit{30};
+// The read end of a pipe the signal handler writes to, so that a waiting event loop wakes.
+int InterruptPipe[2] = {-1, -1};
 
-// Runs the event loop until the condition holds (true), the deadline passes or Ctrl+C.
-bool WaitFor(const std::function<bool()>& condition, TClock::time_point deadline) {
-    while (!condition()) {
-        if (CliInterrupted.load() || TClock::now() >= deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Runs the event loop until it is told to quit, Ctrl+C, or the limit passes.
+void RunLoop(QEventLoop& loop, std::optional<std::chrono::milliseconds> limit) {
+    if (CliInterrupted.load()) {
+        return;
     }
-    return true;
+    QSocketNotifier interrupt(InterruptPipe[0], QSocketNotifier::Read);
+    QObject::connect(&interrupt, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (limit) {
+        deadline.start(*limit);
+    }
+    loop.exec();
 }
 
-// Runs the event loop until nothing is left, Ctrl+C, or `stall` passes without a single
-// item done: a long line takes as long as it needs, a dead one does not hold the run.
-bool WaitWhileProgressing(const std::function<std::size_t()>& left, std::chrono::seconds stall) {
-    std::size_t last = left();
-    auto deadline = TClock::now() + stall;
-    while (last > 0) {
-        if (CliInterrupted.load() || TClock::now() >= deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const std::size_t now = left();
-        if (now < last) {
-            deadline = TClock::now() + stall;
-        }
-        last = now;
-    }
-    return true;
+std::chrono::milliseconds Milliseconds(double seconds) {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
 }
 
-TClock::time_point After(double seconds) {
-    return TClock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+// Points the port's registry values at the run's line. The store keeps its changes in
+// memory for the whole run, so neither the run's device path or converter nor anything the
+// engine writes back reaches the user's registry file, even when the run is killed.
+void PointPortAtRunLine(const TCliOptions& options) {
+    TRegistryStore& reg = TRegistryStore::Default();
+    reg.KeepChangesInMemory();
+    const std::string key = PortRegistryKey(options.Port);
+    const std::string converters = key + "\\ETHERNETIP";
+    // The user's own converters of that port are no part of this run.
+    for (const std::string& name : reg.ValueNames(converters)) {
+        reg.DeleteValue(converters, name);
+    }
+    if (!options.UdpHost.empty()) {
+        reg.WriteString(key, "WORKTYPE", "ObmenEthernet");
+        reg.WriteString(converters, "IPETHERNET1",
+                        options.UdpHost + ":" + std::to_string(options.UdpPort));
+    } else {
+        reg.WriteString(key, "WORKTYPE", "ObmenComPort");
+        reg.WriteString(key, "DEVICE", options.SerialPath);
+    }
 }
-
-// The port's registry values for this run, put back as they were at the end.
-class TPortSetup {
-public:
-    TPortSetup(const TCliOptions& options) : FKey(PortRegistryKey(options.Port)) {
-        TRegistryStore& reg = TRegistryStore::Default();
-        Remember(FKey, "DEVICE");
-        Remember(FKey, "WORKTYPE");
-        Remember(FKey + "\\ETHERNETIP", "IPETHERNET1");
-        if (!options.UdpHost.empty()) {
-            reg.WriteString(FKey, "WORKTYPE", "ObmenEthernet");
-            reg.WriteString(FKey + "\\ETHERNETIP", "IPETHERNET1",
-                            options.UdpHost + ":" + std::to_string(options.UdpPort));
-        } else {
-            reg.WriteString(FKey, "WORKTYPE", "ObmenComPort");
-            reg.WriteString(FKey, "DEVICE", options.SerialPath);
-        }
-    }
-    ~TPortSetup() {
-        TRegistryStore& reg = TRegistryStore::Default();
-        for (const auto& [key, name, old] : FOld) {
-            if (old) {
-                reg.WriteString(key, name, *old);
-            } else {
-                reg.DeleteValue(key, name);
-            }
-        }
-    }
-
-private:
-    void Remember(const std::string& key, const std::string& name) {
-        FOld.emplace_back(key, name, TRegistryStore::Default().ReadString(key, name));
-    }
-    std::string FKey;
-    std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> FOld;
-};
 
 TJson ColorJson(TColor color) {
     const auto hex = ColorToHex(color);
     return hex ? TJson(*hex) : TJson(nullptr);
-}
-
-void CollectDevices(const ITreeInterface& node, std::vector<TDevice*>& out) {
-    for (const auto& child : node.Childs()) {
-        if (auto* device = dynamic_cast<TDevice*>(child.get())) {
-            out.push_back(device);
-            CollectDevices(*device, out); // devices behind a console follow it
-        }
-    }
-}
-
-std::vector<TDeviceElement*> ElementsOf(const TDevice& device) {
-    std::vector<TDeviceElement*> elements;
-    for (const auto& child : device.Childs()) {
-        if (auto* element = dynamic_cast<TDeviceElement*>(child.get())) {
-            elements.push_back(element);
-        }
-    }
-    return elements;
 }
 
 TJson DeviceJson(const TDevice& device) {
@@ -145,7 +94,7 @@ TJson DeviceJson(const TDevice& device) {
                         {"configMin", info.ConfigMinVersion()},
                         {"sub", info.SubVersion()}};
     TJson elements = TJson::array();
-    for (TDeviceElement* element : ElementsOf(device)) {
+    for (TDeviceElement* element : device.Elements()) {
         TJson e = TJson::object();
         e["path"] = element->GetPath();
         e["name"] = element->name();
@@ -184,7 +133,7 @@ void PrintTree(const std::vector<TDevice*>& devices, bool json) {
         std::cout << device->GetPath() << " " << device->name() << ", type " << device->DeviceType()
                   << (device->isLost() ? ", lost" : "") << "; " << StaticText(device->StaticInfo())
                   << "\n";
-        for (TDeviceElement* element : ElementsOf(*device)) {
+        for (TDeviceElement* element : device->Elements()) {
             std::cout << "  " << element->GetPath() << " " << element->name() << " (type "
                       << element->ElementType() << ")\n";
             for (std::size_t i = 0; i < element->Count(); ++i) {
@@ -204,18 +153,15 @@ public:
         controller.AddFindDeviceListener(TOnAddNewElement::Bind(this, &TCliListener::Found));
         controller.AddLostDeviceListener(TOnAddNewElement::Bind(this, &TCliListener::Lost));
         controller.AddNewEventListener(TOnDeviceEvent::Bind(this, &TCliListener::Event));
-        controller.AddUpdateListener(TOnFullUpdateElement::Bind(this, &TCliListener::Updated));
     }
     void Remove() {
         FController.RemoveFindDeviceListener(TOnAddNewElement::Bind(this, &TCliListener::Found));
         FController.RemoveLostDeviceListener(TOnAddNewElement::Bind(this, &TCliListener::Lost));
         FController.RemoveNewEventListener(TOnDeviceEvent::Bind(this, &TCliListener::Event));
-        FController.RemoveUpdateListener(TOnFullUpdateElement::Bind(this, &TCliListener::Updated));
     }
 
     void Found(std::int32_t, std::int32_t id, std::int32_t type, const std::string& version,
                const std::string& path) {
-        FLastFound = TClock::now();
         Notice("found", id, type, version, path);
     }
     void Lost(std::int32_t, std::int32_t id, std::int32_t type, const std::string& version,
@@ -246,11 +192,7 @@ public:
                       << std::endl;
         }
     }
-    void Updated(TDeviceElement* element) { FPending.erase(element); }
-
     bool FPrintEvents = false;
-    std::set<TDeviceElement*> FPending;
-    TClock::time_point FLastFound = TClock::now();
 
 private:
     void Notice(const char* kind, std::int32_t id, std::int32_t type, const std::string& version,
@@ -276,28 +218,22 @@ private:
     bool FJson;
 };
 
-std::size_t DevicesSearchingLoopTypes(const std::vector<TDevice*>& devices) {
-    std::size_t searching = 0;
-    for (const TDevice* device : devices) {
-        // A loop without a configured type stays to be searched after its round.
-        if (!device->isLost() && device->ElementSearchStasus() == dessInSearch) {
-            ++searching;
-        }
-    }
-    return searching;
-}
-
-std::vector<TDevice*> DevicesOf(const TLocalDataSource& source) {
-    std::vector<TDevice*> devices;
-    for (const auto& line : source.Childs()) {
-        CollectDevices(*line, devices);
-    }
-    return devices;
-}
-
 } // namespace
 
+void InterruptCli() {
+    CliInterrupted = true;
+    if (InterruptPipe[1] >= 0) {
+        const char wake = 1;
+        [[maybe_unused]] const auto written = ::write(InterruptPipe[1], &wake, 1);
+    }
+}
+
 int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double eventSeconds) {
+    if (InterruptPipe[0] < 0 && ::pipe2(InterruptPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::cerr << "zonari-cli: cannot create a pipe" << std::endl;
+        return 1;
+    }
+    PointPortAtRunLine(options);
     CreateLanguageModule();
     TMRSS manager;
     TAppEnvironment env = ProgramEnvironment();
@@ -319,7 +255,6 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
     TCliListener listener(controller, options.Json);
     int exitCode = 0;
     {
-        TPortSetup portSetup(options);
         const std::string where = options.UdpHost.empty()
                                       ? options.SerialPath
                                       : options.UdpHost + ":" + std::to_string(options.UdpPort);
@@ -329,56 +264,32 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                       << std::endl;
             exitCode = 1;
         } else {
-            TLocalRSSessionLine* line = local->LineByPort(static_cast<std::uint32_t>(options.Port));
             if (scan) {
-                const auto searchEnd = After(options.Seconds.value_or(60));
-                const auto t0 = TClock::now();
-                WaitFor([&] { return line->getSearchState() == LSS_BASESEARCH; }, searchEnd);
-                // Consoles report themselves and their devices after the search: wait
-                // until two seconds pass without news.
-                WaitFor(
-                    [&] { return TClock::now() - listener.FLastFound > std::chrono::seconds(2); },
-                    searchEnd);
-                const auto t1 = TClock::now();
-                // Loop types first, then one full reading of every element.
-                for (TDevice* device : DevicesOf(*local)) {
-                    if (!device->isLost() && device->ElementSearchStasus() == dessMustSearch) {
-                        device->RefreshElements(false);
-                    }
-                }
-                WaitWhileProgressing([&] { return DevicesSearchingLoopTypes(DevicesOf(*local)); },
-                                     StallLimit);
-                const auto t2 = TClock::now();
-                for (TDevice* device : DevicesOf(*local)) {
-                    if (device->isLost()) {
-                        continue;
-                    }
-                    for (TDeviceElement* element : ElementsOf(*device)) {
-                        element->Setextend(true);
-                        if (element->update(true)) {
-                            listener.FPending.insert(element);
-                        }
-                    }
-                }
-                WaitWhileProgressing([&] { return listener.FPending.size(); }, StallLimit);
-                const auto t3 = TClock::now();
-                listener.FPending.clear();
+                TScanSettings settings;
+                settings.SearchLimit = Milliseconds(options.Seconds.value_or(60));
+                TLineScan lineScan(controller, *local, static_cast<std::uint32_t>(options.Port),
+                                   settings);
+                QEventLoop loop;
+                lineScan.OnFinished = [&loop](bool) { loop.quit(); };
+                lineScan.Start();
+                RunLoop(loop, std::nullopt);
+                lineScan.Stop();
                 if (CliInterrupted.load()) {
                     exitCode = 130;
                 }
-                PrintTree(DevicesOf(*local), options.Json);
+                PrintTree(lineScan.Devices(), options.Json);
                 if (std::getenv("ZONARI_CLI_TIMING") != nullptr) {
-                    auto ms = [](auto a, auto b) {
-                        return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
-                    };
-                    std::cerr << "timing: search " << ms(t0, t1) << " ms, loop types " << ms(t1, t2)
-                              << " ms, readings " << ms(t2, t3) << " ms" << std::endl;
+                    std::cerr << "timing: search " << lineScan.SearchTime().count()
+                              << " ms, loop types " << lineScan.LoopTypeTime().count()
+                              << " ms, readings " << lineScan.ReadingTime().count() << " ms"
+                              << std::endl;
                 }
             }
             if (events && !CliInterrupted.load()) {
                 listener.FPrintEvents = true;
-                const auto end = eventSeconds > 0 ? After(eventSeconds) : TClock::time_point::max();
-                WaitFor([] { return false; }, end);
+                QEventLoop loop;
+                RunLoop(loop, eventSeconds > 0 ? std::optional(Milliseconds(eventSeconds))
+                                               : std::nullopt);
             }
         }
         listener.Remove();

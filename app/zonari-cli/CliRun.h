@@ -9,6 +9,8 @@
 
 // Set by SIGINT / SIGTERM; every wait ends when it is set.
 extern std::atomic<bool> CliInterrupted;
+// For the signal handler (async-signal-safe): sets CliInterrupted and wakes the run.
+void InterruptCli();
 
 // Runs the command on the line the options name (the demo passes its own pty). Returns
 // the process exit code.

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void OnSignal(int) {
-    CliInterrupted = true;
+    InterruptCli();
 }
 
 // The folder this program lies in, before anything else looks at the program folder.

@@ -3,7 +3,10 @@
 #include "common/FileWrite.h"
 #include "common/ProgramFolders.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <mutex>
 #include <unistd.h>
 
@@ -34,10 +37,36 @@ bool TLogWriter::Append(std::string_view nameFile, std::string_view text,
     const std::string path = FFolder() + std::string(nameFile);
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
+        NoteResult(path, false, errno);
         return false;
     }
-    const bool written = WriteAll(fd, bytes);
-    return ::close(fd) == 0 && written;
+    bool written = WriteAll(fd, bytes);
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    NoteResult(path, written, error);
+    return written;
+}
+
+void TLogWriter::NoteResult(const std::string& path, bool written, int error) const {
+    if (written) {
+        FFailing.erase(path);
+        return;
+    }
+    if (FFailing.insert(path).second && FReport) {
+        try {
+            FReport(path, std::strerror(error));
+        } catch (...) {
+            // A failing report must not take the writer down with it.
+        }
+    }
+}
+
+void TLogWriter::SetFailureReport(TFailureReport report) {
+    std::lock_guard guard(LogLock());
+    FReport = std::move(report);
 }
 
 bool TLogWriter::RsessSaveToFile(std::string_view nameFile, std::string_view text) const {
@@ -59,8 +88,13 @@ bool TLogWriter::SafeThreadSaveTextToFile(std::string_view nameFile, std::string
     return Append(nameFile, text, "\r\n\r\n");
 }
 
-const TLogWriter& TLogFile::Writer() {
-    static const TLogWriter writer([] { return TProgramFolders::Instance().LogFolder(); });
+TLogWriter& TLogFile::Writer() {
+    static TLogWriter writer([] { return TProgramFolders::Instance().LogFolder(); },
+                             [](const std::string& path, const std::string& reason) {
+                                 std::cerr << ProgramFileName() << ": cannot write the log file "
+                                           << path << " (" << reason << "); its entries are lost"
+                                           << std::endl;
+                             });
     return writer;
 }
 

@@ -59,14 +59,6 @@ std::string ProgramFilePath() {
     return ProgramFolder() + ProgramFileName();
 }
 
-std::string FileNameWithoutExtension(std::string_view fileName) {
-    const std::size_t dot = fileName.find_last_of('.');
-    if (dot == std::string_view::npos || dot == 0) {
-        return std::string(fileName);
-    }
-    return std::string(fileName.substr(0, dot));
-}
-
 ELocationType LocationTypeOf(std::string_view word) {
     if (word == "static") {
         return LOC_STATIC;
@@ -179,7 +171,7 @@ TProgramFolders& TProgramFolders::Instance() {
 }
 
 std::string TProgramFolders::LogFolder() const {
-    const std::string folder = FLog + FileNameWithoutExtension(FEnv.ProgramFileName) + "/";
+    const std::string folder = FLog + std::string(LogFolderName) + "/";
     ::mkdir(folder.c_str(), 0755); // one level; a failure shows when the log is opened
     return folder;
 }

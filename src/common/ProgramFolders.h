@@ -23,8 +23,10 @@ std::string ProgramFilePath();
 std::string DetectProgramFolder();
 std::string DetectProgramFileName();
 
-// The file name without its extension ("zonari.bin" -> "zonari", "zonari" -> "zonari").
-std::string FileNameWithoutExtension(std::string_view fileName);
+// The name of the log folder in the Log location, the same for every program of ours. On
+// Windows it was the program's file name without its extension; here an executable has no
+// extension, so that folder would be the program file itself.
+inline constexpr std::string_view LogFolderName = "zonari-logs";
 
 enum ELocationType {
     LOC_DEFAULT = 0,     // fixed by the program
@@ -83,8 +85,8 @@ public:
     const std::string& XmlFolder() const { return FXml; }   // description-data folder
     const std::string& DocFolder() const { return FDoc; }   // documentation folder
 
-    // Log location + program file name without extension + "/". Created (one level) when
-    // missing, at every call, so a folder removed while the program runs comes back.
+    // Log location + LogFolderName + "/". Created (one level) when missing, at every call,
+    // so a folder removed while the program runs comes back.
     std::string LogFolder() const;
 
     // A location resolved with a value and a type; type0Result is used for LOC_DEFAULT.

@@ -34,24 +34,58 @@ TRegistryStore& TRegistryStore::Default() {
     return store;
 }
 
+void TRegistryStore::KeepChangesInMemory() {
+    std::lock_guard guard(FMemoryLock);
+    if (!FMemory) {
+        auto copy = std::make_shared<TMemoryCopy>();
+        copy->Document = FFile.Load();
+        FMemory = std::move(copy);
+    }
+}
+
+bool TRegistryStore::KeepsChangesInMemory() const {
+    return Memory() != nullptr;
+}
+
+std::shared_ptr<TRegistryStore::TMemoryCopy> TRegistryStore::Memory() const {
+    std::lock_guard guard(FMemoryLock);
+    return FMemory;
+}
+
 bool TRegistryStore::KeyExists(std::string_view key) const {
+    if (const auto memory = Memory()) {
+        std::lock_guard guard(memory->Lock);
+        return memory->Document.SectionExists(NormalizeKey(key));
+    }
     return FFile.SectionExists(NormalizeKey(key));
 }
 
 bool TRegistryStore::CreateKey(std::string_view key) {
+    if (const auto memory = Memory()) {
+        std::lock_guard guard(memory->Lock);
+        return memory->Document.AddSection(NormalizeKey(key));
+    }
     return FFile.AddSection(NormalizeKey(key));
 }
 
 bool TRegistryStore::ValueExists(std::string_view key, std::string_view name) const {
-    return FFile.ValueExists(NormalizeKey(key), name);
+    return ReadString(key, name).has_value();
 }
 
 std::vector<std::string> TRegistryStore::ValueNames(std::string_view key) const {
+    if (const auto memory = Memory()) {
+        std::lock_guard guard(memory->Lock);
+        return memory->Document.Keys(NormalizeKey(key));
+    }
     return FFile.ReadSection(NormalizeKey(key));
 }
 
 std::optional<std::string> TRegistryStore::ReadString(std::string_view key,
                                                       std::string_view name) const {
+    if (const auto memory = Memory()) {
+        std::lock_guard guard(memory->Lock);
+        return memory->Document.Value(NormalizeKey(key), name);
+    }
     return FFile.Load().Value(NormalizeKey(key), name);
 }
 
@@ -73,6 +107,10 @@ int TRegistryStore::ReadInteger(std::string_view key, std::string_view name,
 
 bool TRegistryStore::WriteString(std::string_view key, std::string_view name,
                                  std::string_view value) {
+    if (const auto memory = Memory()) {
+        std::lock_guard guard(memory->Lock);
+        return memory->Document.Write(NormalizeKey(key), name, value);
+    }
     return FFile.WriteString(NormalizeKey(key), name, value);
 }
 
@@ -81,5 +119,11 @@ bool TRegistryStore::WriteInteger(std::string_view key, std::string_view name, i
 }
 
 bool TRegistryStore::DeleteValue(std::string_view key, std::string_view name) {
+    if (const auto memory = Memory()) {
+        std::lock_guard guard(memory->Lock);
+        // Deleting what is not there is not a failure, as with the file.
+        memory->Document.DeleteKey(NormalizeKey(key), name);
+        return true;
+    }
     return FFile.DeleteKey(NormalizeKey(key), name);
 }

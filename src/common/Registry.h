@@ -8,9 +8,15 @@
 // The process-wide store is the file given by $ZONARI_REGISTRY, else "registry.ini" in
 // the program folder. Every call reads or writes the file as it is now, so a value edited
 // by hand takes effect at the next read. Safe to use from several threads.
+//
+// A store can be switched to keep its changes in memory (zonari-cli does, so that a run's
+// line settings reach the engine without touching the values the user keeps): the file is
+// read once, every later read and write works on that copy, and the file is never written.
 
 #include "common/IniFile.h"
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +35,10 @@ public:
     static std::string FileNameFor(const std::string& programFolder);
 
     const std::string& FileName() const { return FFile.FileName(); }
+
+    // From now on the store works on a copy of the file in memory and never writes it.
+    void KeepChangesInMemory();
+    bool KeepsChangesInMemory() const;
 
     bool KeyExists(std::string_view key) const;
     // Creates the key when it is missing; false when the file cannot be written.
@@ -57,5 +67,14 @@ public:
     static std::string NormalizeKey(std::string_view key);
 
 private:
+    // The copy in memory, when the store keeps its changes there.
+    struct TMemoryCopy {
+        std::mutex Lock;
+        TIniDocument Document;
+    };
+    std::shared_ptr<TMemoryCopy> Memory() const;
+
     TIniFile FFile;
+    mutable std::mutex FMemoryLock;
+    std::shared_ptr<TMemoryCopy> FMemory;
 };

@@ -66,6 +66,16 @@ TDeviceElement* TDevice::AddElement(std::unique_ptr<TDeviceElement> element) {
     return added;
 }
 
+std::vector<TDeviceElement*> TDevice::Elements() const {
+    std::vector<TDeviceElement*> elements;
+    for (const auto& child : FList) {
+        if (auto* element = dynamic_cast<TDeviceElement*>(child.get())) {
+            elements.push_back(element);
+        }
+    }
+    return elements;
+}
+
 void TDevice::RefreshElements(bool doForce) {
     if (FElemetSearchState == dessStatick || FElemetSearchState == dessParamUpd) {
         return;
@@ -76,9 +86,8 @@ void TDevice::RefreshElements(bool doForce) {
     }
     // Collected first: an update may report back and change the state while we walk.
     std::vector<TDeviceElement*> dynamicElements;
-    for (const auto& child : FList) {
-        auto* element = dynamic_cast<TDeviceElement*>(child.get());
-        if (element != nullptr && element->isDynamic()) {
+    for (TDeviceElement* element : Elements()) {
+        if (element->isDynamic()) {
             dynamicElements.push_back(element);
         }
     }

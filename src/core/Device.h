@@ -61,6 +61,8 @@ public:
     // failure. Elements of unknown dynamic type join the element search; others of an
     // unknown type are updated at once.
     TDeviceElement* AddElement(std::unique_ptr<TDeviceElement> element);
+    // The device's elements in tree order (devices hooked to a console are not among them).
+    std::vector<TDeviceElement*> Elements() const;
     // Reads the types of the dynamic elements again (doForce) or those not known yet.
     void RefreshElements(bool doForce);
     // Asks the device for its monitor, configuration and sub-versions.

@@ -6,6 +6,7 @@
 #include "descriptions/StateParser.h"
 #include "line/ConsoleTable.h"
 #include "line/MRSS.h"
+#include "local/LocalLineJson.h"
 #include "local/LocalRSSessionLine.h"
 
 #include <algorithm>
@@ -67,6 +68,11 @@ TLocalDataSource::Descriptor(std::int32_t DeviceID) const {
 
 bool TLocalDataSource::AddComLine(std::uint32_t portNumber, EProtocolType protocol,
                                   std::int32_t portBaudRate, bool allowReadEvent) {
+    // A second line on an open port would reconfigure the first one's session and, when
+    // released, delete its port.
+    if (LineByPort(portNumber) != nullptr) {
+        return false;
+    }
     auto line = std::make_unique<TLocalRSSessionLine>(portNumber, this, FManager);
     if (!line->OpenRS(portNumber, protocol, portBaudRate, allowReadEvent)) {
         return false;
@@ -155,8 +161,15 @@ bool TLocalDataSource::loadLineFromJson(const TJson& lines) {
     try {
         bool all = true;
         for (const auto& obj : lines) {
+            // A port listed twice is refused before anything is opened: opening it again
+            // would reconfigure the live session, and releasing it would delete its port.
+            const auto request = LocalLineJson::ReadLine(obj);
+            if (request && request->Mode == LT_RS && FindElement(request->PortNumber) != nullptr) {
+                all = false;
+                continue;
+            }
             auto line = std::make_unique<TLocalRSSessionLine>(0, this, FManager);
-            if (!line->openFromJson(obj) || FindElement(line->TreeID()) != nullptr) {
+            if (!line->openFromJson(obj)) {
                 all = false;
                 continue;
             }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -107,10 +108,8 @@ TEST_F(CliFixture, ScanOverTheUdpConverterPrintsTheSameTree) {
                 "--seconds", "20"}); // silent addresses cost the converter's wait each
     ASSERT_EQ(r.Exit, 0) << r.Err;
     CheckDemoTree(json::parse(r.Out));
-    // The registry values the run set for the port are gone again.
-    std::ifstream registry(home / "registry.ini");
-    const std::string text{std::istreambuf_iterator<char>(registry), {}};
-    EXPECT_EQ(text.find("IPETHERNET1="), std::string::npos) << text;
+    // The run's converter was kept in memory only.
+    EXPECT_FALSE(fs::exists(home / "registry.ini"));
 }
 
 TEST_F(CliFixture, ScanTextFormHasOneLinePerDeviceAndIndentedRows) {
@@ -177,6 +176,60 @@ TEST_F(CliFixture, EventsArriveWithTextsTimesRawBytesAndReachTheLog) {
     const std::string text = first["text"].get<std::string>();
     EXPECT_NE(log.find("[/0/1/1] "), std::string::npos) << log;
     EXPECT_NE(log.find(": " + text + " " + raw + "\r\n"), std::string::npos) << log;
+}
+
+TEST_F(CliFixture, TheProgramRunFromItsOwnFolderWritesTheEventLog) {
+    // A copy of the built program folder, run as it stands: no program home set, so the
+    // log folder lies beside the executables.
+    const fs::path copy = home / "bin";
+    fs::copy(BinFolder(), copy, fs::copy_options::recursive);
+    const fs::path scenario = WriteTestScenario(home, {1});
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(pty.empty());
+    auto run = [&] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("ZONARI_HOME");
+        env.remove("ZONARI_REGISTRY");
+        QProcess cli;
+        cli.setProcessEnvironment(env);
+        cli.start(QString::fromStdString((copy / "zonari-cli").string()),
+                  {"events", "--serial", QString::fromStdString(pty), "--seconds", "15"});
+        EXPECT_TRUE(cli.waitForFinished(60000));
+        EXPECT_EQ(cli.exitCode(), 0);
+        return cli.readAllStandardError().toStdString();
+    };
+    auto eventLogLines = [&] {
+        std::size_t lines = 0;
+        for (const auto& entry : fs::directory_iterator(copy / "zonari-logs")) {
+            if (entry.path().filename().string().starts_with("Event_")) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                for (std::string line; std::getline(in, line);) {
+                    lines += line.starts_with("[/0/1/1] ");
+                }
+            }
+        }
+        return lines;
+    };
+
+    // A log folder that cannot be made is told once, not once per event.
+    std::ofstream(copy / "zonari-logs") << "in the way";
+    std::istringstream err(run());
+    const std::string notice = "cannot write the log file " + (copy / "zonari-logs").string();
+    std::vector<std::string> reports;
+    for (std::string line; std::getline(err, line);) {
+        if (const auto at = line.find(notice); at != std::string::npos) {
+            reports.push_back(line.substr(at, line.find(' ', at + notice.size()) - at));
+        }
+    }
+    const std::set<std::string> files(reports.begin(), reports.end());
+    EXPECT_EQ(files.size(), reports.size()) << err.str();
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const std::string& f) {
+        return f.find("/Event_") != f.npos;
+    })) << err.str();
+
+    fs::remove(copy / "zonari-logs");
+    EXPECT_EQ(run().find("cannot write"), std::string::npos);
+    EXPECT_GT(eventLogLines(), 0u);
 }
 
 TEST_F(CliFixture, ConsoleModeFindsTheConsolesAndTheirEvents) {
@@ -333,6 +386,55 @@ TEST_F(CliFixture, InterruptEndsTheRunCleanly) {
         });
     EXPECT_EQ(scanExit, 130);
     EXPECT_TRUE(json::parse(scanOut).contains("devices")) << scanOut;
+}
+
+TEST_F(CliFixture, RunsLeaveTheUsersPortValuesAsTheyWere) {
+    // The user keeps COM 1 on a converter of their own, and a USB adapter path beside it.
+    const std::string userValues = "[SOFTWARE\\KORDO\\VELTA\\RS\\PORT1]\r\n"
+                                   "WORKTYPE=ObmenEthernet\r\n"
+                                   "DEVICE=/dev/ttyUSB7\r\n"
+                                   "[SOFTWARE\\KORDO\\VELTA\\RS\\PORT1\\ETHERNETIP]\r\n"
+                                   "IPETHERNET1=10.9.8.7:4001\r\n";
+    std::ofstream(home / "registry.ini", std::ios::binary) << userValues;
+    const fs::path scenario = WriteTestScenario(home, {1});
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(pty.empty());
+    auto registryText = [&] {
+        std::ifstream in(home / "registry.ini", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    // A run to its end uses the line it was given, not the user's converter.
+    const TCliResult r = RunCli({"scan", "--serial", QString::fromStdString(pty), "--json"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(DeviceAt(json::parse(r.Out), 1), nullptr) << r.Out;
+    EXPECT_EQ(registryText(), userValues);
+
+    // A run killed while it works leaves nothing behind either.
+    QProcess cli;
+    cli.setProcessEnvironment(Environment());
+    cli.start(QString::fromStdString((BinFolder() / "zonari-cli").string()),
+              {"events", "--serial", QString::fromStdString(pty), "--json"});
+    ASSERT_TRUE(cli.waitForStarted(10000));
+    QByteArray out;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!out.contains("\"kind\":\"found\"") && std::chrono::steady_clock::now() < until &&
+           cli.state() == QProcess::Running) {
+        cli.waitForReadyRead(200);
+        out += cli.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("\"kind\":\"found\"")) << out.toStdString();
+    cli.kill();
+    cli.waitForFinished(10000);
+    EXPECT_EQ(registryText(), userValues);
+    // The run's device path is written nowhere in the program home.
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        if (entry.is_regular_file() && entry.path().extension() != ".log") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            EXPECT_EQ(text.find(pty), std::string::npos) << entry.path();
+        }
+    }
 }
 
 TEST_F(CliFixture, ErrorsGiveOneLineAndTheirExitCodes) {

@@ -3,6 +3,7 @@
 
 #include "local/LocalDataSource.h"
 
+#include "SimScenarioJson.h"
 #include "VeltaSim.h"
 #include "common/Registry.h"
 #include "core/Device.h"
@@ -12,6 +13,7 @@
 #include "descriptions/StorageStructs.h"
 #include "line/ComPortProperty.h"
 #include "line/MRSS.h"
+#include "local/LineScan.h"
 #include "local/LocalRSSessionLine.h"
 #include "support/PumpEvents.h"
 #include "support/SavedConfigExample.h"
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -134,6 +137,106 @@ TEST_F(LocalDataSource, ABadProtocolOrAnUnknownAdapterSkipsOnlyThatPart) {
     ASSERT_EQ(local->ChildCount(), 1u);
     EXPECT_EQ(local->Child(0)->TreeID(), 3u);
     EXPECT_FALSE(local->LineByPort(3)->CanReadEvent());
+}
+
+TEST_F(LocalDataSource, APortListedTwiceLeavesTheFirstLineWorking) {
+    ServeOn(3, {Device(1, 0, 120)});
+    std::ofstream(folder / "twice.json")
+        << R"([{"adapter":"local","id":0,"params":{},"lines":[)"
+           R"({"type":"com","number":3,"baudrate":9600,"protocol":"velta","readevent":true},)"
+           R"({"type":"com","number":3,"baudrate":19200,"protocol":"veltapro"}]}])";
+    EXPECT_FALSE(controller().LoadConfigFromFile((folder / "twice.json").string()));
+    ASSERT_EQ(local->ChildCount(), 1u);
+    TLocalRSSessionLine* com3 = local->LineByPort(3);
+    ASSERT_NE(com3, nullptr);
+    EXPECT_TRUE(com3->IsOpen());
+    EXPECT_TRUE(com3->CanReadEvent());
+    EXPECT_EQ(com3->Protocol(), PT_Velta);
+    // The session was neither reconfigured nor deleted by the duplicate: it still reads
+    // events and finds its device.
+    TComPortProperty* property = manager->GetOptionsComPortsFromNumber(3);
+    ASSERT_NE(property, nullptr);
+    ASSERT_NE(property->Port(), nullptr);
+    EXPECT_TRUE(property->Active());
+    EXPECT_FALSE(property->Port()->GetNoAcknowledge());
+    EXPECT_TRUE(
+        PumpUntil([&] { return com3->FindElement(1) != nullptr; }, std::chrono::seconds(60)));
+    // Adding the port by hand is refused the same way.
+    EXPECT_FALSE(local->AddComLine(3, PT_VeltaPro, 19200, false));
+    EXPECT_TRUE(property->Active());
+    EXPECT_EQ(local->ChildCount(), 1u);
+}
+
+// Devices 1 (fixed elements) and 6 (loops whose type is read) of the shipped demo line.
+std::vector<TSimDevice> DemoDevices() {
+    std::vector<TSimDevice> devices;
+    for (const TSimDevice& d : DefaultSimScenario().FDevices) {
+        if (d.FAddress == 1 || d.FAddress == 6) {
+            devices.push_back(d);
+        }
+    }
+    return devices;
+}
+
+TEST_F(LocalDataSource, ALineScanGoesThroughItsPhasesAndReadsEveryElement) {
+    ServeOn(3, DemoDevices());
+    ASSERT_TRUE(local->AddComLine(3, PT_Velta, 9600, false));
+    TLineScan scan(controller(), *local, 3);
+    std::vector<TScanProgress> steps;
+    std::optional<bool> finished;
+    scan.OnProgress = [&](const TScanProgress& p) { steps.push_back(p); };
+    scan.OnFinished = [&](bool complete) { finished = complete; };
+    scan.Start();
+    ASSERT_TRUE(PumpUntil([&] { return finished.has_value(); }, std::chrono::seconds(120)));
+    EXPECT_TRUE(*finished);
+    EXPECT_EQ(scan.Phase(), EScanPhase::Done);
+
+    // Phases come in order, and within one the count only grows up to its total.
+    ASSERT_FALSE(steps.empty());
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        const TScanProgress& a = steps[i - 1];
+        const TScanProgress& b = steps[i];
+        ASSERT_LE(static_cast<int>(a.Phase), static_cast<int>(b.Phase)) << i;
+        if (a.Phase == b.Phase) {
+            EXPECT_LE(a.Done, b.Done) << i;
+        }
+        EXPECT_LE(b.Done, b.Total) << i;
+    }
+    EXPECT_EQ(steps.front().Phase, EScanPhase::Search);
+    const TScanProgress& last = steps.back();
+    EXPECT_EQ(last.Phase, EScanPhase::Readings);
+    EXPECT_GT(last.Total, 0u);
+    EXPECT_EQ(last.Done, last.Total);
+
+    // Both devices are there, every loop has its type, every row has a value.
+    const auto devices = scan.Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    for (const TDevice* device : devices) {
+        EXPECT_NE(device->ElementSearchStasus(), dessMustSearch) << device->GetPath();
+        EXPECT_NE(device->ElementSearchStasus(), dessInSearch) << device->GetPath();
+        for (TDeviceElement* element : device->Elements()) {
+            EXPECT_TRUE(element->IsGoodType()) << element->GetPath();
+            for (std::size_t i = 0; i < element->Count(); ++i) {
+                EXPECT_FALSE(element->GetValue(i).empty()) << element->GetPath() << " " << i;
+            }
+        }
+    }
+}
+
+TEST_F(LocalDataSource, ALineScanEndsIncompleteWhenItsLineGoesAway) {
+    ServeOn(3, DemoDevices());
+    ASSERT_TRUE(local->AddComLine(3, PT_Velta, 9600, false));
+    TLineScan scan(controller(), *local, 3);
+    std::optional<bool> finished;
+    bool searching = false;
+    scan.OnProgress = [&](const TScanProgress& p) { searching = p.Phase == EScanPhase::Search; };
+    scan.OnFinished = [&](bool complete) { finished = complete; };
+    scan.Start();
+    ASSERT_TRUE(PumpUntil([&] { return searching; }, std::chrono::seconds(60)));
+    local->RemoveLine(3);
+    ASSERT_TRUE(PumpUntil([&] { return finished.has_value(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(*finished);
+    EXPECT_TRUE(scan.Devices().empty());
 }
 
 TEST_F(LocalDataSource, ADeviceLostAndFoundAgainKeepsItsNode) {

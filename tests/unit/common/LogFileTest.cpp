@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -98,10 +99,25 @@ TEST_F(LogFileTest, NamesThatWouldLeaveTheLogFolderAreRefused) {
     }
 }
 
-TEST_F(LogFileTest, MissingFolderLosesTheLineQuietly) {
-    const TLogWriter writer([this] { return FTmp.Folder() + "missing/"; });
+TEST_F(LogFileTest, AnUnwritableLogIsReportedOncePerOutage) {
+    std::vector<std::string> reports;
+    const TLogWriter writer([this] { return FTmp.Folder() + "missing/"; },
+                            [&](const std::string& path, const std::string& reason) {
+                                reports.push_back(path + ": " + reason);
+                            });
     EXPECT_FALSE(writer.RsessSaveToFile("a.log", "x"));
+    EXPECT_FALSE(writer.RsessSaveToFile("a.log", "y"));
+    EXPECT_FALSE(writer.RsessSaveToFile("b.log", "z"));
     EXPECT_FALSE(fs::exists(FTmp.Folder() + "missing"));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], FTmp.Folder() + "missing/a.log: No such file or directory");
+    EXPECT_EQ(reports[1].rfind(FTmp.Folder() + "missing/b.log: ", 0), 0u) << reports[1];
+    // Written once in between, a later failure is news again.
+    fs::create_directory(FTmp.Folder() + "missing");
+    EXPECT_TRUE(writer.RsessSaveToFile("a.log", "w"));
+    fs::remove_all(FTmp.Folder() + "missing");
+    EXPECT_FALSE(writer.RsessSaveToFile("a.log", "v"));
+    EXPECT_EQ(reports.size(), 3u);
 }
 
 TEST_F(LogFileTest, ConcurrentWritersNeverTearLines) {
@@ -164,7 +180,7 @@ TEST(LogFile, ProcessWideWriterUsesTheProgramHome) {
     unsetenv("ZONARI_REGISTRY");
     // The process-wide folders are resolved here, on first use, from this home.
     const std::string logFolder = TProgramFolders::Instance().LogFolder();
-    EXPECT_EQ(logFolder, tmp.Folder() + FileNameWithoutExtension(ProgramFileName()) + "/");
+    EXPECT_EQ(logFolder, tmp.Folder() + "zonari-logs/");
     EXPECT_TRUE(TLogFile::RsessSaveToFile("Event_1.log", "e"));
     EXPECT_EQ(TTempFolder::Read(logFolder + "Event_1.log"), "e\r\n");
     EXPECT_FALSE(TLogFile::RsessSaveToFile("../Event_1.log", "e"));

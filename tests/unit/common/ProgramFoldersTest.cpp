@@ -58,8 +58,8 @@ TEST_F(ProgramFoldersTest, NothingConfiguredGivesTheFixedFoldersAndCreatesOnlyTh
     EXPECT_EQ(folders.TmpFolder(), Prog() + "temp/");
     EXPECT_EQ(folders.LogLocation(), Prog());
     EXPECT_EQ(Folders(), (std::set<std::string>{"prog"}));
-    EXPECT_EQ(folders.LogFolder(), Prog() + "zonari/");
-    EXPECT_EQ(Folders(), (std::set<std::string>{"prog", "prog/zonari"}));
+    EXPECT_EQ(folders.LogFolder(), Prog() + "zonari-logs/");
+    EXPECT_EQ(Folders(), (std::set<std::string>{"prog", "prog/zonari-logs"}));
     EXPECT_FALSE(fs::exists(Prog() + "velta.ini"));
 }
 
@@ -119,9 +119,9 @@ TEST_F(ProgramFoldersTest, AbsoluteValuesAndValuesWithoutTrailingSlash) {
     const TProgramFolders folders(FEnv);
     EXPECT_EQ(folders.XmlFolder(), FTmp.Folder() + "abs/");
     EXPECT_EQ(folders.LogLocation(), logs);
-    // The program name joins the last folder name of a value without "/".
-    EXPECT_EQ(folders.LogFolder(), logs + "zonari/");
-    EXPECT_TRUE(fs::is_directory(logs + "zonari"));
+    // The folder name joins the last folder name of a value without "/".
+    EXPECT_EQ(folders.LogFolder(), logs + "zonari-logs/");
+    EXPECT_TRUE(fs::is_directory(logs + "zonari-logs"));
     EXPECT_EQ(folders.DocFolder(), "/");
 }
 
@@ -174,10 +174,15 @@ TEST_F(ProgramFoldersTest, LogFolderComesBackAfterRemoval) {
     EXPECT_TRUE(fs::is_directory(log));
 }
 
-TEST_F(ProgramFoldersTest, ProgramNameExtensionIsDroppedFromTheLogFolder) {
-    FEnv.ProgramFileName = "zonari.bin";
-    EXPECT_EQ(TProgramFolders(FEnv).LogFolder(), Prog() + "zonari/");
-    EXPECT_EQ(FileNameWithoutExtension(".hidden"), ".hidden");
+TEST_F(ProgramFoldersTest, EveryProgramLogsIntoOneFolderBesideItsOwnFile) {
+    // The program file lies in the program folder; the log folder must not be it.
+    for (const std::string name : {"zonari", "zonari-cli", "zonari-logs.exe"}) {
+        FEnv.ProgramFileName = name;
+        TTempFolder::Write(Prog() + name, "an executable");
+        const std::string folder = TProgramFolders(FEnv).LogFolder();
+        EXPECT_EQ(folder, Prog() + "zonari-logs/") << name;
+        EXPECT_TRUE(fs::is_directory(folder)) << name;
+    }
 }
 
 // Restores one environment variable at the end of a test.

@@ -1,0 +1,107 @@
+#pragma once
+// One scan of a line, as zonari-cli runs it and the windows will: the search to its end,
+// the types of the loops that are read from their device, then one reading of every
+// element. Progress and the end are told through callbacks on the main thread. The scan
+// moves on from the controller's notifications; one timer of its own covers what has
+// no notification: the quiet time after a search (a console reports its devices after
+// it) and giving up on a line that stopped making progress.
+
+#include "core/CallBackInterfaces.h"
+
+#include <QTimer>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <vector>
+
+class ITreeDevice;
+class TBaseLine;
+class TDevice;
+class TDeviceController;
+class TDeviceElement;
+
+enum class EScanPhase { Search, LoopTypes, Readings, Done };
+
+struct TScanProgress {
+    EScanPhase Phase = EScanPhase::Search;
+    std::size_t Done = 0;  // addresses searched, devices with their loop types, elements read
+    std::size_t Total = 0; // 127 addresses, devices whose loop types are read, elements
+};
+
+struct TScanSettings {
+    // The search is left for the next phase after this long, ended or not.
+    std::chrono::milliseconds SearchLimit{60000};
+    // After the search: how long no device may be found before the loops are read.
+    std::chrono::milliseconds QuietAfterSearch{2000};
+    // A phase without a single step done for this long is given up.
+    std::chrono::milliseconds StallLimit{30000};
+};
+
+class TLineScan {
+public:
+    // Told each step of every phase.
+    std::function<void(const TScanProgress&)> OnProgress;
+    // Told once when the scan ends by itself: complete is false when a phase was given up
+    // or the line went away.
+    std::function<void(bool complete)> OnFinished;
+
+    TLineScan(TDeviceController& controller, ITreeDevice& source, std::uint32_t lineID,
+              TScanSettings settings = {});
+    ~TLineScan();
+    TLineScan(const TLineScan&) = delete;
+    TLineScan& operator=(const TLineScan&) = delete;
+
+    void Start();
+    // Ends the scan without OnFinished (the caller stops it).
+    void Stop();
+
+    EScanPhase Phase() const { return FPhase; }
+    // The devices of the line in tree order, devices behind a console after it.
+    std::vector<TDevice*> Devices() const;
+    // How long each phase took, for the phases that ended.
+    std::chrono::milliseconds SearchTime() const { return FSearchTime; }
+    std::chrono::milliseconds LoopTypeTime() const { return FLoopTypeTime; }
+    std::chrono::milliseconds ReadingTime() const { return FReadingTime; }
+
+private:
+    using TClock = std::chrono::steady_clock;
+
+    TBaseLine* Line() const;
+    void Check();
+    void StartLoopTypes();
+    void StartReadings();
+    void Finish(bool complete);
+    void Report(std::size_t done, std::size_t total);
+    std::size_t DevicesReadingLoopTypes() const;
+    bool IsOnLine(const std::string& path) const;
+
+    void Found(std::int32_t adapterId, std::int32_t id, std::int32_t type,
+               const std::string& version, const std::string& path);
+    void SearchStep(std::int32_t adapterId, std::int32_t id, std::uint8_t address,
+                    const std::string& path);
+    void Updated(TDeviceElement* element);
+    void Listen(bool on);
+
+    TDeviceController& FController;
+    ITreeDevice& FSource;
+    std::uint32_t FLineID;
+    TScanSettings FSettings;
+    QTimer FTimer;
+    bool FListening = false;
+    bool FComplete = true;
+
+    EScanPhase FPhase = EScanPhase::Search;
+    TClock::time_point FPhaseStart;
+    TClock::time_point FLastStep;
+    TClock::time_point FLastFound;
+    std::size_t FSearched = 0;
+    std::size_t FLoopTypeDevices = 0;
+    std::size_t FLoopTypesLeft = 0;
+    std::set<TDeviceElement*> FPending; // compared, never dereferenced
+    std::size_t FReadingsTotal = 0;
+    std::chrono::milliseconds FSearchTime{0};
+    std::chrono::milliseconds FLoopTypeTime{0};
+    std::chrono::milliseconds FReadingTime{0};
+};
