@@ -1,6 +1,7 @@
 #include "common/IniDocument.h"
 
 #include "common/CodePage.h"
+#include "common/TextUtils.h"
 
 namespace {
 
@@ -12,17 +13,7 @@ bool IsBlank(char c) {
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return TrimBlanks(s, " \t\r");
 }
 
 bool IsValidUtf8(std::string_view text) {
@@ -56,15 +47,7 @@ bool NeedsQuotes(std::string_view value) {
 } // namespace
 
 bool TIniDocument::SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return SameTextIgnoringAsciiCase(a, b);
 }
 
 bool TIniDocument::IsValidSectionName(std::string_view section) {

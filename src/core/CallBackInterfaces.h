@@ -4,8 +4,8 @@
 // fast-search events ID is the line's tree id; in TOnDeviceAnswer ID is the command
 // number the answer belongs to.
 
+#include "common/StringBytes.h"
 #include "core/Listener.h"
-#include "line/StringBytes.h"
 
 #include <cstdint>
 #include <string>

@@ -4,9 +4,9 @@
 // the device's answer into a value text and a colour. The row kinds derive from it.
 
 #include "common/Colors.h"
+#include "common/StringBytes.h"
 #include "core/AnswerGuard.h"
 #include "core/CallBackInterfaces.h"
-#include "line/StringBytes.h"
 
 #include <cstdint>
 #include <string>

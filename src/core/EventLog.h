@@ -4,7 +4,7 @@
 // log folder (the date of writing, not of the event).
 
 #include "common/DateTime.h"
-#include "line/StringBytes.h"
+#include "common/StringBytes.h"
 
 #include <string>
 

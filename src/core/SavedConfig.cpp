@@ -2,15 +2,15 @@
 
 #include "common/AssertionFailure.h"
 #include "common/FileWrite.h"
+#include "common/JsonFormat.h"
 #include "core/DeviceController.h"
-#include "descriptions/StorageStructs.h"
 
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 std::string SavedConfig::FormatConfigText(const TJson& adapters) {
-    return TStorage::FormatJSON(adapters.dump(), 1);
+    return FormatJsonText(adapters.dump(), 1);
 }
 
 bool TDeviceController::SaveConfigToFile(const std::string& fileName) {

@@ -1,6 +1,7 @@
 #include "descriptions/ElementBuilder.h"
 
 #include "common/AssertionFailure.h"
+#include "common/TextUtils.h"
 #include "core/DeviceController.h"
 #include "descriptions/RealElements.h"
 #include "descriptions/dynamicShleif.h"
@@ -21,12 +22,7 @@ enum : std::uint16_t {
 };
 
 std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    return std::string(TrimBlanks(text, " "));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "descriptions/StateTables.h"
 
 #include "common/CodePage.h"
+#include "common/TextUtils.h"
 
 #include <cctype>
 #include <charconv>
@@ -11,27 +12,11 @@
 namespace {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y && !(x < 128 && y < 128 && std::tolower(x) == std::tolower(y))) {
-            return false;
-        }
-    }
-    return true;
+    return SameTextIgnoringAsciiCase(a, b);
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
+    return TrimBlanks(s);
 }
 
 // A 32-bit integer in decimal, or hexadecimal after "$" or "0x".

@@ -4,8 +4,8 @@
 // from the consoles' answers and that read their events.
 
 #include "common/DateTime.h"
+#include "common/StringBytes.h"
 #include "line/ConsoleLink.h"
-#include "line/StringBytes.h"
 
 #include <array>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "line/Crc8.h"
 
-#include "line/StringBytes.h"
+#include "common/StringBytes.h"
 
 #include <algorithm>
 #include <array>

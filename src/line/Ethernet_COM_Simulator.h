@@ -5,8 +5,8 @@
 // bound to that port number locally (with SO_REUSEADDR, so a converter simulated on
 // another loopback address of the same machine can use the same port number).
 
+#include "common/StringBytes.h"
 #include "line/CommVeltaAbstract.h"
-#include "line/StringBytes.h"
 
 #include <cstdint>
 #include <span>

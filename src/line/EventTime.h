@@ -3,7 +3,7 @@
 // when the frame carries a valid one, else the time of reception.
 
 #include "common/DateTime.h"
-#include "line/StringBytes.h"
+#include "common/StringBytes.h"
 
 // Frames shorter than this are not delivered as events.
 constexpr std::size_t MinEventFrameSize = 5;

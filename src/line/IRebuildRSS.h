@@ -2,8 +2,8 @@
 // IRebuildRSS: what the local data source and the port properties use of a managed line
 // session. Grows by adding operations; the session class implements them.
 
+#include "common/StringBytes.h"
 #include "line/LoopMessage.h"
-#include "line/StringBytes.h"
 
 #include <cstdint>
 

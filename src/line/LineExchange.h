@@ -3,8 +3,8 @@
 // opening a serial port, the per-request timeouts, direction switching around the write,
 // and reading an answer in two parts (6 bytes, then the rest the length byte announces).
 
+#include "common/StringBytes.h"
 #include "line/CommVeltaAbstract.h"
-#include "line/StringBytes.h"
 
 #include <array>
 #include <cstddef>

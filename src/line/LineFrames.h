@@ -7,9 +7,9 @@
 // TStringBytes values, byte 1 first on the wire. Building a request leaves the checksum
 // off; SealRequest applies the key rules and appends it just before the frame is written.
 
+#include "common/StringBytes.h"
 #include "line/CommandTable.h"
 #include "line/SessionKeys.h"
-#include "line/StringBytes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // One command queued on a line session, and the callers' queue that holds them until the
 // worker takes them over.
 
+#include "common/StringBytes.h"
 #include "line/DeviceTable.h"
-#include "line/StringBytes.h"
 
 #include <cstdint>
 #include <mutex>

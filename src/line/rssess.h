@@ -4,6 +4,7 @@
 // confirms events, and hands every result to the main thread through the session's
 // notification form, waiting until the main thread has handled it.
 
+#include "common/StringBytes.h"
 #include "line/CommVeltaAbstract.h"
 #include "line/ConsoleSession.h"
 #include "line/DeviceListForReading.h"
@@ -12,7 +13,6 @@
 #include "line/LoopMessage.h"
 #include "line/RSSessionSettings.h"
 #include "line/SessionKeys.h"
-#include "line/StringBytes.h"
 
 #include <atomic>
 #include <chrono>

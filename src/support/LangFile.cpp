@@ -1,6 +1,7 @@
 #include "support/LangFile.h"
 
 #include "common/AssertionFailure.h"
+#include "common/TextUtils.h"
 
 #include <fstream>
 #include <iterator>
@@ -15,13 +16,7 @@ bool IsBlank(char c) {
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
+    return TrimBlanks(s);
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.

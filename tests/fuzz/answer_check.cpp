@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the answer check, the device-side request check and the converter
 // datagram decoder: none may read outside the bytes received, whatever a length byte claims.
-#include "line/DeviceFrames.h"
+#include "DeviceFrames.h"
 #include "line/EthernetPack.h"
 #include "line/LineFrames.h"
 

@@ -1,5 +1,5 @@
 // Byte string operations on arbitrary input never touch memory outside the buffer.
-#include "line/StringBytes.h"
+#include "common/StringBytes.h"
 
 #include <cstddef>
 #include <cstdint>

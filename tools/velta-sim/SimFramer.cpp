@@ -1,7 +1,7 @@
 #include "SimFramer.h"
 
+#include "DeviceFrames.h"
 #include "line/Crc8.h"
-#include "line/DeviceFrames.h"
 
 std::vector<TSimFramedRequest> TSimFramer::Push(std::span<const std::uint8_t> bytes,
                                                 TClock::time_point now) {

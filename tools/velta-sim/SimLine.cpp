@@ -1,6 +1,6 @@
 #include "SimLine.h"
 
-#include "line/DeviceFrames.h"
+#include "DeviceFrames.h"
 
 TSimLine::TSimLine(const TSimScenario& scenario)
     : FStart(std::chrono::steady_clock::now()), FWallStart(std::chrono::system_clock::now()),

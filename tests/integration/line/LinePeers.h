@@ -2,7 +2,7 @@
 // Small device peers the transport tests drive directly: the far end of a pseudo-terminal
 // and a UDP socket standing in for an Ethernet converter.
 
-#include "line/DeviceFrames.h"
+#include "DeviceFrames.h"
 
 #include <atomic>
 #include <chrono>

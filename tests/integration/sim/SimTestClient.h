@@ -5,7 +5,7 @@
 
 #include "line/LineFrames.h"
 #include "line/SessionKeys.h"
-#include "line/StringBytes.h"
+#include "common/StringBytes.h"
 
 #include <chrono>
 #include <cstdint>

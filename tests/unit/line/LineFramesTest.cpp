@@ -1,8 +1,8 @@
 #include "line/LineFrames.h"
 
+#include "DeviceFrames.h"
 #include "line/CommandTable.h"
 #include "line/Crc8.h"
-#include "line/DeviceFrames.h"
 
 #include <gtest/gtest.h>
 #include <string_view>

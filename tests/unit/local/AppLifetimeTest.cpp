@@ -1,7 +1,7 @@
 // Start and close without windows: the data-file checks and their boxes, the storage
 // load, data source 0, the last lines reloaded and saved, and what a failed start leaves.
 
-#include "core/AppLifetime.h"
+#include "local/AppLifetime.h"
 
 #include "RecordingSource.h"
 #include "core/DeviceController.h"

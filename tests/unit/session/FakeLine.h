@@ -3,8 +3,8 @@
 // rules be checked with exact control over who answers what. The real line is exercised
 // against velta-sim in the integration tests.
 
+#include "DeviceFrames.h"
 #include "line/CommVeltaAbstract.h"
-#include "line/DeviceFrames.h"
 #include "line/LineFrames.h"
 #include "line/RSSForm.h"
 #include "line/rssess.h"

@@ -1,4 +1,4 @@
-#include "line/DeviceFrames.h"
+#include "DeviceFrames.h"
 
 #include "line/Crc8.h"
 

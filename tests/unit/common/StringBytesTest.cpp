@@ -1,4 +1,4 @@
-#include "line/StringBytes.h"
+#include "common/StringBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/AppLifetime.h"
+#include "local/AppLifetime.h"
 
 #include "common/ProgramFolders.h"
 #include "core/DeviceController.h"

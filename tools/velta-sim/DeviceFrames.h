@@ -2,8 +2,8 @@
 // The device side of the line frames: checking a request as a device receives it and
 // building the device's answer. Used by the simulator and by tests that play a device.
 
+#include "common/StringBytes.h"
 #include "line/SessionKeys.h"
-#include "line/StringBytes.h"
 
 #include <cstddef>
 #include <cstdint>
