@@ -2,8 +2,9 @@
 // Conversions between UTF-8 text and the two single-byte code pages the devices and the
 // data files use: 866 (strings in device answers) and 1251 (the Windows ANSI code page of
 // the description files and of the hub login). Fixed tables, so no locale or iconv module
-// is needed at run time. Bad input never fails: a byte or character that has no
-// counterpart becomes '?'.
+// is needed at run time. Every byte of either code page has a character and comes back
+// from it unchanged (1251's unassigned 0x98 is U+0098). Bad input never fails: a
+// character that has no counterpart becomes '?'.
 
 #include <string>
 #include <string_view>

@@ -22,8 +22,7 @@ bool CConfigFile::WriteString(std::string_view section, std::string_view ident,
     if (m_ReadOnly) {
         return false;
     }
-    if (!TIniDocument::IsValidSectionName(section) || !TIniDocument::IsValidKeyName(ident) ||
-        !TIniDocument::IsValidValue(value)) {
+    if (!CanWrite(section, ident, value)) {
         return false;
     }
     if (TIniFile::WriteString(section, ident, value)) {
@@ -71,6 +70,11 @@ bool CConfigFile::WriteFileFromIni(const TIniFile& source) {
         return false;
     }
     const TIniDocument document = source.Load();
+    // The maker's programs read this file as well: one that has no code page of its own
+    // yet takes that of its source.
+    if (document.HasOwnEncoding() && !Load().HasOwnEncoding()) {
+        SetPlainFileEncoding(document.Encoding());
+    }
     for (const std::string& section : document.Sections()) {
         for (const auto& [key, value] : document.Entries(section)) {
             WriteString(section, key, value);

@@ -17,8 +17,9 @@ public:
     bool readonly() const { return m_ReadOnly; }
     bool ConfFileExist() const { return m_FileExist; }
 
-    // Nothing when read-only. A name or value that cannot be stored (a line break, say)
-    // is skipped without changing the state; a failed write makes the object read-only.
+    // Nothing when read-only. A name or value that cannot be stored (a line break, say, or
+    // a character the file's code page lacks) is skipped without changing the state; a
+    // failed write makes the object read-only.
     bool WriteString(std::string_view section, std::string_view ident,
                      std::string_view value) override;
     bool EraseSection(std::string_view section) override;
@@ -31,6 +32,7 @@ public:
     virtual void WriteDefaultConfig() = 0;
 
     // Copies every key of the other file, section by section in file order, into this one.
+    // A file that has no code page of its own yet is written in that of the other file.
     // False when this file is or becomes read-only.
     bool WriteFileFromIni(const TIniFile& source);
 

@@ -3,6 +3,8 @@
 #include "common/CodePage.h"
 #include "common/TextUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::size_t npos = std::string::npos;
@@ -14,6 +16,11 @@ bool IsBlank(char c) {
 
 std::string_view Trim(std::string_view s) {
     return TrimBlanks(s, " \t\r");
+}
+
+bool HasNonAscii(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 bool IsValidUtf8(std::string_view text) {
@@ -95,7 +102,10 @@ void TIniDocument::Parse(std::string_view input) {
         input.remove_prefix(3);
     }
     std::string converted;
+    FEncoding = IE_Utf8;
+    FOwnEncoding = FBom || HasNonAscii(input);
     if (!IsValidUtf8(input)) {
+        FEncoding = IE_Cp1251;
         converted = Cp1251ToUtf8(input);
         input = converted;
     }
@@ -127,13 +137,20 @@ TIniDocument::TLine TIniDocument::NewLine(std::string raw) const {
 }
 
 std::string TIniDocument::ToText() const {
-    std::string out = FBom ? "\xEF\xBB\xBF" : "";
+    std::string out;
     for (std::size_t i = 0; i < FLines.size(); ++i) {
         out += FLines[i].Raw;
         // A line that was last without a break gets one when lines follow it now.
         out += FLines[i].Ending.empty() && i + 1 < FLines.size() ? FLineBreak : FLines[i].Ending;
     }
-    return out;
+    if (FEncoding == IE_Cp1251) {
+        out = Utf8ToCp1251(out);
+    }
+    return FBom ? "\xEF\xBB\xBF" + out : out;
+}
+
+bool TIniDocument::Encodable(std::string_view text) const {
+    return FEncoding != IE_Cp1251 || Cp1251ToUtf8(Utf8ToCp1251(text)) == text;
 }
 
 std::size_t TIniDocument::FindSection(std::string_view section) const {
@@ -235,7 +252,7 @@ std::string TIniDocument::EntryLine(std::string_view key, std::string_view value
 }
 
 bool TIniDocument::AddSection(std::string_view section) {
-    if (!IsValidSectionName(section)) {
+    if (!IsValidSectionName(section) || !Encodable(section)) {
         return false;
     }
     if (FindSection(section) == npos) {
@@ -244,8 +261,14 @@ bool TIniDocument::AddSection(std::string_view section) {
     return true;
 }
 
+bool TIniDocument::CanWrite(std::string_view section, std::string_view key,
+                            std::string_view value) const {
+    return IsValidSectionName(section) && IsValidKeyName(key) && IsValidValue(value) &&
+           Encodable(section) && Encodable(key) && Encodable(value);
+}
+
 bool TIniDocument::Write(std::string_view section, std::string_view key, std::string_view value) {
-    if (!IsValidSectionName(section) || !IsValidKeyName(key) || !IsValidValue(value)) {
+    if (!CanWrite(section, key, value)) {
         return false;
     }
     std::size_t header = FindSection(section);

@@ -12,13 +12,18 @@
 // Writing changes the first matching line in place, appends a new key after the last entry
 // of its section and a new section at the end of the file. Every other line, the line
 // ending style and a leading byte-order mark are kept. A file that is not valid UTF-8 is
-// taken as code page 1251 (what the Windows programs write) and saved as UTF-8.
+// taken as code page 1251 (what the Windows programs write) and saved in it again, since
+// those programs read it too; a text that code page lacks cannot be written into it.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// The code page a document is saved in. Its text is UTF-8 in memory either way.
+enum EIniEncoding : std::uint8_t { IE_Utf8, IE_Cp1251 };
 
 class TIniDocument {
 public:
@@ -27,6 +32,12 @@ public:
 
     void Parse(std::string_view text);
     std::string ToText() const;
+
+    EIniEncoding Encoding() const { return FEncoding; }
+    // False for a text that shows no code page: empty or plain ASCII.
+    bool HasOwnEncoding() const { return FOwnEncoding; }
+    // The code page of a document that has none of its own.
+    void SetEncoding(EIniEncoding encoding) { FEncoding = encoding; }
 
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
     bool SectionExists(std::string_view section) const;
@@ -43,8 +54,10 @@ public:
     // False (and nothing changed) when the names or the value cannot be stored so that
     // they read back the same: line breaks, NUL or bytes that are not UTF-8 anywhere, an
     // empty or blank-edged name,
-    // '=' in a key or a key starting with '[' or ';', ']' in a section name.
+    // '=' in a key or a key starting with '[' or ';', ']' in a section name, a character
+    // that the document's code page lacks.
     bool Write(std::string_view section, std::string_view key, std::string_view value);
+    bool CanWrite(std::string_view section, std::string_view key, std::string_view value) const;
     // Adds an empty section when it is missing. False for an invalid name.
     bool AddSection(std::string_view section);
     // Removes every line of the key in the section; false when there was none.
@@ -76,8 +89,11 @@ private:
     // A line added by a write, ending with the file's line break.
     TLine NewLine(std::string raw) const;
     static std::string EntryLine(std::string_view key, std::string_view value);
+    bool Encodable(std::string_view text) const;
 
     std::vector<TLine> FLines;
     std::string FLineBreak = "\n";
     bool FBom = false;
+    EIniEncoding FEncoding = IE_Utf8;
+    bool FOwnEncoding = false;
 };

@@ -36,7 +36,16 @@ std::optional<std::string> ReadWholeFile(const std::string& fileName) {
 TIniDocument TIniFile::Load() const {
     std::lock_guard guard(FileLock());
     const auto text = ReadWholeFile(FFileName);
-    return text ? TIniDocument(*text) : TIniDocument();
+    TIniDocument document = text ? TIniDocument(*text) : TIniDocument();
+    if (!document.HasOwnEncoding()) {
+        document.SetEncoding(FPlainFileEncoding);
+    }
+    return document;
+}
+
+bool TIniFile::CanWrite(std::string_view section, std::string_view key,
+                        std::string_view value) const {
+    return Load().CanWrite(section, key, value);
 }
 
 template <typename TChange> bool TIniFile::Modify(TChange change) {
@@ -49,6 +58,9 @@ template <typename TChange> bool TIniFile::Modify(TChange change) {
             return false; // never overwrite what could not be read
         }
         document.Parse(*text);
+    }
+    if (!document.HasOwnEncoding()) {
+        document.SetEncoding(FPlainFileEncoding);
     }
     if (!change(document)) {
         return false;

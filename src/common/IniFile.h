@@ -47,8 +47,15 @@ public:
     // Writes are not buffered, so there is nothing to flush: always true.
     virtual bool UpdateFile();
 
-    // The whole file as a document (empty when it is missing or unreadable).
+    // The whole file as a document (empty when it is missing or unreadable). A file whose
+    // bytes show no code page takes the one set for it.
     TIniDocument Load() const;
+
+    // The code page a file is written in while its bytes show none (missing, empty or plain
+    // ASCII); UTF-8 unless set.
+    void SetPlainFileEncoding(EIniEncoding encoding) { FPlainFileEncoding = encoding; }
+    // Whether a write of the value would be stored (names, value and the file's code page).
+    bool CanWrite(std::string_view section, std::string_view key, std::string_view value) const;
 
     // Parses an integer the way ReadInteger does.
     static std::optional<int> ParseInteger(std::string_view text);
@@ -58,4 +65,5 @@ private:
     template <typename TChange> bool Modify(TChange change);
 
     std::string FFileName;
+    EIniEncoding FPlainFileEncoding = IE_Utf8;
 };

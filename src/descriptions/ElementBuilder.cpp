@@ -106,8 +106,8 @@ std::unique_ptr<TDeviceElement> TElementBuilder::MakeElement(const TElementDescr
     case ET_READER:
     case ET_RELAY:
     case ET_ADDRESSEE: {
-        auto element = std::make_unique<TStaticDeviceElement>(descriptor.ID, descriptor.ElementType,
-                                                              std::move(name));
+        auto element = std::make_unique<TStaticDeviceElement>(
+            descriptor.ID, static_cast<std::uint16_t>(descriptor.ElementType), std::move(name));
         fillElement(*element, descriptor.ParamSetID, descriptor.MaxCmdLevel, descriptor.ElementType,
                     false);
         return element;
@@ -121,7 +121,7 @@ std::unique_ptr<TDeviceElement> TElementBuilder::MakeElement(const TElementDescr
     }
 }
 
-std::unique_ptr<TElementParam> TElementBuilder::MakeParam(std::uint8_t paramType, std::int32_t ID,
+std::unique_ptr<TElementParam> TElementBuilder::MakeParam(std::int32_t paramType, std::int32_t ID,
                                                           std::string name) {
     switch (paramType) {
     case EPT_25:
@@ -151,8 +151,11 @@ bool TElementBuilder::fillElement(TDeviceElement& element, std::int32_t ParamSet
     const auto id = static_cast<std::int32_t>(element.TreeID());
     for (const TParamDescriptor& row : rows) {
         auto param = MakeParam(row.ElementParamType, id, lang.GetTextOrDefault(row.NameSilangID));
-        // A row whose parameters do not fit still exists and sends what it has.
-        param->InitCommand(TStringBytes(row.ElementParams));
+        // A row whose parameters do not fit still exists and sends what it has; numbers
+        // that are no bytes are not given to it at all.
+        if (row.ElementParamsAreBytes) {
+            param->InitCommand(TStringBytes(row.ElementParams));
+        }
         element.AddParam(std::move(param), row.IsDefault);
     }
     return true;

@@ -71,6 +71,6 @@ public:
     static std::string GetDefaultDynamicName();
 
     // The row of a parameter kind; an unknown kind is an assertion failure.
-    static std::unique_ptr<TElementParam> MakeParam(std::uint8_t paramType, std::int32_t ID,
+    static std::unique_ptr<TElementParam> MakeParam(std::int32_t paramType, std::int32_t ID,
                                                     std::string name);
 };

@@ -3,6 +3,7 @@
 #include "common/AssertionFailure.h"
 #include "common/JsonFormat.h"
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -60,6 +61,29 @@ std::int64_t IntegerMember(const json& object, const char* key, std::int64_t min
 
 constexpr std::int64_t MaxU32 = std::numeric_limits<std::uint32_t>::max();
 
+// A number whose range is checked where it is used. Beyond 32 bits it is held at the
+// nearest 32-bit bound, which lies outside every such range as well.
+std::int32_t NumberMember(const json& object, const char* key) {
+    constexpr std::int64_t min = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t max = std::numeric_limits<std::int32_t>::max();
+    const json& value = Member(object, key);
+    if (value.is_number_unsigned()) {
+        return static_cast<std::int32_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(), max));
+    }
+    if (!value.is_number_integer()) {
+        Fail(std::string("\"") + key + "\" is not an integer");
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value.get<std::int64_t>(), min, max));
+}
+
+bool IsByte(const json& value) {
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>() <= 255;
+    }
+    const auto v = value.get<std::int64_t>();
+    return v >= 0 && v <= 255;
+}
+
 std::string OptionalName(const json& object) {
     const auto it = object.find("name");
     if (it != object.end() && it->is_string()) {
@@ -75,15 +99,21 @@ TParamDescriptor LoadParamDescriptor(const json& j) {
         Fail("parameter \"name\" is not a string");
     }
     d.NameSilangID = name.get<std::string>();
-    d.ElementParamType = static_cast<std::uint8_t>(IntegerMember(j, "type", 0, 255));
+    d.ElementParamType = NumberMember(j, "type");
     // Only the literal true makes a base row; "true" as a string does not.
     const json& isDefault = Member(j, "default");
     d.IsDefault = isDefault.is_boolean() && isDefault.get<bool>();
     for (const json& p : ArrayMember(j, "params")) {
-        if (!p.is_number_integer() || p.get<std::int64_t>() < 0 || p.get<std::int64_t>() > 255) {
-            Fail("command parameter is not a byte");
+        if (!p.is_number_integer()) {
+            Fail("command parameter is not an integer");
         }
-        d.ElementParams.push_back(static_cast<std::uint8_t>(p.get<std::int64_t>()));
+        d.ElementParamsAreBytes = d.ElementParamsAreBytes && IsByte(p);
+        if (d.ElementParamsAreBytes) {
+            d.ElementParams.push_back(static_cast<std::uint8_t>(p.get<std::int64_t>()));
+        }
+    }
+    if (!d.ElementParamsAreBytes) {
+        d.ElementParams.clear();
     }
     return d;
 }
@@ -121,11 +151,11 @@ std::unique_ptr<TStorageInternalTable> LoadTable(const json& j) {
 TElementDescriptor LoadElementDescriptor(const json& j) {
     TElementDescriptor d;
     d.ID = static_cast<std::uint32_t>(IntegerMember(j, "id", 0, MaxU32));
-    d.ElementType = static_cast<std::uint16_t>(IntegerMember(j, "type", 0, 0xFFFF));
+    d.ElementType = NumberMember(j, "type");
     d.ParamSetID = static_cast<std::int32_t>(
         IntegerMember(j, "table", std::numeric_limits<std::int32_t>::min(),
                       std::numeric_limits<std::int32_t>::max()));
-    d.MaxCmdLevel = static_cast<ECMDType>(IntegerMember(j, "level", CT_NotSupported, CT_8xV));
+    d.MaxCmdLevel = static_cast<ECMDType>(NumberMember(j, "level"));
     d.NameSilangID = OptionalName(j);
     return d;
 }

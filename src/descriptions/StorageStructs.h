@@ -21,7 +21,9 @@ enum EElementParamType : std::uint8_t {
 };
 
 // Command level of a dynamic loop (for a static element: the block version it asks for).
-enum ECMDType : std::uint8_t {
+// A level is kept as the storage file gives it: a loop of any other level asks for its type
+// with the 0x39 command and names the block version with its level.
+enum ECMDType : std::int32_t {
     CT_NotSupported = 0,
     CT_2x = 1,
     CT_5x = 2,
@@ -32,16 +34,20 @@ enum ECMDType : std::uint8_t {
 struct TElementDescriptor {
     std::uint32_t ID = 0;
     std::string NameSilangID;
-    std::uint16_t ElementType = 0;
+    // As the file gives it; only 3, 8, 9, 30 and 2045 make an element.
+    std::int32_t ElementType = 0;
     std::int32_t ParamSetID = 0;
     ECMDType MaxCmdLevel = CT_NotSupported;
 };
 
 struct TParamDescriptor {
     std::string NameSilangID;
-    // Any value 0..255 read from the file; only EPT_25..EPT_87 have a decoder.
-    std::uint8_t ElementParamType = EPT_25;
+    // As the file gives it; only EPT_25..EPT_87 have a decoder.
+    std::int32_t ElementParamType = EPT_25;
+    // The command parameters; empty and ElementParamsAreBytes false when the file gives
+    // a number outside 0..255 among them.
     std::vector<std::uint8_t> ElementParams;
+    bool ElementParamsAreBytes = true;
     bool IsDefault = false;
 };
 
@@ -72,8 +78,10 @@ public:
 
     static TStorage& GetInstance();
 
-    // Reads the inflated JSON document. False on any malformed or inconsistent content;
-    // tables and devices added before the failure stay.
+    // Reads the inflated JSON document. False for malformed JSON, a missing or mistyped key,
+    // a negative id or version and a repeated id or version; tables and devices added
+    // before the failure stay. Numbers the decoders do not know (element types, row kinds,
+    // command parameters, levels) are kept as the file gives them and fail where used.
     bool LoadFromStream(std::istream& stream);
     bool LoadFromText(std::string_view document);
     void Clear();

@@ -46,9 +46,9 @@ TAppEnvironment ProgramEnvironment() {
     env.Controller = &TDeviceController::GetController();
     env.Settings = &TIniSettings::GetInstance();
     env.Storage = &TStorage::GetInstance();
-    // The key is a setting; the built-in text opens the shipped file.
-    env.StorageKeyText =
-        env.Settings->Ini().ReadString("Keys", "StorageKeyText", DefaultStorageKeyText);
+    // The keys are settings; the built-in texts open the shipped files.
+    env.StorageKeyText = env.Settings->StorageKeyText(DefaultStorageKeyText);
+    env.StateFileKeyText = env.Settings->StateFileKeyText(DefaultStateFileKeyText);
     return env;
 }
 
@@ -91,7 +91,8 @@ bool TAppLifetime::Start() {
     }
     // Event and state texts; a missing file leaves the tables empty, which is no failure.
     if (!FEnv.StateFolder.empty()) {
-        TStateParser::Init(FEnv.StateFolder);
+        TStateParser::Init(FEnv.StateFolder,
+                           TStateFileKeys{FEnv.StorageKeyText, FEnv.StateFileKeyText});
     }
     if (!CheckDataFiles() || !LoadStorage()) {
         FState = AS_StartFailed;

@@ -6,6 +6,7 @@
 // settings file. The desktop program and zonari-cli run the same steps.
 
 #include "core/TreeDevice.h"
+#include "descriptions/DescriptionKeys.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,10 @@ struct TAppEnvironment {
     std::string StorageFolder; // description-data folder, with a trailing "/"
     std::string LastLinesPath; // where the last lines are saved at close
     std::string StateFolder;   // where the state description file lies; empty: not read
-    std::string StorageKeyText;
+    // Key texts of the storage file (also version 01.01 of the state file) and of version
+    // 02.01 of the state file.
+    std::string StorageKeyText = DefaultStorageKeyText;
+    std::string StateFileKeyText = DefaultStateFileKeyText;
     TDeviceController* Controller = nullptr;
     TIniSettings* Settings = nullptr;
     TStorage* Storage = nullptr;

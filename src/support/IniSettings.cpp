@@ -70,6 +70,14 @@ void TIniSettings::SetLinesInfo(const std::string& path) {
     FIni.WriteString(MainSection, "LastLinesInfo", path);
 }
 
+std::string TIniSettings::StorageKeyText(std::string_view builtIn) const {
+    return FIni.ReadString(KeysSection, "StorageKeyText", builtIn);
+}
+
+std::string TIniSettings::StateFileKeyText(std::string_view builtIn) const {
+    return FIni.ReadString(KeysSection, "StateFileKeyText", builtIn);
+}
+
 void TIniSettings::ClearAllWindowState() {
     std::error_code ec;
     if (std::filesystem::exists(FIni.FileName(), ec) && FIni.SectionExists("FromState")) {

@@ -7,6 +7,7 @@
 #include "common/IniFile.h"
 
 #include <string>
+#include <string_view>
 
 enum ESettingsOption {
     SO_SaveWindowState = 0,
@@ -44,6 +45,13 @@ public:
     std::string LinesInfo() const;
     // Written even when DontSave is set.
     void SetLinesInfo(const std::string& path);
+
+    // Key texts of the description files (section Keys), `builtIn` while none is set: the
+    // storage file's, which version 01.01 of the state file shares, and that of version
+    // 02.01 of the state file. Read only, like the built-in texts they replace.
+    static constexpr const char* KeysSection = "Keys";
+    std::string StorageKeyText(std::string_view builtIn) const;
+    std::string StateFileKeyText(std::string_view builtIn) const;
 
     // Once set, options and window layouts are never written again.
     bool DontSave() const { return FDontSave; }

@@ -28,8 +28,9 @@ const char* const Usage =
     "  zonari-storage envelope <states.xml> <CrParam.xml> [--version 01.01|02.01]\n"
     "                          [--key TEXT] [--state-key TEXT]\n"
     "  zonari-storage open <CrParam.xml> [<out.xml>] [--key TEXT] [--state-key TEXT]\n"
-    "--key is the storage key text, --state-key the key text of version 02.01 files;\n"
-    "both default to the program's built-in keys.\n";
+    "--key is the storage key text (also of version 01.01 files), --state-key the key\n"
+    "text of version 02.01 files: the settings StorageKeyText and StateFileKeyText of\n"
+    "section [Keys] in zonari.ini. Both default to the program's built-in keys.\n";
 
 struct TOptions {
     std::vector<std::string> Files;

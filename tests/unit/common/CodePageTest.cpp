@@ -30,21 +30,25 @@ INSTANTIATE_TEST_SUITE_P(
         TRoundTrip{CP_1251, "\x88\xB9\x96", "€№–"}, TRoundTrip{CP_1251, "\xA5\xB4", "Ґґ"},
         TRoundTrip{CP_1251, "", ""}));
 
-TEST(CodePage, EveryDefinedByteSurvivesARoundTrip) {
+// Raw device bytes travel as text of the ANSI code page and back; none may get lost.
+TEST(CodePage, EveryByteSurvivesARoundTrip) {
     for (ECodePage cp : {CP_866, CP_1251}) {
+        std::string all;
         for (int b = 0; b < 256; ++b) {
-            if (cp == CP_1251 && b == 0x98) {
-                continue; // the one byte 1251 leaves undefined
-            }
             const std::string bytes(1, static_cast<char>(b));
+            all += bytes;
             EXPECT_EQ(Utf8ToCodePage(cp, CodePageToUtf8(cp, bytes)), bytes)
                 << "code page " << cp << " byte " << b;
         }
+        EXPECT_EQ(Utf8ToCodePage(cp, CodePageToUtf8(cp, all)), all) << "code page " << cp;
     }
 }
 
-TEST(CodePage, UndefinedByteBecomesQuestionMark) {
-    EXPECT_EQ(Cp1251ToUtf8("a\x98z"), "a?z");
+// 1251 assigns no character to 0x98; like the Windows conversion it stands for U+0098.
+TEST(CodePage, UnassignedByteOf1251IsTheC1Control) {
+    EXPECT_EQ(Cp1251ToUtf8("a\x98z"), "a\u0098z");
+    EXPECT_EQ(Utf8ToCp1251("a\u0098z"), "a\x98z");
+    EXPECT_EQ(Utf8ToCp866("\u0098"), "?") << "866 has no such character";
 }
 
 TEST(CodePage, BadUtf8AndMissingCharactersBecomeQuestionMarks) {

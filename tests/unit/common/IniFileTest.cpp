@@ -1,6 +1,7 @@
 #include "common/IniFile.h"
 
 #include "TempFolder.h"
+#include "common/CodePage.h"
 #include "common/ConfigFile.h"
 #include "common/IniDocument.h"
 
@@ -281,6 +282,39 @@ TEST(ConfigFile, CopyFromAnotherFileKeepsOrderAndExistingKeys) {
 
     CVeltaConfig readOnly(tmp.File("dst.ini"), true);
     EXPECT_FALSE(readOnly.WriteFileFromIni(TIniFile(tmp.File("src.ini"))));
+}
+
+// The common configuration file is read by the maker's Windows programs too: a copy keeps
+// the code page of its source, the first keys being plain ASCII notwithstanding.
+TEST(ConfigFile, CopyKeepsTheCodePageOfItsSource) {
+    const std::string text = "[Path]\nLangLocationType=static\nLangLocation=../Тексты/\n"
+                             "[Language]\nActiveLanguage=2\n";
+    for (const std::string& source : {Utf8ToCp1251(text), text}) {
+        TTempFolder tmp;
+        TTempFolder::Write(tmp.File("src.ini"), source);
+        CVeltaConfig dst(tmp.File("dst.ini"), false);
+        EXPECT_TRUE(dst.WriteFileFromIni(TIniFile(tmp.File("src.ini"))));
+        EXPECT_EQ(TTempFolder::Read(tmp.File("dst.ini")), source);
+        EXPECT_EQ(dst.LangLocation(), "../Тексты/");
+    }
+}
+
+TEST(IniFile, WritesKeepTheCodePageOfTheFile) {
+    TTempFolder tmp;
+    TTempFolder::Write(tmp.File("a.ini"), Utf8ToCp1251("[Path]\nLangLocation=Тексты\n"));
+    TIniFile ini(tmp.File("a.ini"));
+    EXPECT_TRUE(ini.WriteString("Path", "DocLocation", "Документы"));
+    EXPECT_EQ(TTempFolder::Read(tmp.File("a.ini")),
+              Utf8ToCp1251("[Path]\nLangLocation=Тексты\nDocLocation=Документы\n"));
+    // A character the code page lacks cannot be stored in that file.
+    EXPECT_FALSE(ini.WriteString("Path", "DocLocation", "日本"));
+    EXPECT_EQ(ini.ReadString("Path", "DocLocation", ""), "Документы");
+
+    // The common configuration file skips such a value and stays writable.
+    TestConfig config(tmp.File("a.ini"), false);
+    EXPECT_FALSE(config.WriteString("Path", "DocLocation", "日本"));
+    EXPECT_FALSE(config.readonly());
+    EXPECT_TRUE(config.WriteString("Path", "DocLocation", "Док"));
 }
 
 TEST(VeltaConfig, DefaultsAndActiveLanguage) {

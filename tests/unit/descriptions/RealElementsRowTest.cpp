@@ -250,4 +250,15 @@ TEST_F(RealElementsRow, SensorStateKeepsRawBytesForTheElementsDecoder) {
     EXPECT_EQ(plain->Value(), "7");
 }
 
+// The raw bytes are kept through the value text: every byte comes back as it was sent.
+TEST_F(RealElementsRow, SensorStateKeepsEveryByteValue) {
+    auto row = Row<T87Element>(TStringBytes{30, 0, 2});
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        row->ParseAnswer(0, 1, TStringBytes{0x58, 30, n, 9, 2, byte, 0x01});
+        ASSERT_TRUE(row->SensorState());
+        EXPECT_EQ(row->SensorStateValue(), (TStringBytes{byte, 0x01})) << "byte " << b;
+    }
+}
+
 } // namespace

@@ -144,7 +144,8 @@ TEST(StorageLoad, StreamIsReadFromItsStart) {
     EXPECT_TRUE(storage.IsSupportedDevice(1));
 }
 
-// Each document breaks one rule; every one of them fails the load.
+// Each document breaks one rule; every one of them fails the load. Numbers out of the
+// range the decoders know are no such rule (StorageOddValuesTest).
 TEST(StorageLoad, MalformedDocumentsFail) {
     const char* const cases[] = {
         "",
@@ -161,13 +162,14 @@ TEST(StorageLoad, MalformedDocumentsFail) {
         R"({"params": [{"id": 1, "elements": [{"id": 1, "elements": [{"version": -1, "elements": []}]}]}], "devices": []})",
         R"({"params": [{"id": 1, "elements": [{"id": 1, "elements": [{"version": 1, "elements": []}, {"version": 1, "elements": []}]}]}], "devices": []})",
         R"({"params": [{"id": 1, "elements": [{"id": 1, "elements": []}, {"id": 1, "elements": []}]}], "devices": []})",
-        R"({"params": [{"id": 1, "elements": [{"id": 1, "elements": [{"version": 0, "elements": [{"name": "a", "type": 256, "default": true, "params": []}]}]}]}], "devices": []})",
-        R"({"params": [{"id": 1, "elements": [{"id": 1, "elements": [{"version": 0, "elements": [{"name": "a", "type": 0, "default": true, "params": [300]}]}]}]}], "devices": []})",
+        R"({"params": [{"id": 1, "elements": [{"id": 1, "elements": [{"version": 0, "elements": [{"name": "a", "type": "0", "default": true, "params": []}]}]}]}], "devices": []})",
+        R"({"params": [{"id": 1, "elements": [{"id": 1, "elements": [{"version": 0, "elements": [{"name": "a", "type": 0, "default": true, "params": ["1"]}]}]}]}], "devices": []})",
+        R"({"params": [{"id": 1, "elements": [{"id": 1, "elements": [{"version": 0, "elements": [{"name": "a", "type": 0, "default": true, "params": [1.5]}]}]}]}], "devices": []})",
         R"({"params": [{"id": 1, "elements": [{"id": 1, "elements": [{"version": 0, "elements": [{"name": "a", "type": 0, "params": []}]}]}]}], "devices": []})",
         R"({"params": [{"id": 1, "elements": [{"id": 1, "elements": [{"version": 0, "elements": [{"name": 5, "type": 0, "default": true, "params": []}]}]}]}], "devices": []})",
         R"({"params": [], "devices": [{"id": 1, "elements": [{"version": -1, "elements": []}]}]})",
-        R"({"params": [], "devices": [{"id": 1, "elements": [{"version": 0, "elements": [{"id": 1, "type": 3, "table": 1, "level": 5}]}]}]})",
-        R"({"params": [], "devices": [{"id": 1, "elements": [{"version": 0, "elements": [{"id": 1, "type": 70000, "table": 1, "level": 0}]}]}]})",
+        R"({"params": [], "devices": [{"id": 1, "elements": [{"version": 0, "elements": [{"id": 1, "type": 3, "table": 1, "level": "1"}]}]}]})",
+        R"({"params": [], "devices": [{"id": 1, "elements": [{"version": 0, "elements": [{"id": 1, "type": 3.0, "table": 1, "level": 0}]}]}]})",
         R"({"params": [], "devices": [{"id": 1, "elements": [{"version": 0, "elements": [{"id": 1, "type": 3, "level": 0}]}]}]})",
         R"({"params": [], "devices": [{"id": 1, "elements": [{"version": 0, "elements": [{"id": 4294967296, "type": 3, "table": 1, "level": 0}]}]}]})",
         R"({"params": [], "devices": [{"id": 1, "elements": []}, {"id": 1, "elements": []}]})",

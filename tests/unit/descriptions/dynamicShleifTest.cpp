@@ -308,23 +308,29 @@ std::function<std::string()> Keys(std::vector<const char*> keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, DynamicShleifSensor,
-    ::testing::Values(SensorCase{81, TStringBytes{0x58, 30, kLoop, 9, 2, 0x11, 0x00},
-                                 Keys({"esscFire", "esscGeneralChangelFailed"}), 0x8000FF},
-                      // Only the no-link text, but the colour of fire.
-                      SensorCase{83, TStringBytes{0x58, 30, kLoop, 9, 2, 0x09, 0x00},
-                                 Keys({"esscNoLink_PU"}), 0x8000FF},
-                      SensorCase{83, TStringBytes{0x58, 30, kLoop, 9, 2, 0x08, 0x00},
-                                 Keys({"esscNoLink_PU"}), 0x3C3C80},
-                      SensorCase{83, TStringBytes{0x58, 30, kLoop, 9, 1, 0x20},
-                                 Keys({"esscInitResetFailed"}), 0xC80000},
-                      SensorCase{81, TStringBytes{0x58, 30, kLoop, 9, 2, 0x00, 0x00},
-                                 [] { return std::string("OK"); }, 0},
-                      // No word: the value was not decoded at all.
-                      SensorCase{81, TStringBytes{0x0A, 0x01},
-                                 [] { return std::string("Нет контакта"); }, 0},
-                      // Other types show the value as it came.
-                      SensorCase{84, TStringBytes{0x58, 30, kLoop, 1, 1, 0x11},
-                                 [] { return std::string("17"); }, 0}));
+    ::testing::Values(
+        SensorCase{81, TStringBytes{0x58, 30, kLoop, 9, 2, 0x11, 0x00},
+                   Keys({"esscFire", "esscGeneralChangelFailed"}), 0x8000FF},
+        // Only the no-link text, but the colour of fire.
+        SensorCase{83, TStringBytes{0x58, 30, kLoop, 9, 2, 0x09, 0x00}, Keys({"esscNoLink_PU"}),
+                   0x8000FF},
+        SensorCase{83, TStringBytes{0x58, 30, kLoop, 9, 2, 0x08, 0x00}, Keys({"esscNoLink_PU"}),
+                   0x3C3C80},
+        SensorCase{83, TStringBytes{0x58, 30, kLoop, 9, 1, 0x20}, Keys({"esscInitResetFailed"}),
+                   0xC80000},
+        SensorCase{81, TStringBytes{0x58, 30, kLoop, 9, 2, 0x00, 0x00},
+                   [] { return std::string("OK"); }, 0},
+        // 0x98 has no character in code page 1251, yet the word keeps it:
+        // a fault, not fire (0x3F would set bit 0).
+        SensorCase{83, TStringBytes{0x58, 30, kLoop, 9, 1, 0x98}, Keys({"esscNoLink_PU"}),
+                   0x3C3C80},
+        SensorCase{81, TStringBytes{0x58, 30, kLoop, 9, 2, 0x00, 0x98},
+                   Keys({"esscSensorDusty", "esscSensorDirty", "esscSensorLowVoltage"}), 0x3C3C80},
+        // No word: the value was not decoded at all.
+        SensorCase{81, TStringBytes{0x0A, 0x01}, [] { return std::string("Нет контакта"); }, 0},
+        // Other types show the value as it came.
+        SensorCase{84, TStringBytes{0x58, 30, kLoop, 1, 1, 0x11}, [] { return std::string("17"); },
+                   0}));
 
 TEST_F(DynamicShleif, SensorTextsOfEveryBit) {
     auto loop = Loop(CT_8x, 210);

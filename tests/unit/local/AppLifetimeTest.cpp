@@ -5,6 +5,11 @@
 
 #include "RecordingSource.h"
 #include "core/DeviceController.h"
+#include "descriptions/DescriptionKeys.h"
+#include "descriptions/RC5.h"
+#include "descriptions/StateFile.h"
+#include "descriptions/StateParser.h"
+#include "descriptions/StorageFile.h"
 #include "descriptions/StorageStructs.h"
 #include "support/IniSettings.h"
 
@@ -124,6 +129,44 @@ TEST_F(AppLifetime, ADamagedStorageGivesTheWarning) {
     wrongKey.StorageKeyText = "another key";
     EXPECT_FALSE(TAppLifetime(wrongKey).Start());
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+// With key texts of its own in the settings, the program opens both description files with
+// them: the storage file and version 01.01 of the state file with the storage key, version
+// 02.01 with the state-file key.
+TEST_F(AppLifetime, DescriptionFilesOpenWithTheKeysOfTheSettings) {
+    InstallDataFiles();
+    const std::string shipped = ReadText(home / "data" / "zonari.bin");
+    const auto document =
+        UnpackStorageFile(std::vector<std::uint8_t>(shipped.begin(), shipped.end()),
+                          TRC5W32::FromText(DefaultStorageKeyText, DescriptionCipherRounds));
+    ASSERT_TRUE(document);
+    TStateFileKeys keys;
+    keys.StorageKeyText = "Own-Storage-Key-Text-01!";
+    keys.StateFileKeyText = "Own-State-File-Key-02.01";
+    const auto packed =
+        PackStorageFile(*document, TRC5W32::FromText(keys.StorageKeyText, DescriptionCipherRounds));
+    WriteText(home / "data" / "zonari.bin", std::string(packed.begin(), packed.end()));
+    const std::string states = "<r><rs_event><event number=\"5\" name=\"Проба\" "
+                               "PrintName=\"Текст\" color=\"0.0.0\" type=\"x\"/>"
+                               "</rs_event></r>";
+    fs::create_directories(home / "state");
+
+    for (EStateFileVersion version : {SFV_0101, SFV_0201}) {
+        WriteText(home / "state" / "CrParam.xml", MakeEnvelopedStateFile(states, version, keys));
+        TAppEnvironment env = Environment();
+        env.StateFolder = (home / "state").string() + "/";
+        env.StorageKeyText = keys.StorageKeyText;
+        env.StateFileKeyText = keys.StateFileKeyText;
+        TStateParser::Release();
+        TAppLifetime life(env);
+        EXPECT_TRUE(life.Start());
+        std::string text;
+        TStateParser::ParseEventCode(5, text);
+        EXPECT_EQ(text, "[проба] текст") << (version == SFV_0101 ? "01.01" : "02.01");
+        life.Close();
+    }
+    TStateParser::Release();
 }
 
 TEST_F(AppLifetime, StartRegistersDataSourceZeroAndReloadsTheLastLines) {

@@ -94,6 +94,16 @@ TEST_F(IniSettingsTest, ClearAllWindowStateDropsOnlyTheLastLayouts) {
     EXPECT_TRUE(settings.ColorEnable());
 }
 
+TEST_F(IniSettingsTest, KeyTextsOfTheDescriptionFiles) {
+    TIniSettings settings(FPath);
+    EXPECT_EQ(settings.StorageKeyText("built-in storage key"), "built-in storage key");
+    EXPECT_EQ(settings.StateFileKeyText("built-in state key"), "built-in state key");
+    EXPECT_FALSE(fs::exists(FPath)) << "reading a key creates no settings file";
+    WriteFile("[Keys]\nStorageKeyText=Own storage key\nStateFileKeyText=Own state key\n");
+    EXPECT_EQ(settings.StorageKeyText("built-in storage key"), "Own storage key");
+    EXPECT_EQ(settings.StateFileKeyText("built-in state key"), "Own state key");
+}
+
 TEST(IniSettingsText, TextToBool) {
     for (const char* on : {"true", "TRUE", "t", "T", "1"}) {
         EXPECT_TRUE(TIniSettings::TextToBool(on)) << on;
