@@ -9,8 +9,6 @@
 TAdapterTreeWrap::TAdapterTreeWrap(std::int32_t id, std::string name)
     : FID(id), FName(std::move(name)) {}
 
-TAdapterTreeWrap::~TAdapterTreeWrap() = default;
-
 TDeviceController::TDeviceController() = default;
 
 TDeviceController::~TDeviceController() {

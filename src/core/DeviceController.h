@@ -14,16 +14,12 @@
 #include <string>
 #include <vector>
 
-class TDevice;
-
 // One entry of the display list: a data source as the windows show it.
 class TAdapterTreeWrap {
 public:
     TAdapterTreeWrap(std::int32_t id, std::string name);
-    ~TAdapterTreeWrap();
 
     std::int32_t FID;
-    std::vector<std::unique_ptr<TDevice>> FDeviceList;
     std::string FName;
 };
 

@@ -77,17 +77,6 @@ std::optional<ITreeDevice::TJson> ITreeDevice::MakeJson(ITreeDevice& adapter) {
     return result;
 }
 
-std::unique_ptr<ITreeDevice> ITreeDevice::CreateFromJson(const TJson&) {
-    return nullptr;
-}
-
-std::unique_ptr<ITreeDevice> ITreeDevice::CreateInstance(const std::string&, std::uint32_t,
-                                                         ITreeInterface*) {
-    return nullptr;
-}
-
-void ITreeDevice::RegisterAdapterClass(const std::string&) {}
-
 void ITreeDevice::DoAddLine(std::int32_t lineID, const std::string& path) {
     FOnAddLine(FAdapterID, lineID, path);
 }

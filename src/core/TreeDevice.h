@@ -64,11 +64,6 @@ public:
     // The adapter object of the saved configuration, or nothing when the data source
     // cannot describe itself.
     static std::optional<TJson> MakeJson(ITreeDevice& adapter);
-    // No adapter class is registered by name: both yield nothing.
-    static std::unique_ptr<ITreeDevice> CreateFromJson(const TJson& obj);
-    static std::unique_ptr<ITreeDevice> CreateInstance(const std::string& name, std::uint32_t ID,
-                                                       ITreeInterface* parent);
-    static void RegisterAdapterClass(const std::string& name);
 
     std::int32_t AdapterID() const { return FAdapterID; }
 

@@ -3,9 +3,9 @@
 // over a real pseudo-terminal or a loopback UDP socket and checks the answers the way the
 // line engine does.
 
+#include "common/StringBytes.h"
 #include "line/LineFrames.h"
 #include "line/SessionKeys.h"
-#include "common/StringBytes.h"
 
 #include <chrono>
 #include <cstdint>

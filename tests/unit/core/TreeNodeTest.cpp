@@ -180,7 +180,6 @@ TEST(TreeDevice, DefaultsOfTheOptionalOperations) {
     EXPECT_TRUE(source.GetPresetLineList().empty());
     EXPECT_FALSE(source.AddComLine(1, PT_Velta, 9600, true));
     EXPECT_EQ(source.getConnectState(), CS_UNKNOWN);
-    EXPECT_EQ(ITreeDevice::CreateInstance("local", 0, nullptr), nullptr);
 }
 
 TEST(TreeDevice, MakeJsonWritesTheAdapterObjectInOrder) {
