@@ -329,8 +329,6 @@ private:
         TStringBytes Answer;
         bool PortFailed = false;
         bool IsEvent = false;
-        // A well-formed answer from the right address with a code the request does not allow.
-        bool CodeRejected = false;
     };
     TExchangeResult Exchange(TStringBytes request, bool forced, int waitMs, bool noConfirmation,
                              std::uint8_t keyByte);

@@ -32,7 +32,11 @@ Faults (shares are probabilities 0..1 per answer):
   --drop SHARE            lose answers
   --corrupt-crc SHARE     spoil the checksum of answers
   --wrong-address SHARE   answer from the next address
-  --unexpected-code SHARE answer with code 126, which no request expects
+  --unexpected-code SHARE answer with code 126: the poll and every command whose answer
+                          code is checked reject it (the master counts a missed answer);
+                          commands whose answers are not checked take it
+  --error-reply SHARE     refuse with the error reply (code 10), which every request
+                          accepts; to a poll it marks the device as false
   --silent FROM:FOR       the whole line is quiet FOR seconds starting FROM seconds
                           after the start (may be given several times)
   --seed N                random seed of the fault shares (default: the scenario's)
@@ -49,7 +53,8 @@ Scenario format (JSON; unknown keys are errors):
   "line":   { "baud": 9600, "turnaroundMs": 2, "wireTime": true },
   "udp":    { "host": "127.0.0.2", "port": 4001, "ack": false },
   "seed": 1,
-  "faults": { "drop": 0, "corruptCrc": 0, "wrongAddress": 0, "unexpectedCode": 0 },
+  "faults": { "drop": 0, "corruptCrc": 0, "wrongAddress": 0, "unexpectedCode": 0,
+              "errorReply": 0 },
   "silent": [ { "from": 30, "for": 5 } ],
   "devices": [ {
     "address": 1..127, "type": 0..255, "version": 110   (hundredths: 110 = 1.10),

@@ -120,6 +120,10 @@ std::optional<std::vector<std::uint8_t>> TSimLine::HandleFrame(std::span<const s
         ++FCounters.FUnexpectedCode;
         (*payload)[0] = SimUnexpectedAnswerCode;
         break;
+    case SF_ERROR_REPLY:
+        ++FCounters.FErrorReplies;
+        *payload = {SimErrorReplyCode, 0, 0};
+        break;
     case SF_WRONG_ADDRESS:
         ++FCounters.FWrongAddress;
         answerAddress = static_cast<std::uint8_t>(address % 127 + 1);

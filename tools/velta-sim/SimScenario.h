@@ -89,6 +89,7 @@ struct TSimFaultShares {
     double FCorruptCrc = 0;
     double FWrongAddress = 0;
     double FUnexpectedCode = 0;
+    double FErrorReply = 0; // the device refuses with the error reply (code 10)
 };
 
 struct TSimDevice {

@@ -92,7 +92,7 @@ std::vector<TSimWindow> Windows(const json& value, const std::string& where) {
 }
 
 TSimFaultShares Faults(const json& value, const std::string& where) {
-    CheckKeys(value, where, {"drop", "corruptCrc", "wrongAddress", "unexpectedCode"});
+    CheckKeys(value, where, {"drop", "corruptCrc", "wrongAddress", "unexpectedCode", "errorReply"});
     TSimFaultShares f;
     if (value.contains("drop"))
         f.FDrop = Number(value["drop"], where + ".drop", 0, 1);
@@ -102,6 +102,8 @@ TSimFaultShares Faults(const json& value, const std::string& where) {
         f.FWrongAddress = Number(value["wrongAddress"], where + ".wrongAddress", 0, 1);
     if (value.contains("unexpectedCode"))
         f.FUnexpectedCode = Number(value["unexpectedCode"], where + ".unexpectedCode", 0, 1);
+    if (value.contains("errorReply"))
+        f.FErrorReply = Number(value["errorReply"], where + ".errorReply", 0, 1);
     return f;
 }
 
