@@ -106,11 +106,12 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
                                            s.tmCONFIRMATION, s.StartTimeOut);
     if (after.SendReceipt) {
         Pause(after.PauseMs);
+        // The receipt is the fixed frame a, 6, 0, 3, 0, 1 in clear, whatever key the device
+        // holds: it is not one of the requests that are scrambled.
         TStringBytes receipt = ReceiptRequest(addr);
         TSealedRequest sealedReceipt;
         {
             std::lock_guard lock(PostCritSect);
-            CryptString(receipt, FKeys, FCodeSession.load(), RandomKeyByte());
             sealedReceipt = SealRequest(receipt, FKeys);
         }
         if (s.LogCommand) {

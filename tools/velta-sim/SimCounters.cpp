@@ -52,6 +52,7 @@ std::string TSimCounters::ToJson() const {
     j["toNoDevice"] = FToNoDevice;
     j["undecodable"] = FUndecodable;
     j["scrambled"] = FScrambled;
+    j["scrambledReceipts"] = FScrambledReceipts;
     nlohmann::ordered_json byCommand = nlohmann::ordered_json::object();
     for (std::size_t c = 0; c < FByCommand.size(); ++c)
         if (FByCommand[c] != 0)

@@ -85,6 +85,8 @@ std::optional<std::vector<std::uint8_t>> TSimLine::HandleFrame(std::span<const s
         FPollRate.Add(now.FSinceStart);
     if (request.Mask != 0)
         ++FCounters.FScrambled;
+    if (request.Command == 3 && request.Scrambled)
+        ++FCounters.FScrambledReceipts;
 
     device->Advance(now);
     if (!device->IsPresent(now)) {

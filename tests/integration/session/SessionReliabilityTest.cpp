@@ -40,6 +40,29 @@ TEST_F(SessionSim, FindsDevicesWithTypesVersionsAndKeys) {
     ASSERT_TRUE(PumpUntil([&] { return sim->Counters().FScrambled > 10; }));
 }
 
+// The receipt is the fixed frame a, 6, 0, 3, 0, 1: it goes in clear even while polls and
+// commands to the device are scrambled with its key.
+TEST_F(SessionSim, EventReceiptsGoInClearWhileTheDeviceHoldsAKey) {
+    ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(5, 4)})));
+    ASSERT_NO_FATAL_FAILURE(SearchAll({5}));
+    ASSERT_TRUE(PumpUntil([&] { return session->GetKey(5) != 0; }));
+    sim->ResetCounters();
+    constexpr int Events = 6;
+    for (int i = 1; i <= Events; ++i) {
+        TSimEvent ev;
+        ev.FAnswerCode = i % 2 ? 4 : 12;
+        ev.FCode = 5;
+        ev.FZone = static_cast<std::uint8_t>(i);
+        sim->Line().InjectEvent(5, ev);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return sim->Counters().FEventsConfirmed >= Events; }));
+    const TSimCounters c = sim->Counters();
+    EXPECT_GT(c.FScrambled, 0u); // the key is in use
+    EXPECT_GE(c.Receipts(), static_cast<std::uint64_t>(Events));
+    EXPECT_EQ(c.FScrambledReceipts, 0u);
+    EXPECT_EQ(session->GetKey(5) & 0xFF, sim->Line().SessionKey(5).value_or(0));
+}
+
 TEST_F(SessionSim, CommandsGetTheirAnswersAndALostDeviceAnEmptyOne) {
     ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(3, 4)})));
     ASSERT_NO_FATAL_FAILURE(SearchAll({3}));
