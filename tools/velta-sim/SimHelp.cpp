@@ -50,7 +50,9 @@ Counters:
 Scenario format (JSON; unknown keys are errors):
 {
   "name": "text",
-  "line":   { "baud": 9600, "turnaroundMs": 2, "wireTime": true },
+  "line":   { "baud": 9600, "turnaroundMs": 2, "wireTime": true, "strictBaud": false },
+            (strictBaud: bytes from a master whose port is set to another speed than
+             "baud" are noise, as on a real line; a pseudo-terminal passes them anyway)
   "udp":    { "host": "127.0.0.2", "port": 4001, "ack": false },
   "seed": 1,
   "faults": { "drop": 0, "corruptCrc": 0, "wrongAddress": 0, "unexpectedCode": 0,

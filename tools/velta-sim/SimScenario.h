@@ -113,6 +113,9 @@ struct TSimLineSettings {
     int FBaud = 9600;
     double FTurnaroundMs = 2;
     bool FWireTime = true; // pace answers as a real line at 10 bits per byte
+    // A pseudo-terminal carries bytes whatever speed its ends set; a real line does not:
+    // with this on, bytes from a master whose port runs at another speed are noise.
+    bool FStrictBaud = false;
 };
 
 struct TSimUdpSettings {

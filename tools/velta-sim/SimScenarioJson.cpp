@@ -405,13 +405,15 @@ TSimScenario ParseSimScenario(const std::string& jsonText) {
         s.FName = Text(doc["name"], "name");
     if (doc.contains("line")) {
         const json& line = doc["line"];
-        CheckKeys(line, "line", {"baud", "turnaroundMs", "wireTime"});
+        CheckKeys(line, "line", {"baud", "turnaroundMs", "wireTime", "strictBaud"});
         if (line.contains("baud"))
             s.FLine.FBaud = static_cast<int>(Int(line["baud"], "line.baud", 300, 4000000));
         if (line.contains("turnaroundMs"))
             s.FLine.FTurnaroundMs = Number(line["turnaroundMs"], "line.turnaroundMs", 0, 10000);
         if (line.contains("wireTime"))
             s.FLine.FWireTime = Bool(line["wireTime"], "line.wireTime");
+        if (line.contains("strictBaud"))
+            s.FLine.FStrictBaud = Bool(line["strictBaud"], "line.strictBaud");
     }
     if (doc.contains("udp")) {
         const json& udp = doc["udp"];

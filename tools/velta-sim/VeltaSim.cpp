@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 using TClock = std::chrono::steady_clock;
@@ -22,6 +23,22 @@ struct TVeltaSim::TPorts {
 };
 
 namespace {
+
+int BaudOf(speed_t code) {
+    struct TRate {
+        speed_t Code;
+        int Rate;
+    };
+    static constexpr TRate Rates[] = {
+        {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
+        {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+        {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+    };
+    for (const TRate& r : Rates)
+        if (r.Code == code)
+            return r.Rate;
+    return 0;
+}
 
 int MillisecondsUntil(TClock::time_point due) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - TClock::now()).count();
@@ -87,6 +104,19 @@ std::string TVeltaSim::UdpHost() const {
 }
 int TVeltaSim::UdpPort() const {
     return FPorts->FUdp.Port();
+}
+
+int TVeltaSim::MasterBaud() const {
+    if (FOptions.FTransport != ST_PTY)
+        return FScenario.FLine.FBaud;
+    termios t{};
+    if (FPorts->FPty.MasterFd() < 0 || tcgetattr(FPorts->FPty.MasterFd(), &t) != 0)
+        return 0;
+    return BaudOf(cfgetospeed(&t));
+}
+
+bool TVeltaSim::HearsMaster() const {
+    return !FScenario.FLine.FStrictBaud || MasterBaud() == FScenario.FLine.FBaud;
 }
 
 std::string TVeltaSim::Endpoint() const {
@@ -184,6 +214,10 @@ void TVeltaSim::ServePty() {
                 if (n <= 0)
                     break;
                 FLine->CountBytesIn(static_cast<std::size_t>(n));
+                if (!HearsMaster()) {
+                    FLine->CountBadFrame();
+                    continue;
+                }
                 for (const auto& frame :
                      framer.Push(std::span(buffer, static_cast<std::size_t>(n)), TClock::now()))
                     if (!respond(frame))
@@ -221,6 +255,10 @@ void TVeltaSim::ServeConsolePty() {
         if (n <= 0)
             continue;
         FLine->CountBytesIn(static_cast<std::size_t>(n));
+        if (!HearsMaster()) {
+            FLine->CountBadFrame();
+            continue;
+        }
         auto reply = FConsoleLine->HandleBytes(std::span(buffer, static_cast<std::size_t>(n)));
         FLine->CountBytesOut(WriteToPty(fd, reply));
     }
