@@ -50,9 +50,12 @@ Counters:
 Scenario format (JSON; unknown keys are errors):
 {
   "name": "text",
-  "line":   { "baud": 9600, "turnaroundMs": 2, "wireTime": true, "strictBaud": false },
+  "line":   { "baud": 9600, "turnaroundMs": 2, "wireTime": true, "strictBaud": false,
+              "echo": false },
             (strictBaud: bytes from a master whose port is set to another speed than
-             "baud" are noise, as on a real line; a pseudo-terminal passes them anyway)
+             "baud" are noise, as on a real line; a pseudo-terminal passes them anyway.
+             echo: the master hears its own requests, each as its last byte leaves the
+             wire, as on a two-wire line whose converter keeps its receiver on)
   "udp":    { "host": "127.0.0.2", "port": 4001, "ack": false },
   "seed": 1,
   "faults": { "drop": 0, "corruptCrc": 0, "wrongAddress": 0, "unexpectedCode": 0,

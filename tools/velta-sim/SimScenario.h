@@ -116,6 +116,9 @@ struct TSimLineSettings {
     // A pseudo-terminal carries bytes whatever speed its ends set; a real line does not:
     // with this on, bytes from a master whose port runs at another speed are noise.
     bool FStrictBaud = false;
+    // The master hears its own frames: a two-wire line whose converter keeps its receiver
+    // on while it sends. Each request comes back as its last byte leaves the wire.
+    bool FEcho = false;
 };
 
 struct TSimUdpSettings {

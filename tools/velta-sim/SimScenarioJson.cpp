@@ -405,7 +405,7 @@ TSimScenario ParseSimScenario(const std::string& jsonText) {
         s.FName = Text(doc["name"], "name");
     if (doc.contains("line")) {
         const json& line = doc["line"];
-        CheckKeys(line, "line", {"baud", "turnaroundMs", "wireTime", "strictBaud"});
+        CheckKeys(line, "line", {"baud", "turnaroundMs", "wireTime", "strictBaud", "echo"});
         if (line.contains("baud"))
             s.FLine.FBaud = static_cast<int>(Int(line["baud"], "line.baud", 300, 4000000));
         if (line.contains("turnaroundMs"))
@@ -414,6 +414,8 @@ TSimScenario ParseSimScenario(const std::string& jsonText) {
             s.FLine.FWireTime = Bool(line["wireTime"], "line.wireTime");
         if (line.contains("strictBaud"))
             s.FLine.FStrictBaud = Bool(line["strictBaud"], "line.strictBaud");
+        if (line.contains("echo"))
+            s.FLine.FEcho = Bool(line["echo"], "line.echo");
     }
     if (doc.contains("udp")) {
         const json& udp = doc["udp"];

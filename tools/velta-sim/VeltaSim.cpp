@@ -189,6 +189,12 @@ void TVeltaSim::ServePty() {
     TSimFramer framer(wire.FrameGap());
     // Answers one request; false when stopping.
     auto respond = [&](const TSimFramedRequest& frame) {
+        if (FScenario.FLine.FEcho) {
+            // Our own receiver hears the request as it passes; the master has to drop it.
+            if (!WaitUntil(wire.RequestEnd(frame.FFirstByte, frame.FLastByte, frame.FBytes.size())))
+                return false;
+            WriteToPty(fd, frame.FBytes);
+        }
         auto answer = FLine->HandleFrame(frame.FBytes);
         if (!answer)
             return true;
