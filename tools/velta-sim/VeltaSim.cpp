@@ -241,9 +241,36 @@ void TVeltaSim::ServePty() {
     }
 }
 
-// Console mode: the link is a stream; every packet read may produce a reply at once.
+std::size_t TVeltaSim::WriteAtWireTime(int fd, const std::vector<std::uint8_t>& bytes,
+                                       TClock::time_point start, const TSimWireTime& wire) {
+    if (wire.BytesTime(1) == TClock::duration::zero())
+        return WriteToPty(fd, bytes);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        if (!WaitUntil(start + wire.BytesTime(written + 1)))
+            break;
+        // Every byte whose time has come goes in one write.
+        std::size_t due = written + 1;
+        const auto now = TClock::now();
+        while (due < bytes.size() && start + wire.BytesTime(due + 1) <= now)
+            ++due;
+        const std::vector<std::uint8_t> part(bytes.begin() + static_cast<long>(written),
+                                             bytes.begin() + static_cast<long>(due));
+        const std::size_t n = WriteToPty(fd, part);
+        written += n;
+        if (n < part.size())
+            break;
+    }
+    return written;
+}
+
+// Console mode: the link is a stream; a packet read may produce a reply, which starts after
+// the packet has passed on the wire and the console's turnaround, and comes at wire speed.
 void TVeltaSim::ServeConsolePty() {
     const int fd = FPorts->FPty.MasterFd();
+    TSimWireTime wire(FScenario.FLine);
+    const bool paced = FScenario.FLine.FWireTime;
+    TClock::time_point heardUntil{}; // when the bytes heard so far have passed on the wire
     std::uint8_t buffer[512];
     while (!FStop) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
@@ -257,6 +284,7 @@ void TVeltaSim::ServeConsolePty() {
                 WaitUntil(TClock::now() + std::chrono::milliseconds(20));
             continue;
         }
+        const auto arrived = TClock::now();
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0)
             continue;
@@ -265,8 +293,19 @@ void TVeltaSim::ServeConsolePty() {
             FLine->CountBadFrame();
             continue;
         }
+        heardUntil = std::max(heardUntil, arrived) + wire.BytesTime(static_cast<std::size_t>(n));
         auto reply = FConsoleLine->HandleBytes(std::span(buffer, static_cast<std::size_t>(n)));
-        FLine->CountBytesOut(WriteToPty(fd, reply));
+        if (reply.empty())
+            continue;
+        if (!paced) {
+            FLine->CountBytesOut(WriteToPty(fd, reply));
+            continue;
+        }
+        const auto start = heardUntil + wire.Turnaround();
+        FLine->CountBytesOut(WriteAtWireTime(fd, reply, start, wire));
+        heardUntil = start + wire.BytesTime(reply.size());
+        if (FStop)
+            return;
     }
 }
 

@@ -112,13 +112,14 @@ protected:
         sim.Stop();
     }
 
-    void Start(std::initializer_list<int> consoles) {
+    void Start(std::initializer_list<int> consoles, int timeoutConstant = 60) {
         std::string error;
         ASSERT_TRUE(sim.Start(&error)) << error;
         TRegistryStore::Default().WriteString(
             "SOFTWARE\\KORDO\\VELTA\\RS\\PORT" + std::to_string(Port), "DEVICE", sim.SlavePath());
         TRSSessionSettings s = session.GetSettings();
-        s.TimeoutConstant = 60; // generous for a loaded machine; the link answers at once
+        // Counted from the end of our packet on the wire to the first byte of the reply.
+        s.TimeoutConstant = timeoutConstant;
         s.CmdTimeoutConstant = 200;
         s.SecIsSilence = 0;
         session.SetSettings(s);
@@ -168,6 +169,29 @@ TEST_F(ConsoleModeTest, ConsolesFoundIdentifiedWithTheirDevicesAndKeyed) {
     const TTpPKU pku = session.Console().GetPKU(3);
     EXPECT_TRUE(pku.hooking[1].Identified());
     EXPECT_EQ(pku.hooking[1].Present, 1);
+}
+
+// At 9600 baud the list of hooked devices (43 bytes) and an event with a long body take
+// far longer on the wire than the poll time-out of 30 ms: the time-out only waits for the
+// reply to begin, the rest follows byte after byte.
+TEST_F(ConsoleModeTest, LongPacketsAt9600BaudArriveWithinTheDefaultTimeout) {
+    ASSERT_EQ(sim.Scenario().FLine.FBaud, 9600);
+    ASSERT_TRUE(sim.Scenario().FLine.FWireTime);
+    Start({3}, 30);
+    ASSERT_TRUE(PumpUntil([&] { return rec.HookedDevice(3, 1) && rec.HookedDevice(3, 12); }));
+    std::vector<std::uint8_t> data(40);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i + 1);
+    }
+    sim.Consoles().InjectEvent(3, 2, 1, 90, data);
+    ASSERT_TRUE(PumpUntil([&] { return rec.Event(3, 90) != nullptr; }));
+    const auto* e = rec.Event(3, 90);
+    ASSERT_EQ(e->DataBody.Data.Size(), data.size());
+    EXPECT_EQ(e->DataBody.Data[1], 1);
+    EXPECT_EQ(e->DataBody.Data[40], 40);
+    // Found once, never lost on the way.
+    EXPECT_EQ(rec.Found.size(), 1u);
+    EXPECT_TRUE(rec.Lost.empty());
 }
 
 TEST_F(ConsoleModeTest, TranslatedCommandIsAnsweredAndMatched) {
