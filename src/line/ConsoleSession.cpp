@@ -685,6 +685,7 @@ std::chrono::milliseconds TConsoleMode::AnswerWait() const {
 void TConsoleMode::SendQueued() {
     const TRSSessionSettings s = S.GetSettings();
     const auto answerWait = AnswerWait();
+    const std::size_t waitingBefore = FWaiting.size();
     std::vector<TPending> later;
     for (std::size_t i = 0; i < FToSend.size(); ++i) {
         TPending& p = FToSend[i];
@@ -741,6 +742,12 @@ void TConsoleMode::SendQueued() {
         }
     }
     FToSend = std::move(later);
+    // A console hands its answers over only when it is polled, after this batch: on a slow
+    // line a long batch would otherwise eat up the wait of the commands sent first.
+    const auto sent = TClock::now();
+    for (std::size_t i = waitingBefore; i < FWaiting.size(); ++i) {
+        FWaiting[i].Deadline = sent + answerWait;
+    }
 }
 
 void TConsoleMode::ExpireWaiting() {

@@ -194,6 +194,25 @@ TEST_F(ConsoleModeTest, LongPacketsAt9600BaudArriveWithinTheDefaultTimeout) {
     EXPECT_TRUE(rec.Lost.empty());
 }
 
+// A long batch of device commands at 9600 baud takes seconds to send; the console hands
+// the answers over only when it is polled afterwards, and every command gets its answer.
+TEST_F(ConsoleModeTest, LongBatchOfCommandsAt9600BaudIsAnsweredWhole) {
+    Start({3}, 30);
+    ASSERT_TRUE(PumpUntil([&] { return rec.HookedDevice(3, 1) != nullptr; }));
+    const TCommPackSender to3{3, PK_TRANSLATED};
+    std::vector<std::int32_t> numbers;
+    for (int i = 0; i < 120; ++i) {
+        numbers.push_back(session.CommandRSS(0, TranslatedCommandMessage, TStringBytes{1, 13, 0, 0},
+                                             0, &to3, -1, 0, 0, 1, nullptr));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return rec.Answers.size() == numbers.size(); }, 60s));
+    int empty = 0;
+    for (std::int32_t n : numbers) {
+        empty += rec.Answers[n].Size() <= 9;
+    }
+    EXPECT_EQ(empty, 0);
+}
+
 TEST_F(ConsoleModeTest, TranslatedCommandIsAnsweredAndMatched) {
     Start({3, 7});
     ASSERT_TRUE(PumpUntil([&] { return Identified(); }));
