@@ -171,9 +171,8 @@ void TComPortProperty::SetLoopInterface(TLoopInterface value) {
             }
         }
         if (FComPort->getWork()) {
-            // Reopen: the port's speed and mode changed.
-            FComPort->setWork(false);
-            FComPort->setWork(true);
+            // The port's speed and mode changed: it runs on with the new settings.
+            FComPort->ReopenPort();
         }
     }
     Changed();

@@ -173,6 +173,10 @@ bool TComVelta::CreateFile() {
     }
     TCommStatus baseline; // line error counters count from the open on
     ClearCommError(baseline);
+    Log(Name() + ": direction " +
+        (FKernelRs485     ? "switched by the driver (kernel RS-485 mode)"
+         : FHasModemLines ? "switched by the program (RTS/DTR)"
+                          : "not switched (no modem lines: the converter switches itself)"));
     return true;
 }
 

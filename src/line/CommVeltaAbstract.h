@@ -81,7 +81,9 @@ public:
     virtual bool ClearCommError(TCommStatus& status) = 0;
 
     // Waits until the bytes written have left the transmitter. The serial port drains
-    // its output (tcdrain); transports without a transmitter return at once.
+    // its output (tcdrain); transports without a transmitter return at once. The release
+    // of the line does not wait for it: many drivers report the drain on their polling
+    // tick, milliseconds late; the session computes the moment from the wire time instead.
     virtual bool DrainOutput() { return true; }
     // True when the medium switches the RS-485 direction itself (kernel RS-485 mode or a
     // converter), so the session skips RTS/DTR handling.

@@ -1,6 +1,7 @@
 #include "line/ConsoleSession.h"
 
 #include "common/DateTime.h"
+#include "line/LineExchange.h"
 #include "line/rssess.h"
 
 #include <algorithm>
@@ -23,6 +24,34 @@ constexpr double TwoMinutes = 2.0 / (24 * 60);
 std::uint8_t RandomCounter() {
     static thread_local std::mt19937 random{std::random_device{}()};
     return static_cast<std::uint8_t>(1 + random() % 254);
+}
+
+// Timeouts of one read of a console packet. Before the packet begins: its first byte within
+// the poll time-out (what is left of it). Once it began: each further byte within the
+// interval time-out (the poll time-out when none is set), a read of n bytes at most n byte
+// times (rounded up to whole milliseconds) plus that interval. A long packet at a low
+// speed then takes as long as it needs, and a packet that stalls ends the read soon.
+TCommTimeouts ReadTimeouts(bool begun, long long firstByteLeftMs, int intervalMs, int pollMs,
+                           long long byteUs) {
+    TCommTimeouts t;
+    t.WriteTotalTimeoutConstant = 1000;
+    if (!begun) {
+        t.ReadTotalTimeoutConstant = static_cast<std::uint32_t>(std::max(firstByteLeftMs, 1LL));
+        return t;
+    }
+    const auto gap = static_cast<std::uint32_t>(std::max(intervalMs > 0 ? intervalMs : pollMs, 1));
+    t.ReadIntervalTimeout = gap;
+    t.ReadTotalTimeoutMultiplier = static_cast<std::uint32_t>(std::max((byteUs + 999) / 1000, 1LL));
+    t.ReadTotalTimeoutConstant = gap;
+    return t;
+}
+
+LineExchange::TExchangeSettings ExchangeSettingsOf(const TRSSessionSettings& s) {
+    LineExchange::TExchangeSettings es;
+    es.SmartPI = s.SmartPI;
+    es.IsOneWriteFile = true; // a console packet goes whole
+    es.TailInUS = s.TailinUS;
+    return es;
 }
 
 std::string Text(const char* format, int a, int b = 0) {
@@ -146,55 +175,68 @@ void TConsoleMode::SetClock(std::uint8_t addr) {
 
 // ---------------------------------------------------------------- link I/O
 
-bool TConsoleMode::Write(const TPacket& packet, std::uint8_t key) {
+bool TConsoleMode::Write(const TPacket& packet, std::uint8_t key, TClock::time_point* listenFrom) {
     const TWire wire = Encode(packet, key);
     if (wire.Size == 0) {
         return false;
     }
+    const LineExchange::TExchangeSettings es = ExchangeSettingsOf(S.GetSettings());
     std::lock_guard send(S.FSendLock);
     if (!S.FCommVelta || S.FCommVelta->IsInvalidHandleValue()) {
         return false;
     }
     // Whatever came late for an earlier packet must not pass for the reply to this one.
     S.FCommVelta->PurgeComm(PURGE_RXABORT | PURGE_RXCLEAR);
-    std::size_t written = 0;
-    const bool ok = S.FCommVelta->WriteFile(wire.Bytes.data(), wire.Size, written) &&
-                    S.FCommVelta->Send() && written == wire.Size;
+    const bool ok = LineExchange::Transmit(*S.FCommVelta, wire.View(), es.IsOneWriteFile, es,
+                                           listenFrom) == LineExchange::EX_OK;
     if (!ok) {
         S.Log(S.Stamp() + ":error port:" + std::to_string(S.getComPort()));
     }
     return ok;
 }
 
-ELinkResult TConsoleMode::Read(int timeoutMs, TPacket& packet, bool& scrambled) {
+ELinkResult TConsoleMode::Read(TClock::time_point listenFrom, TPacket& packet, bool& scrambled) {
+    const TRSSessionSettings s = S.GetSettings();
+    const LineExchange::TExchangeSettings es = ExchangeSettingsOf(s);
     std::lock_guard send(S.FSendLock);
     if (!S.FCommVelta || S.FCommVelta->IsInvalidHandleValue()) {
         return LR_PORT;
     }
+    TPortDC dc;
+    S.FCommVelta->GetCommState(dc);
+    const long long byteUs = LineExchange::WireTimeUs(1, dc);
+    const auto firstByteBy = listenFrom + std::chrono::milliseconds(std::max(s.TimeoutConstant, 1));
+    auto firstByteLeftMs = [&] {
+        const auto left = firstByteBy - TClock::now();
+        return (std::chrono::duration_cast<std::chrono::microseconds>(left).count() + 999) / 1000;
+    };
     FReceiver.Reset();
-    const auto deadline = TClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1));
+    S.FCommVelta->SetCommTimeOuts(
+        ReadTimeouts(false, firstByteLeftMs(), s.IntervalTimeout, s.TimeoutConstant, byteUs));
     if (!S.FCommVelta->Recv()) {
         return LR_PORT;
     }
+    auto done = [&](ELinkResult r) {
+        LineExchange::AfterAnswer(*S.FCommVelta, es);
+        return r;
+    };
     std::array<std::uint8_t, MaxWireBytes> buffer{};
+    bool begun = false;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-        if (left <= 0) {
-            return LR_NO_ANSWER;
+        if (!begun && firstByteLeftMs() <= 0) {
+            return done(LR_NO_ANSWER);
         }
-        TCommTimeouts t;
-        t.ReadTotalTimeoutConstant = static_cast<std::uint32_t>(left);
-        t.WriteTotalTimeoutConstant = 1000;
-        S.FCommVelta->SetCommTimeOuts(t);
+        S.FCommVelta->SetCommTimeOuts(
+            ReadTimeouts(begun, firstByteLeftMs(), s.IntervalTimeout, s.TimeoutConstant, byteUs));
         const std::size_t want = std::min(FReceiver.MinMoreBytes(), buffer.size());
         std::size_t got = 0;
         if (!S.FCommVelta->ReadFile(buffer.data(), want, got)) {
             return LR_PORT;
         }
         if (got == 0) {
-            return LR_NO_ANSWER;
+            return done(LR_NO_ANSWER);
         }
+        begun = true;
         std::size_t pos = 0;
         while (pos < got) {
             std::size_t used = 0;
@@ -204,10 +246,10 @@ ELinkResult TConsoleMode::Read(int timeoutMs, TPacket& packet, bool& scrambled) 
             if (state == TReceiver::RS_DONE) {
                 packet = FReceiver.Packet();
                 scrambled = FReceiver.WasScrambled();
-                return LR_OK;
+                return done(LR_OK);
             }
             if (state == TReceiver::RS_ERROR) {
-                return FReceiver.Error();
+                return done(FReceiver.Error());
             }
         }
     }
@@ -225,12 +267,13 @@ TConsoleMode::EReply TConsoleMode::Poll(std::uint8_t addr, TPacket& packet) {
         std::lock_guard lock(S.FCountersLock);
         ++S.FCounters.StatSes;
     }
-    if (!Write(Marker(addr, counter, PT_POLL), key)) {
+    TClock::time_point listenFrom;
+    if (!Write(Marker(addr, counter, PT_POLL), key, &listenFrom)) {
         return RP_NONE;
     }
     const TRSSessionSettings s = S.GetSettings();
     bool scrambled = false;
-    const ELinkResult r = Read(std::max(s.TimeoutConstant, 1), packet, scrambled);
+    const ELinkResult r = Read(listenFrom, packet, scrambled);
     if (r != LR_OK || packet.Addr != addr) {
         std::lock_guard lock(FLock);
         TAdvPKUData& adv = FAdv[addr];
@@ -642,6 +685,7 @@ std::chrono::milliseconds TConsoleMode::AnswerWait() const {
 void TConsoleMode::SendQueued() {
     const TRSSessionSettings s = S.GetSettings();
     const auto answerWait = AnswerWait();
+    const std::size_t waitingBefore = FWaiting.size();
     std::vector<TPending> later;
     for (std::size_t i = 0; i < FToSend.size(); ++i) {
         TPending& p = FToSend[i];
@@ -674,8 +718,9 @@ void TConsoleMode::SendQueued() {
         TPacket reply;
         bool scrambled = false;
         ELinkResult r = LR_PORT;
-        if (Write(p.Packet, key)) {
-            r = Read(std::max(s.TimeoutConstant, 1), reply, scrambled);
+        TClock::time_point listenFrom;
+        if (Write(p.Packet, key, &listenFrom)) {
+            r = Read(listenFrom, reply, scrambled);
         }
         if (r == LR_OK && reply.Addr == p.Console && (reply.Type & 0x0F) == PT_NO_DATA &&
             reply.Counter == p.Packet.Nums()) {
@@ -697,6 +742,12 @@ void TConsoleMode::SendQueued() {
         }
     }
     FToSend = std::move(later);
+    // A console hands its answers over only when it is polled, after this batch: on a slow
+    // line a long batch would otherwise eat up the wait of the commands sent first.
+    const auto sent = TClock::now();
+    for (std::size_t i = waitingBefore; i < FWaiting.size(); ++i) {
+        FWaiting[i].Deadline = sent + answerWait;
+    }
 }
 
 void TConsoleMode::ExpireWaiting() {

@@ -74,9 +74,14 @@ private:
     };
     enum EReply { RP_NONE, RP_NO_DATA, RP_DATA };
 
-    // Link I/O (worker). Writes a packet and, when `await`, reads one packet back.
-    bool Write(const ConsoleLink::TPacket& packet, std::uint8_t key);
-    ConsoleLink::ELinkResult Read(int timeoutMs, ConsoleLink::TPacket& packet, bool& scrambled);
+    // Link I/O (worker). Write sends a packet the way a line request goes (direction
+    // switching and the release of the line) and tells from when a reply may come; Read
+    // waits for one packet: its first byte within the poll time-out from that moment, then
+    // byte after byte (see ReadTimeouts).
+    bool Write(const ConsoleLink::TPacket& packet, std::uint8_t key,
+               std::chrono::steady_clock::time_point* listenFrom = nullptr);
+    ConsoleLink::ELinkResult Read(std::chrono::steady_clock::time_point listenFrom,
+                                  ConsoleLink::TPacket& packet, bool& scrambled);
     EReply Poll(std::uint8_t addr, ConsoleLink::TPacket& packet);
     void Acknowledge(std::uint8_t addr, std::uint8_t counter);
 

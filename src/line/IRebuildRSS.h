@@ -41,6 +41,8 @@ public:
     virtual bool CheckBusyPort() = 0;
     virtual bool mIsInvalidHandleValue() = 0;
     virtual void ClosePort() = 0;
+    // Reopens the port with the current settings (after its speed or mode changed).
+    virtual void ReopenPort() = 0;
 
     // Line mode, keys, acknowledgement.
     virtual int getLoopInterface() const = 0;

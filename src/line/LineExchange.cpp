@@ -1,7 +1,7 @@
 #include "line/LineExchange.h"
 
-#include <chrono>
-#include <thread>
+#include <cerrno>
+#include <ctime>
 
 namespace LineExchange {
 
@@ -77,6 +77,10 @@ bool Switch(TCommVeltaAbstract& port, ECommFunction a, ECommFunction b) {
     return port.EscapeCommFunction(b) && ok;
 }
 
+bool Switching(const TCommVeltaAbstract& port, const TExchangeSettings& settings) {
+    return !settings.SmartPI && !port.SwitchesDirectionItself();
+}
+
 bool ReadPart(TCommVeltaAbstract& port, TRawAnswer& answer, std::size_t wanted) {
     std::size_t got = 0;
     bool ok = port.ReadFile(answer.Bytes.data() + answer.Size, wanted, got);
@@ -85,6 +89,15 @@ bool ReadPart(TCommVeltaAbstract& port, TRawAnswer& answer, std::size_t wanted) 
 }
 
 } // namespace
+
+void SleepUntil(TClock::time_point deadline) {
+    // steady_clock is CLOCK_MONOTONIC: its time since the epoch is the timer's own value.
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
 
 bool ReadAnswer(TCommVeltaAbstract& port, TRawAnswer& answer) {
     answer.Size = 0;
@@ -97,13 +110,12 @@ bool ReadAnswer(TCommVeltaAbstract& port, TRawAnswer& answer) {
     return true;
 }
 
-EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awaitAnswer,
-                   const TExchangeSettings& settings, TRawAnswer& answer) {
-    answer.Size = 0;
+EExchange Transmit(TCommVeltaAbstract& port, std::span<const std::uint8_t> wire, bool oneWrite,
+                   const TExchangeSettings& settings, TClock::time_point* listenFrom) {
     if (port.IsInvalidHandleValue()) {
         return EX_INVALID;
     }
-    const bool switching = !settings.SmartPI && !port.SwitchesDirectionItself();
+    const bool switching = Switching(port, settings);
     port.ClearLastError();
     if (switching) {
         // Assert the transmitter.
@@ -112,11 +124,11 @@ EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awai
             return EX_LINE;
         }
     }
-    const auto started = std::chrono::steady_clock::now();
-    const std::size_t size = wire.Size();
+    const auto started = TClock::now();
+    const std::size_t size = wire.size();
     std::size_t written = 0;
     bool ok;
-    if (settings.IsOneWriteFile || size < 2) {
+    if (oneWrite || size < 2) {
         ok = port.WriteFile(wire.data(), size, written);
     } else {
         std::size_t tail = 0;
@@ -133,27 +145,44 @@ EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awai
         }
         return EX_WRITE;
     }
-    if (switching) {
-        // Hold the transmitter until the last stop bit has left: the kernel tells when its
-        // buffer is empty, the wire time covers adapters that report that too early.
-        port.DrainOutput();
-        TPortDC dc;
-        port.GetCommState(dc);
-        auto release =
-            started + std::chrono::microseconds(WireTimeUs(size, dc) + settings.TailInUS + 200);
-        std::this_thread::sleep_until(release);
-        if (port.MayEchoOwnFrame()) {
-            port.PurgeComm(PURGE_RXABORT | PURGE_RXCLEAR);
+    TPortDC dc;
+    port.GetCommState(dc);
+    const auto onWire = started + std::chrono::microseconds(WireTimeUs(size, dc));
+    if (!switching) {
+        if (listenFrom != nullptr) {
+            *listenFrom = onWire;
         }
-        Switch(port, CF_CLRRTS, CF_SETDTR);
-    }
-    if (!awaitAnswer) {
         return EX_OK;
     }
-    bool read = port.Recv() && ReadAnswer(port, answer);
-    if (switching && !port.IsInvalidHandleValue()) {
+    // Hold the transmitter until the last stop bit has left, then release at once.
+    const auto release = onWire + std::chrono::microseconds(settings.TailInUS + 200);
+    SleepUntil(release);
+    if (port.MayEchoOwnFrame()) {
+        port.PurgeComm(PURGE_RXABORT | PURGE_RXCLEAR);
+    }
+    Switch(port, CF_CLRRTS, CF_SETDTR);
+    if (listenFrom != nullptr) {
+        *listenFrom = release;
+    }
+    return EX_OK;
+}
+
+void AfterAnswer(TCommVeltaAbstract& port, const TExchangeSettings& settings) {
+    if (Switching(port, settings) && !port.IsInvalidHandleValue()) {
         Switch(port, CF_CLRDTR, CF_SETRTS);
     }
+}
+
+EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awaitAnswer,
+                   const TExchangeSettings& settings, TRawAnswer& answer) {
+    answer.Size = 0;
+    const EExchange sent = Transmit(port, std::span<const std::uint8_t>(wire.data(), wire.Size()),
+                                    settings.IsOneWriteFile, settings);
+    if (sent != EX_OK || !awaitAnswer) {
+        return sent;
+    }
+    const bool read = port.Recv() && ReadAnswer(port, answer);
+    AfterAnswer(port, settings);
     return read ? EX_OK : EX_READ;
 }
 

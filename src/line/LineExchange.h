@@ -7,6 +7,7 @@
 #include "line/CommVeltaAbstract.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -59,13 +60,29 @@ enum EExchange {
     EX_READ,    // the read failed
 };
 
-// Writes one sealed request (checksum included) and, when awaitAnswer, reads the answer.
-// Without SmartPI and without a self-switching transport: clear DTR and set RTS, write,
-// wait until the bytes left the transmitter (drain plus wire time and tail), drop pending
-// input (our own echo, where the medium can echo), clear RTS and set DTR, read, then clear DTR and
-// set RTS again.
+using TClock = std::chrono::steady_clock;
+
+// Writes one frame or console packet and releases the line. Without SmartPI and without a
+// self-switching transport: clear DTR and set RTS, write, and at the moment the bytes have
+// left the transmitter by their count (write start + wire time + tail + 200 us; the
+// driver's own report of a drained output comes on its polling tick, milliseconds late)
+// drop pending input (our own echo, where the medium can echo), clear RTS and set DTR.
+// `listenFrom` receives the moment the answer may begin: the release, or without a
+// release step the computed end of the bytes on the wire.
+EExchange Transmit(TCommVeltaAbstract& port, std::span<const std::uint8_t> wire, bool oneWrite,
+                   const TExchangeSettings& settings, TClock::time_point* listenFrom = nullptr);
+// After an answer was read: clear DTR and set RTS again (no-op for a self-switching line).
+void AfterAnswer(TCommVeltaAbstract& port, const TExchangeSettings& settings);
+
+// Writes one sealed request (checksum included) the way Transmit does, split into the
+// frame and its checksum unless IsOneWriteFile, and, when awaitAnswer, reads the answer,
+// then AfterAnswer.
 EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awaitAnswer,
                    const TExchangeSettings& settings, TRawAnswer& answer);
+
+// Sleeps until `deadline` with an absolute timer on the monotonic clock: it wakes on time
+// however the sleep is interrupted or the thread is scheduled in between.
+void SleepUntil(TClock::time_point deadline);
 
 // Reads an answer in two parts: 6 bytes, then L - 5 more when 6 arrived and L > 5.
 bool ReadAnswer(TCommVeltaAbstract& port, TRawAnswer& answer);

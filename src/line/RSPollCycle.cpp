@@ -90,7 +90,6 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
         return result;
     }
     TAnswerCheck check = CheckAnswer(received, sealed.Info);
-    result.CodeRejected = check.Result == AC_CODE;
     if (check.Result != AC_OK) {
         if (s.LogCommand) {
             const std::string text = RejectionText(check, Stamp());
@@ -107,11 +106,12 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
                                            s.tmCONFIRMATION, s.StartTimeOut);
     if (after.SendReceipt) {
         Pause(after.PauseMs);
+        // The receipt is the fixed frame a, 6, 0, 3, 0, 1 in clear, whatever key the device
+        // holds: it is not one of the requests that are scrambled.
         TStringBytes receipt = ReceiptRequest(addr);
         TSealedRequest sealedReceipt;
         {
             std::lock_guard lock(PostCritSect);
-            CryptString(receipt, FKeys, FCodeSession.load(), RandomKeyByte());
             sealedReceipt = SealRequest(receipt, FKeys);
         }
         if (s.LogCommand) {
@@ -174,7 +174,9 @@ void TRSSession::PollAddress(std::uint8_t addr) {
         ++FCounters.StatSes;
     }
     const TExchangeResult r = Exchange(PollRequest(addr), false, 0, false, RandomKeyByte());
-    if (r.Answer.Size() < MinAnswerSize && !r.CodeRejected) {
+    // An answer that failed the checks (an answer code the poll does not allow included)
+    // is a missed answer; only an accepted answer with another code tells of a false device.
+    if (r.Answer.Size() < MinAnswerSize) {
         if (!WorkOn() && !r.PortFailed) {
             return; // the work was switched off during the wait: not a miss
         }
@@ -196,7 +198,7 @@ void TRSSession::PollAddress(std::uint8_t addr) {
         return;
     }
     StatLastWasBad = false;
-    const int code = r.CodeRejected ? -1 : AnswerCode(r.Answer);
+    const int code = AnswerCode(r.Answer);
     bool wasLost;
     bool wasFalse;
     {
@@ -207,7 +209,7 @@ void TRSSession::PollAddress(std::uint8_t addr) {
         wasLost = FTable.IsLost(addr);
         wasFalse = FTable.Devices[addr] == DEV_SILENT;
     }
-    if (r.CodeRejected || !NormalPollAnswer(code)) {
+    if (!NormalPollAnswer(code)) {
         // A false device already reported stays so; it is not identified again on every
         // poll, which would report it found and false by turns.
         if (!(wasLost && wasFalse)) {

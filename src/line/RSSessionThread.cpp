@@ -57,6 +57,14 @@ void TRSSession::ThreadMain() {
                 ClosePortFile();
                 Log("1))))))");
             }
+            if (FReopenRequest.exchange(false)) {
+                // A failed open leaves the port unusable: the reopen loop below takes over.
+                std::lock_guard send(FSendLock);
+                ClosePortFile();
+                if (fWork.load()) {
+                    InitPort();
+                }
+            }
             if (!fWork.load()) {
                 WaitForWork();
                 continue;

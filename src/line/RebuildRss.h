@@ -42,6 +42,7 @@ public:
     bool CheckBusyPort() override { return TRSSession::CheckBusyPort(); }
     bool mIsInvalidHandleValue() override { return !IsPortOpen(); }
     void ClosePort() override { SetWork(false); }
+    void ReopenPort() override { TRSSession::ReopenPort(); }
     int getLoopInterface() const override { return GetLoopInterface(); }
     void setLoopInterface(int value) override { SetLoopInterface(value); }
     bool getCodeSession() const override { return GetCodeSession(); }

@@ -103,6 +103,16 @@ void TRSSession::SetWork(bool value) {
     Wake();
 }
 
+void TRSSession::ReopenPort() {
+    if (!FThread.joinable()) {
+        std::lock_guard send(FSendLock);
+        ClosePortFile();
+        return;
+    }
+    FReopenRequest = true;
+    Wake();
+}
+
 void TRSSession::Wake() {
     { std::lock_guard lock(FWakeMutex); }
     FWakeCv.notify_all();

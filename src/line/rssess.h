@@ -144,6 +144,10 @@ public:
     // On: opens the port and starts the worker; stays off when the port cannot be opened.
     void SetWork(bool value);
     bool GetWork() const { return fWork.load(); }
+    // Closes the port and opens it again with the settings now in force (speed, stop bits)
+    // at the worker's next step. A port whose work is off is only closed: starting the work
+    // opens it afresh.
+    void ReopenPort();
     // Port number 1..255 (others give 1): stops, closes, switches and restores the work.
     void SetComPort(int value);
     int GetMainComPort() const { return fComPort.load(); }
@@ -329,8 +333,6 @@ private:
         TStringBytes Answer;
         bool PortFailed = false;
         bool IsEvent = false;
-        // A well-formed answer from the right address with a code the request does not allow.
-        bool CodeRejected = false;
     };
     TExchangeResult Exchange(TStringBytes request, bool forced, int waitMs, bool noConfirmation,
                              std::uint8_t keyByte);
@@ -374,6 +376,7 @@ private:
     std::atomic<bool> FPortOpen{false};
     std::atomic<bool> FFirstPass{true};
     std::atomic<bool> FClosePortRequest{false};
+    std::atomic<bool> FReopenRequest{false};
     std::atomic<int> FPortBaud{9600};
     bool NotReloadParams = false;
 

@@ -22,10 +22,11 @@ std::string TSimCounters::ToText() const {
     }
     std::snprintf(line, sizeof line,
                   "answers %llu (dropped %llu, silenced %llu, bad crc %llu, wrong address %llu, "
-                  "unexpected code %llu)\n",
+                  "unexpected code %llu, error reply %llu)\n",
                   (unsigned long long)FAnswers, (unsigned long long)FDropped,
                   (unsigned long long)FSilenced, (unsigned long long)FCorruptedCrc,
-                  (unsigned long long)FWrongAddress, (unsigned long long)FUnexpectedCode);
+                  (unsigned long long)FWrongAddress, (unsigned long long)FUnexpectedCode,
+                  (unsigned long long)FErrorReplies);
     out += line;
     std::snprintf(line, sizeof line, "events offered %llu, confirmed %llu\n",
                   (unsigned long long)FEventsOffered, (unsigned long long)FEventsConfirmed);
@@ -51,6 +52,7 @@ std::string TSimCounters::ToJson() const {
     j["toNoDevice"] = FToNoDevice;
     j["undecodable"] = FUndecodable;
     j["scrambled"] = FScrambled;
+    j["scrambledReceipts"] = FScrambledReceipts;
     nlohmann::ordered_json byCommand = nlohmann::ordered_json::object();
     for (std::size_t c = 0; c < FByCommand.size(); ++c)
         if (FByCommand[c] != 0)
@@ -67,6 +69,7 @@ std::string TSimCounters::ToJson() const {
     j["corruptedCrc"] = FCorruptedCrc;
     j["wrongAddress"] = FWrongAddress;
     j["unexpectedCode"] = FUnexpectedCode;
+    j["errorReplies"] = FErrorReplies;
     j["eventsOffered"] = FEventsOffered;
     j["eventsConfirmed"] = FEventsConfirmed;
     j["datagrams"] = FDatagrams;

@@ -16,6 +16,7 @@ struct TSimCounters {
     std::uint64_t FToNoDevice = 0;  // addressed to no device, or to one that is away
     std::uint64_t FUndecodable = 0; // scrambled for a device that holds no key
     std::uint64_t FScrambled = 0;   // requests with a scrambled body the device could read
+    std::uint64_t FScrambledReceipts = 0;        // receipts (command 3) sent scrambled
     std::array<std::uint64_t, 256> FByCommand{}; // command code in clear
     std::array<std::uint64_t, 128> FByAddress{};
     std::uint64_t FAnswers = 0; // answer frames put on the line (spoiled ones included)
@@ -24,6 +25,7 @@ struct TSimCounters {
     std::uint64_t FCorruptedCrc = 0;
     std::uint64_t FWrongAddress = 0;
     std::uint64_t FUnexpectedCode = 0;
+    std::uint64_t FErrorReplies = 0;
     std::uint64_t FEventsOffered = 0;    // distinct events sent in poll answers
     std::uint64_t FEventsConfirmed = 0;  // events removed by a receipt
     std::uint64_t FDatagrams = 0;        // UDP datagrams received

@@ -25,6 +25,8 @@ ESimFault TSimFaultPlan::Decide(double nowSec, const TSimFaultShares* own) {
         return SF_DROP;
     if (Roll(s.FUnexpectedCode))
         return SF_UNEXPECTED_CODE;
+    if (Roll(s.FErrorReply))
+        return SF_ERROR_REPLY;
     if (Roll(s.FWrongAddress))
         return SF_WRONG_ADDRESS;
     if (Roll(s.FCorruptCrc))

@@ -13,12 +13,15 @@ enum ESimFault {
     SF_SILENT,          // the line is quiet for a while
     SF_DROP,            // the answer is lost
     SF_UNEXPECTED_CODE, // the device answers with a code the request does not allow
+    SF_ERROR_REPLY,     // the device refuses the request with the error reply (code 10)
     SF_WRONG_ADDRESS,   // another address answers
     SF_CORRUPT_CRC,     // the checksum is spoiled on the way
 };
 
-// Answer code no request of the command table expects and that is not the error reply.
+// Answer code that is not the error reply and that no checked row of the command table
+// allows: a poll or a type query rejects it, a command whose answer is not checked takes it.
 constexpr std::uint8_t SimUnexpectedAnswerCode = 0x7E;
+constexpr std::uint8_t SimErrorReplyCode = 10;
 
 class TSimFaultPlan {
 public:

@@ -32,7 +32,11 @@ Faults (shares are probabilities 0..1 per answer):
   --drop SHARE            lose answers
   --corrupt-crc SHARE     spoil the checksum of answers
   --wrong-address SHARE   answer from the next address
-  --unexpected-code SHARE answer with code 126, which no request expects
+  --unexpected-code SHARE answer with code 126: the poll and every command whose answer
+                          code is checked reject it (the master counts a missed answer);
+                          commands whose answers are not checked take it
+  --error-reply SHARE     refuse with the error reply (code 10), which every request
+                          accepts; to a poll it marks the device as false
   --silent FROM:FOR       the whole line is quiet FOR seconds starting FROM seconds
                           after the start (may be given several times)
   --seed N                random seed of the fault shares (default: the scenario's)
@@ -46,10 +50,16 @@ Counters:
 Scenario format (JSON; unknown keys are errors):
 {
   "name": "text",
-  "line":   { "baud": 9600, "turnaroundMs": 2, "wireTime": true },
+  "line":   { "baud": 9600, "turnaroundMs": 2, "wireTime": true, "strictBaud": false,
+              "echo": false },
+            (strictBaud: bytes from a master whose port is set to another speed than
+             "baud" are noise, as on a real line; a pseudo-terminal passes them anyway.
+             echo: the master hears its own requests, each as its last byte leaves the
+             wire, as on a two-wire line whose converter keeps its receiver on)
   "udp":    { "host": "127.0.0.2", "port": 4001, "ack": false },
   "seed": 1,
-  "faults": { "drop": 0, "corruptCrc": 0, "wrongAddress": 0, "unexpectedCode": 0 },
+  "faults": { "drop": 0, "corruptCrc": 0, "wrongAddress": 0, "unexpectedCode": 0,
+              "errorReply": 0 },
   "silent": [ { "from": 30, "for": 5 } ],
   "devices": [ {
     "address": 1..127, "type": 0..255, "version": 110   (hundredths: 110 = 1.10),

@@ -85,6 +85,8 @@ std::optional<std::vector<std::uint8_t>> TSimLine::HandleFrame(std::span<const s
         FPollRate.Add(now.FSinceStart);
     if (request.Mask != 0)
         ++FCounters.FScrambled;
+    if (request.Command == 3 && request.Scrambled)
+        ++FCounters.FScrambledReceipts;
 
     device->Advance(now);
     if (!device->IsPresent(now)) {
@@ -119,6 +121,10 @@ std::optional<std::vector<std::uint8_t>> TSimLine::HandleFrame(std::span<const s
     case SF_UNEXPECTED_CODE:
         ++FCounters.FUnexpectedCode;
         (*payload)[0] = SimUnexpectedAnswerCode;
+        break;
+    case SF_ERROR_REPLY:
+        ++FCounters.FErrorReplies;
+        *payload = {SimErrorReplyCode, 0, 0};
         break;
     case SF_WRONG_ADDRESS:
         ++FCounters.FWrongAddress;

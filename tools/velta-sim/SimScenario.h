@@ -89,6 +89,7 @@ struct TSimFaultShares {
     double FCorruptCrc = 0;
     double FWrongAddress = 0;
     double FUnexpectedCode = 0;
+    double FErrorReply = 0; // the device refuses with the error reply (code 10)
 };
 
 struct TSimDevice {
@@ -112,6 +113,12 @@ struct TSimLineSettings {
     int FBaud = 9600;
     double FTurnaroundMs = 2;
     bool FWireTime = true; // pace answers as a real line at 10 bits per byte
+    // A pseudo-terminal carries bytes whatever speed its ends set; a real line does not:
+    // with this on, bytes from a master whose port runs at another speed are noise.
+    bool FStrictBaud = false;
+    // The master hears its own frames: a two-wire line whose converter keeps its receiver
+    // on while it sends. Each request comes back as its last byte leaves the wire.
+    bool FEcho = false;
 };
 
 struct TSimUdpSettings {

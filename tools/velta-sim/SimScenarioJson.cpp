@@ -92,7 +92,7 @@ std::vector<TSimWindow> Windows(const json& value, const std::string& where) {
 }
 
 TSimFaultShares Faults(const json& value, const std::string& where) {
-    CheckKeys(value, where, {"drop", "corruptCrc", "wrongAddress", "unexpectedCode"});
+    CheckKeys(value, where, {"drop", "corruptCrc", "wrongAddress", "unexpectedCode", "errorReply"});
     TSimFaultShares f;
     if (value.contains("drop"))
         f.FDrop = Number(value["drop"], where + ".drop", 0, 1);
@@ -102,6 +102,8 @@ TSimFaultShares Faults(const json& value, const std::string& where) {
         f.FWrongAddress = Number(value["wrongAddress"], where + ".wrongAddress", 0, 1);
     if (value.contains("unexpectedCode"))
         f.FUnexpectedCode = Number(value["unexpectedCode"], where + ".unexpectedCode", 0, 1);
+    if (value.contains("errorReply"))
+        f.FErrorReply = Number(value["errorReply"], where + ".errorReply", 0, 1);
     return f;
 }
 
@@ -403,13 +405,17 @@ TSimScenario ParseSimScenario(const std::string& jsonText) {
         s.FName = Text(doc["name"], "name");
     if (doc.contains("line")) {
         const json& line = doc["line"];
-        CheckKeys(line, "line", {"baud", "turnaroundMs", "wireTime"});
+        CheckKeys(line, "line", {"baud", "turnaroundMs", "wireTime", "strictBaud", "echo"});
         if (line.contains("baud"))
             s.FLine.FBaud = static_cast<int>(Int(line["baud"], "line.baud", 300, 4000000));
         if (line.contains("turnaroundMs"))
             s.FLine.FTurnaroundMs = Number(line["turnaroundMs"], "line.turnaroundMs", 0, 10000);
         if (line.contains("wireTime"))
             s.FLine.FWireTime = Bool(line["wireTime"], "line.wireTime");
+        if (line.contains("strictBaud"))
+            s.FLine.FStrictBaud = Bool(line["strictBaud"], "line.strictBaud");
+        if (line.contains("echo"))
+            s.FLine.FEcho = Bool(line["echo"], "line.echo");
     }
     if (doc.contains("udp")) {
         const json& udp = doc["udp"];

@@ -14,13 +14,18 @@ TSimWireTime::TClock::duration TSimWireTime::Turnaround() const {
         std::chrono::duration<double, std::milli>(std::max(0.0, FSettings.FTurnaroundMs)));
 }
 
+TSimWireTime::TClock::time_point TSimWireTime::RequestEnd(TClock::time_point requestFirstByte,
+                                                          TClock::time_point requestLastByte,
+                                                          std::size_t requestBytes) const {
+    return std::max(requestLastByte, requestFirstByte + BytesTime(requestBytes));
+}
+
 TSimWireTime::TClock::time_point TSimWireTime::AnswerDue(TClock::time_point requestFirstByte,
                                                          TClock::time_point requestLastByte,
                                                          std::size_t requestBytes,
                                                          std::size_t answerBytes) const {
-    TClock::time_point requestEnd =
-        std::max(requestLastByte, requestFirstByte + BytesTime(requestBytes));
-    return requestEnd + Turnaround() + BytesTime(answerBytes);
+    return RequestEnd(requestFirstByte, requestLastByte, requestBytes) + Turnaround() +
+           BytesTime(answerBytes);
 }
 
 TSimWireTime::TClock::duration TSimWireTime::FrameGap() const {

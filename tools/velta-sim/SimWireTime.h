@@ -17,6 +17,10 @@ public:
 
     TClock::duration BytesTime(std::size_t bytes) const;
     TClock::duration Turnaround() const;
+    // When the request's last byte has left the wire.
+    TClock::time_point RequestEnd(TClock::time_point requestFirstByte,
+                                  TClock::time_point requestLastByte,
+                                  std::size_t requestBytes) const;
     // When the answer's last byte is on the master's side.
     TClock::time_point AnswerDue(TClock::time_point requestFirstByte,
                                  TClock::time_point requestLastByte, std::size_t requestBytes,

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 using TClock = std::chrono::steady_clock;
@@ -22,6 +23,22 @@ struct TVeltaSim::TPorts {
 };
 
 namespace {
+
+int BaudOf(speed_t code) {
+    struct TRate {
+        speed_t Code;
+        int Rate;
+    };
+    static constexpr TRate Rates[] = {
+        {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
+        {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+        {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+    };
+    for (const TRate& r : Rates)
+        if (r.Code == code)
+            return r.Rate;
+    return 0;
+}
 
 int MillisecondsUntil(TClock::time_point due) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - TClock::now()).count();
@@ -87,6 +104,19 @@ std::string TVeltaSim::UdpHost() const {
 }
 int TVeltaSim::UdpPort() const {
     return FPorts->FUdp.Port();
+}
+
+int TVeltaSim::MasterBaud() const {
+    if (FOptions.FTransport != ST_PTY)
+        return FScenario.FLine.FBaud;
+    termios t{};
+    if (FPorts->FPty.MasterFd() < 0 || tcgetattr(FPorts->FPty.MasterFd(), &t) != 0)
+        return 0;
+    return BaudOf(cfgetospeed(&t));
+}
+
+bool TVeltaSim::HearsMaster() const {
+    return !FScenario.FLine.FStrictBaud || MasterBaud() == FScenario.FLine.FBaud;
 }
 
 std::string TVeltaSim::Endpoint() const {
@@ -159,6 +189,12 @@ void TVeltaSim::ServePty() {
     TSimFramer framer(wire.FrameGap());
     // Answers one request; false when stopping.
     auto respond = [&](const TSimFramedRequest& frame) {
+        if (FScenario.FLine.FEcho) {
+            // Our own receiver hears the request as it passes; the master has to drop it.
+            if (!WaitUntil(wire.RequestEnd(frame.FFirstByte, frame.FLastByte, frame.FBytes.size())))
+                return false;
+            WriteToPty(fd, frame.FBytes);
+        }
         auto answer = FLine->HandleFrame(frame.FBytes);
         if (!answer)
             return true;
@@ -184,6 +220,10 @@ void TVeltaSim::ServePty() {
                 if (n <= 0)
                     break;
                 FLine->CountBytesIn(static_cast<std::size_t>(n));
+                if (!HearsMaster()) {
+                    FLine->CountBadFrame();
+                    continue;
+                }
                 for (const auto& frame :
                      framer.Push(std::span(buffer, static_cast<std::size_t>(n)), TClock::now()))
                     if (!respond(frame))
@@ -201,9 +241,36 @@ void TVeltaSim::ServePty() {
     }
 }
 
-// Console mode: the link is a stream; every packet read may produce a reply at once.
+std::size_t TVeltaSim::WriteAtWireTime(int fd, const std::vector<std::uint8_t>& bytes,
+                                       TClock::time_point start, const TSimWireTime& wire) {
+    if (wire.BytesTime(1) == TClock::duration::zero())
+        return WriteToPty(fd, bytes);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        if (!WaitUntil(start + wire.BytesTime(written + 1)))
+            break;
+        // Every byte whose time has come goes in one write.
+        std::size_t due = written + 1;
+        const auto now = TClock::now();
+        while (due < bytes.size() && start + wire.BytesTime(due + 1) <= now)
+            ++due;
+        const std::vector<std::uint8_t> part(bytes.begin() + static_cast<long>(written),
+                                             bytes.begin() + static_cast<long>(due));
+        const std::size_t n = WriteToPty(fd, part);
+        written += n;
+        if (n < part.size())
+            break;
+    }
+    return written;
+}
+
+// Console mode: the link is a stream; a packet read may produce a reply, which starts after
+// the packet has passed on the wire and the console's turnaround, and comes at wire speed.
 void TVeltaSim::ServeConsolePty() {
     const int fd = FPorts->FPty.MasterFd();
+    TSimWireTime wire(FScenario.FLine);
+    const bool paced = FScenario.FLine.FWireTime;
+    TClock::time_point heardUntil{}; // when the bytes heard so far have passed on the wire
     std::uint8_t buffer[512];
     while (!FStop) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
@@ -217,12 +284,28 @@ void TVeltaSim::ServeConsolePty() {
                 WaitUntil(TClock::now() + std::chrono::milliseconds(20));
             continue;
         }
+        const auto arrived = TClock::now();
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0)
             continue;
         FLine->CountBytesIn(static_cast<std::size_t>(n));
+        if (!HearsMaster()) {
+            FLine->CountBadFrame();
+            continue;
+        }
+        heardUntil = std::max(heardUntil, arrived) + wire.BytesTime(static_cast<std::size_t>(n));
         auto reply = FConsoleLine->HandleBytes(std::span(buffer, static_cast<std::size_t>(n)));
-        FLine->CountBytesOut(WriteToPty(fd, reply));
+        if (reply.empty())
+            continue;
+        if (!paced) {
+            FLine->CountBytesOut(WriteToPty(fd, reply));
+            continue;
+        }
+        const auto start = heardUntil + wire.Turnaround();
+        FLine->CountBytesOut(WriteAtWireTime(fd, reply, start, wire));
+        heardUntil = start + wire.BytesTime(reply.size());
+        if (FStop)
+            return;
     }
 }
 

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+class TSimWireTime;
+
 enum ESimTransport { ST_PTY, ST_UDP };
 
 struct TSimServeOptions {
@@ -56,6 +58,9 @@ public:
     int UdpPort() const;
     // Slave path, or host:port.
     std::string Endpoint() const;
+    // The speed the master's port is set to (pseudo-terminal); 0 when not known. On UDP
+    // the converter's line speed, the scenario's.
+    int MasterBaud() const;
 
     TSimCounters Counters() const { return FLine->Counters(); }
     void ResetCounters() { FLine->ResetCounters(); }
@@ -78,6 +83,13 @@ private:
     void ServePty();
     void ServeConsolePty();
     std::size_t WriteToPty(int fd, const std::vector<std::uint8_t>& bytes);
+    // Writes the bytes as they come off a line: the first one whole after `start`, then one
+    // byte time apart (at once without wire time). The number written; stops when asked.
+    std::size_t WriteAtWireTime(int fd, const std::vector<std::uint8_t>& bytes,
+                                std::chrono::steady_clock::time_point start,
+                                const TSimWireTime& wire);
+    // False when the line is strict about its speed and the master's port runs at another.
+    bool HearsMaster() const;
     void ServeUdp();
     // Sleeps until `due` unless asked to stop; false when stopping.
     bool WaitUntil(std::chrono::steady_clock::time_point due);

@@ -26,7 +26,7 @@ struct TArgs {
     std::optional<int> FBaud;
     std::optional<double> FTurnaround;
     bool FNoWireTime = false;
-    std::optional<double> FDrop, FCrc, FWrongAddress, FUnexpected;
+    std::optional<double> FDrop, FCrc, FWrongAddress, FUnexpected, FErrorReply;
     std::vector<TSimWindow> FSilent;
     std::optional<std::uint32_t> FSeed;
     double FStatsEvery = 0;
@@ -110,6 +110,8 @@ TArgs Parse(int argc, char** argv) {
             a.FWrongAddress = Share(o, value());
         } else if (o == "--unexpected-code") {
             a.FUnexpected = Share(o, value());
+        } else if (o == "--error-reply") {
+            a.FErrorReply = Share(o, value());
         } else if (o == "--silent") {
             std::string v = value();
             auto colon = v.find(':');
@@ -203,6 +205,8 @@ int main(int argc, char** argv) {
         scenario.FFaults.FWrongAddress = *args.FWrongAddress;
     if (args.FUnexpected)
         scenario.FFaults.FUnexpectedCode = *args.FUnexpected;
+    if (args.FErrorReply)
+        scenario.FFaults.FErrorReply = *args.FErrorReply;
     scenario.FSilent.insert(scenario.FSilent.end(), args.FSilent.begin(), args.FSilent.end());
     if (args.FSeed)
         scenario.FSeed = *args.FSeed;

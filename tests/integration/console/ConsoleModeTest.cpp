@@ -112,13 +112,14 @@ protected:
         sim.Stop();
     }
 
-    void Start(std::initializer_list<int> consoles) {
+    void Start(std::initializer_list<int> consoles, int timeoutConstant = 60) {
         std::string error;
         ASSERT_TRUE(sim.Start(&error)) << error;
         TRegistryStore::Default().WriteString(
             "SOFTWARE\\KORDO\\VELTA\\RS\\PORT" + std::to_string(Port), "DEVICE", sim.SlavePath());
         TRSSessionSettings s = session.GetSettings();
-        s.TimeoutConstant = 60; // generous for a loaded machine; the link answers at once
+        // Counted from the end of our packet on the wire to the first byte of the reply.
+        s.TimeoutConstant = timeoutConstant;
         s.CmdTimeoutConstant = 200;
         s.SecIsSilence = 0;
         session.SetSettings(s);
@@ -168,6 +169,48 @@ TEST_F(ConsoleModeTest, ConsolesFoundIdentifiedWithTheirDevicesAndKeyed) {
     const TTpPKU pku = session.Console().GetPKU(3);
     EXPECT_TRUE(pku.hooking[1].Identified());
     EXPECT_EQ(pku.hooking[1].Present, 1);
+}
+
+// At 9600 baud the list of hooked devices (43 bytes) and an event with a long body take
+// far longer on the wire than the poll time-out of 30 ms: the time-out only waits for the
+// reply to begin, the rest follows byte after byte.
+TEST_F(ConsoleModeTest, LongPacketsAt9600BaudArriveWithinTheDefaultTimeout) {
+    ASSERT_EQ(sim.Scenario().FLine.FBaud, 9600);
+    ASSERT_TRUE(sim.Scenario().FLine.FWireTime);
+    Start({3}, 30);
+    ASSERT_TRUE(PumpUntil([&] { return rec.HookedDevice(3, 1) && rec.HookedDevice(3, 12); }));
+    std::vector<std::uint8_t> data(40);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i + 1);
+    }
+    sim.Consoles().InjectEvent(3, 2, 1, 90, data);
+    ASSERT_TRUE(PumpUntil([&] { return rec.Event(3, 90) != nullptr; }));
+    const auto* e = rec.Event(3, 90);
+    ASSERT_EQ(e->DataBody.Data.Size(), data.size());
+    EXPECT_EQ(e->DataBody.Data[1], 1);
+    EXPECT_EQ(e->DataBody.Data[40], 40);
+    // Found once, never lost on the way.
+    EXPECT_EQ(rec.Found.size(), 1u);
+    EXPECT_TRUE(rec.Lost.empty());
+}
+
+// A long batch of device commands at 9600 baud takes seconds to send; the console hands
+// the answers over only when it is polled afterwards, and every command gets its answer.
+TEST_F(ConsoleModeTest, LongBatchOfCommandsAt9600BaudIsAnsweredWhole) {
+    Start({3}, 30);
+    ASSERT_TRUE(PumpUntil([&] { return rec.HookedDevice(3, 1) != nullptr; }));
+    const TCommPackSender to3{3, PK_TRANSLATED};
+    std::vector<std::int32_t> numbers;
+    for (int i = 0; i < 120; ++i) {
+        numbers.push_back(session.CommandRSS(0, TranslatedCommandMessage, TStringBytes{1, 13, 0, 0},
+                                             0, &to3, -1, 0, 0, 1, nullptr));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return rec.Answers.size() == numbers.size(); }, 60s));
+    int empty = 0;
+    for (std::int32_t n : numbers) {
+        empty += rec.Answers[n].Size() <= 9;
+    }
+    EXPECT_EQ(empty, 0);
 }
 
 TEST_F(ConsoleModeTest, TranslatedCommandIsAnsweredAndMatched) {

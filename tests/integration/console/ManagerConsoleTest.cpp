@@ -244,3 +244,47 @@ TEST_F(ManagerConsoleFixture, SwitchingModesClearsTheConsolesAndMarksLineDevices
 }
 
 } // namespace
+
+namespace {
+
+// The consoles' line runs at 19200 and hears nothing at another speed; the port starts in
+// direct mode (9600) and is switched to console mode while it runs.
+TEST(ManagerConsole, SwitchingAnActivePortToConsoleModeReopensItAtTheConsoleSpeed) {
+    TSimScenario scenario = OneConsoleWithOneDevice();
+    scenario.FLine.FBaud = 19200;
+    scenario.FLine.FStrictBaud = true;
+    TVeltaSim sim(scenario);
+    ASSERT_TRUE(sim.Start());
+    const std::string key = "SOFTWARE\\KORDO\\VELTA\\RS\\PORT1";
+    TRegistryStore& reg = TRegistryStore::Default();
+    // The process keeps the registry store the first test chose; this port's values are set
+    // here and taken back at the end.
+    ASSERT_TRUE(reg.WriteString(key, "DEVICE", sim.SlavePath()));
+    ASSERT_TRUE(reg.WriteString(key, "LOOPINTERFACE", "STANDART"));
+    ASSERT_TRUE(reg.WriteInteger(key, "PortBaud", 19200));
+    ASSERT_TRUE(reg.WriteInteger(key, "TimeoutConstant", 40));
+
+    TMRSS mrss;
+    int consolesFound = 0;
+    mrss.OnMNewDevice = [&](IRebuildRSS*, std::uint8_t, std::uint8_t addr, std::int32_t,
+                            std::int32_t, std::uint8_t sender, const void*,
+                            TDateTime) { consolesFound += sender == SenderConsole && addr == 0; };
+    TComPortProperty* p = mrss.AddPort(1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Port()->getLoopInterface(), 1);
+    p->SetActive(true);
+    ASSERT_TRUE(p->Port()->getWork());
+    ASSERT_TRUE(PumpUntil([&] { return sim.MasterBaud() == 9600; }));
+
+    p->SetLoopInterface(loopPKU);
+    p->SetFastSearch(true);
+    ASSERT_TRUE(PumpUntil([&] { return sim.MasterBaud() == 19200; }, 10s))
+        << "port still at " << sim.MasterBaud();
+    ASSERT_TRUE(PumpUntil([&] { return consolesFound == 1; }, 60s));
+    EXPECT_TRUE(p->Port()->getWork());
+    mrss.DeletePort(1);
+    reg.DeleteValue(key, "PortBaud");
+    reg.DeleteValue(key, "LOOPINTERFACE");
+}
+
+} // namespace

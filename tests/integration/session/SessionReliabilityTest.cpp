@@ -40,6 +40,29 @@ TEST_F(SessionSim, FindsDevicesWithTypesVersionsAndKeys) {
     ASSERT_TRUE(PumpUntil([&] { return sim->Counters().FScrambled > 10; }));
 }
 
+// The receipt is the fixed frame a, 6, 0, 3, 0, 1: it goes in clear even while polls and
+// commands to the device are scrambled with its key.
+TEST_F(SessionSim, EventReceiptsGoInClearWhileTheDeviceHoldsAKey) {
+    ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(5, 4)})));
+    ASSERT_NO_FATAL_FAILURE(SearchAll({5}));
+    ASSERT_TRUE(PumpUntil([&] { return session->GetKey(5) != 0; }));
+    sim->ResetCounters();
+    constexpr int Events = 6;
+    for (int i = 1; i <= Events; ++i) {
+        TSimEvent ev;
+        ev.FAnswerCode = i % 2 ? 4 : 12;
+        ev.FCode = 5;
+        ev.FZone = static_cast<std::uint8_t>(i);
+        sim->Line().InjectEvent(5, ev);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return sim->Counters().FEventsConfirmed >= Events; }));
+    const TSimCounters c = sim->Counters();
+    EXPECT_GT(c.FScrambled, 0u); // the key is in use
+    EXPECT_GE(c.Receipts(), static_cast<std::uint64_t>(Events));
+    EXPECT_EQ(c.FScrambledReceipts, 0u);
+    EXPECT_EQ(session->GetKey(5) & 0xFF, sim->Line().SessionKey(5).value_or(0));
+}
+
 TEST_F(SessionSim, CommandsGetTheirAnswersAndALostDeviceAnEmptyOne) {
     ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(3, 4)})));
     ASSERT_NO_FATAL_FAILURE(SearchAll({3}));
@@ -132,10 +155,12 @@ TEST_F(SessionSim, SilentDeviceIsLostAfterTimeAndMissesAndFoundAgainWithANewKey)
     EXPECT_EQ(log.Count(log.Lost, 4), 1);
 }
 
-TEST_F(SessionSim, DeviceAnsweringWithAnUnexpectedCodeIsAFalseDevice) {
+TEST_F(SessionSim, DeviceRefusingPollsWithTheErrorReplyIsAFalseDevice) {
     ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(8, 4), SimDevice(9, 4)})));
     ASSERT_NO_FATAL_FAILURE(SearchAll({8, 9}));
-    sim->Line().ModifyDevice(8, [](TSimDevice& d) { d.FFaults = TSimFaultShares{0, 0, 0, 1.0}; });
+    TSimFaultShares refuses;
+    refuses.FErrorReply = 1.0;
+    sim->Line().ModifyDevice(8, [&](TSimDevice& d) { d.FFaults = refuses; });
     ASSERT_TRUE(PumpUntil([&] { return log.Count(log.False, 8) == 1; }));
     EXPECT_EQ(session->getDevices(8), DEV_SILENT);
     const auto polls = sim->Counters().FByAddress[8];
@@ -145,6 +170,46 @@ TEST_F(SessionSim, DeviceAnsweringWithAnUnexpectedCodeIsAFalseDevice) {
     // Healthy again: found again.
     sim->Line().ModifyDevice(8, [](TSimDevice& d) { d.FFaults.reset(); });
     ASSERT_TRUE(PumpUntil([&] { return log.Count(log.Found, 8) == 2; }));
+}
+
+// An answer whose code the poll does not allow fails the answer check like a spoiled one:
+// the poll missed. With a few per cent of them the devices stay found, keep their keys and
+// clocks, and the reads queued for them are answered.
+TEST_F(SessionSim, UnexpectedAnswerCodeToAPollIsAMissedAnswer) {
+    TSimScenario line = FastLine({SimDevice(8, 4), SimDevice(9, 2)});
+    line.FLine.FBaud = 9600;
+    line.FLine.FWireTime = true;
+    line.FLine.FTurnaroundMs = 2;
+    ASSERT_NO_FATAL_FAILURE(StartLine(line));
+    ASSERT_NO_FATAL_FAILURE(SearchAll({8, 9}));
+    session->setfSearchLostDevices(false);
+    ASSERT_TRUE(PumpUntil([&] { return session->GetKey(8) != 0 && session->GetKey(9) != 0; }));
+    // Each found device had its clock set once.
+    ASSERT_TRUE(PumpUntil([&] { return sim->Counters().FByCommand[41] >= 2; }));
+    const int key8 = session->GetKey(8), key9 = session->GetKey(9);
+    const auto clockSets = sim->Counters().FByCommand[41];
+    TSimFaultShares shares;
+    shares.FUnexpectedCode = 0.03;
+    sim->Line().SetFaults(shares);
+    std::vector<int> reads;
+    for (int i = 0; i < 20; ++i) {
+        const std::uint8_t a = i % 2 ? 8 : 9;
+        reads.push_back(session->mCommandRSS(nullptr, 0, 1027, TStringBytes{a, 6, 0, 13, 0, 0}, 0,
+                                             nullptr, -1, 0, 1, nullptr));
+    }
+    ASSERT_TRUE(
+        PumpUntil([&] { return sim->Counters().FUnexpectedCode >= 8; }, std::chrono::seconds(40)));
+    ASSERT_TRUE(PumpUntil([&] { return log.Answers.size() == reads.size(); }));
+    for (int n : reads) {
+        EXPECT_GE(log.Answers[n].Size(), 6u) << "read " << n;
+    }
+    EXPECT_TRUE(log.False.empty());
+    EXPECT_EQ(log.Count(log.Found, 8), 1);
+    EXPECT_EQ(log.Count(log.Found, 9), 1);
+    EXPECT_TRUE(log.Lost.empty());
+    EXPECT_EQ(session->GetKey(8), key8);
+    EXPECT_EQ(session->GetKey(9), key9);
+    EXPECT_EQ(sim->Counters().FByCommand[41], clockSets);
 }
 
 TEST_F(SessionSim, ClosedPseudoTerminalReopenLoopReportsLostAndRecovers) {

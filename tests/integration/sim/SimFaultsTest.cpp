@@ -25,6 +25,8 @@ TEST(SimFaults, EachFaultIsSeenByTheAnswerCheck) {
         {"crc", {0, 1, 0, 0}, LineFrames::AC_CRC, &TSimCounters::FCorruptedCrc},
         {"address", {0, 0, 1, 0}, LineFrames::AC_ADDRESS, &TSimCounters::FWrongAddress},
         {"code", {0, 0, 0, 1}, LineFrames::AC_CODE, &TSimCounters::FUnexpectedCode},
+        // The error reply passes the check: the master takes it as the device's refusal.
+        {"error reply", {0, 0, 0, 0, 1}, LineFrames::AC_OK, &TSimCounters::FErrorReplies},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,9 +46,10 @@ TEST(SimProgram, HelpDocumentsOptionsAndScenarioFormat) {
     ASSERT_FALSE(Bin().empty());
     TRun r = RunSim("--help");
     EXPECT_EQ(WEXITSTATUS(r.status), 0);
-    for (const char* text : {"--scenario", "--udp", "--drop", "--corrupt-crc", "--wrong-address",
-                             "--unexpected-code", "--silent", "--stats", "Scenario format",
-                             "\"loopTypeVersion\"", "\"stampOffset\"", "\"absent\""})
+    for (const char* text :
+         {"--scenario", "--udp", "--drop", "--corrupt-crc", "--wrong-address", "--unexpected-code",
+          "--error-reply", "--silent", "--stats", "Scenario format", "\"loopTypeVersion\"",
+          "\"stampOffset\"", "\"absent\""})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 
