@@ -7,10 +7,10 @@
 #include "core/DeviceController.h"
 #include "core/DeviceElement.h"
 #include "core/EventLog.h"
-#include "line/ComPortProperty.h"
 #include "line/MRSS.h"
 #include "local/AppLifetime.h"
 #include "local/LineScan.h"
+#include "local/LineSettingsStore.h"
 #include "local/LocalDataSource.h"
 
 #include <QEventLoop>
@@ -52,26 +52,33 @@ std::chrono::milliseconds Milliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
 }
 
-// Points the port's registry values at the run's line. The store keeps its changes in
-// memory for the whole run, so neither the run's device path or converter nor anything the
-// engine writes back reaches the user's registry file, even when the run is killed.
-void PointPortAtRunLine(const TCliOptions& options) {
+// The run's line: the user's values of the port, with the run's device or converter in
+// place of the port's own transport. The store keeps its changes in memory for the whole
+// run, so nothing the engine writes back reaches the user's registry file, even when the
+// run is killed.
+TLineSettingsSource RunLineSettings(const TCliOptions& options) {
     TRegistryStore& reg = TRegistryStore::Default();
     reg.KeepChangesInMemory();
-    const std::string key = PortRegistryKey(options.Port);
-    const std::string converters = key + "\\ETHERNETIP";
-    // The user's own converters of that port are no part of this run.
-    for (const std::string& name : reg.ValueNames(converters)) {
-        reg.DeleteValue(converters, name);
-    }
-    if (!options.UdpHost.empty()) {
-        reg.WriteString(key, "WORKTYPE", "ObmenEthernet");
-        reg.WriteString(converters, "IPETHERNET1",
-                        options.UdpHost + ":" + std::to_string(options.UdpPort));
-    } else {
-        reg.WriteString(key, "WORKTYPE", "ObmenComPort");
-        reg.WriteString(key, "DEVICE", options.SerialPath);
-    }
+    TLineSettingsSource source = RegistryLineSettings(reg);
+    source.Read = [read = source.Read, options](int port) {
+        TLineSettings settings = read(port);
+        if (port != options.Port) {
+            return settings;
+        }
+        TLineTransportSettings& transport = settings.Transport;
+        // The user's own converters of that port are no part of this run.
+        transport.Ethernet.Converters.clear();
+        if (!options.UdpHost.empty()) {
+            transport.WorkType = ObmenEthernet;
+            transport.Ethernet.Converters.push_back(options.UdpHost + ":" +
+                                                    std::to_string(options.UdpPort));
+        } else {
+            transport.WorkType = ObmenComPort;
+            transport.DevicePath = options.SerialPath;
+        }
+        return settings;
+    };
+    return source;
 }
 
 TJson ColorJson(TColor color) {
@@ -233,7 +240,7 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
         std::cerr << "zonari-cli: cannot create a pipe" << std::endl;
         return 1;
     }
-    PointPortAtRunLine(options);
+    TLineSettingsSource runLine = RunLineSettings(options);
     CreateLanguageModule();
     TMRSS manager;
     TAppEnvironment env = ProgramEnvironment();
@@ -252,6 +259,9 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
     }
     TDeviceController& controller = *env.Controller;
     auto* local = dynamic_cast<TLocalDataSource*>(life.LocalDataSource());
+    if (local != nullptr) {
+        local->SetLineSettingsSource(runLine);
+    }
     TCliListener listener(controller, options.Json);
     int exitCode = 0;
     {

@@ -1,21 +1,10 @@
 #include "line/ComPortProperty.h"
 
-#include "common/Registry.h"
 #include "line/RebuildRss.h"
 
 #include <algorithm>
-#include <cctype>
-
-std::string PortRegistryKey(int port) {
-    return "SOFTWARE\\KORDO\\VELTA\\RS\\PORT" + std::to_string(port);
-}
 
 namespace {
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 struct TManagedDefault {
     ETimeConstant Which;
@@ -35,24 +24,6 @@ constexpr TManagedDefault ManagedDefaults[] = {
     {tcPauseFromSession, 0},
 };
 
-// Values written back under the port's key when the property goes away.
-struct TWriteBack {
-    const char* Name;
-    ETimeConstant Which;
-};
-constexpr TWriteBack WriteBackValues[] = {
-    {"CmdIntervalTimeout", tcCmdIntervalTimeout},
-    {"CmdTimeoutConstant", tcCmdTimeoutConstant},
-    {"CmdTimeoutMultiplier", tcCmdTimeoutMultiplier},
-    {"IntervalTimeout", tcIntervalTimeout},
-    {"TimeoutConstant", tcTimeoutConstant},
-    {"TimeoutMultiplier", tcTimeoutMultiplier},
-    {"TailInUs", tcTailInUs},
-    {"StartTimeout", tcStartTimeout},
-    {"ConfirmationTimeOut", tcConfirmationConstant},
-    {"TotalWriteConstant", tcTotalWriteConstant},
-    {"CmdTotalWriteConstant", tcCmdTotalWriteConstant},
-};
 } // namespace
 
 // ---------------------------------------------------------------- timing values
@@ -92,8 +63,8 @@ TComPortProperty::TComPortProperty(IRebuildRSS* port)
     : FComPort(port), FTimePortProperty(std::make_unique<TTimeConstantPortProperty>(port)) {}
 
 TComPortProperty::~TComPortProperty() {
-    if (FComPort != nullptr) {
-        WriteParamToReg();
+    if (FComPort != nullptr && OnWriteBack) {
+        OnWriteBack(FComPort->getComport(), Settings());
     }
 }
 
@@ -143,18 +114,16 @@ void TComPortProperty::SetLoopInterface(TLoopInterface value) {
         return;
     }
     const int before = FComPort->getLoopInterface();
-    const int port = FComPort->getComport();
     FComPort->setStopBits(FComPort->getStopBits());
     if (value == loopStandart) {
         FComPort->setLoopInterface(1);
         FComPort->SetPortBaud(9600);
     } else {
-        TRegistryStore& reg = TRegistryStore::Default();
         FComPort->setLoopInterface(2);
-        FComPort->setStopBits(reg.ReadInteger(PortRegistryKey(port), "StopBits", 0));
+        FComPort->setStopBits(FSettings.StopBits);
         FComPort->setPKUAccess(3);
         FComPort->setNoAcknowledge(FComPort->GetNoAcknowledge());
-        FComPort->SetPortBaud(reg.ReadInteger(PortRegistryKey(port), "PortBaud", 9600));
+        FComPort->SetPortBaud(FSettings.PortBaud);
     }
     FLoopInterface = value;
     if (before != FComPort->getLoopInterface()) {
@@ -195,70 +164,69 @@ TStateSearchDevices TComPortProperty::StateSearchLostDev() const {
                     : stNoneProgressSearchDevices;
 }
 
-void TComPortProperty::LoadParamFromReg() {
+void TComPortProperty::ApplySettings(const TLineSettings& settings) {
+    FSettings = settings;
     if (FComPort == nullptr) {
         return;
     }
-    TRegistryStore& reg = TRegistryStore::Default();
-    const std::string key = PortRegistryKey(FComPort->getComport());
-    reg.CreateKey(key);
-    auto integer = [&](const char* name, int missing) {
-        return reg.ReadInteger(key, name, missing);
-    };
-    auto present = [&](const char* name) { return reg.ValueExists(key, name); };
-
-    const std::string pi = Upper(reg.ReadString(key, "PI", ""));
-    FInterfacePI = pi == "KT50-ПИ"           ? pii7520
-                   : pi == "END_TO_END_KT50" ? piKT50END_TO_END
-                                             : piSTANDARTPI;
-    const std::string loop = Upper(reg.ReadString(key, "LOOPINTERFACE", ""));
-    SetLoopInterface(loop == "PKUINTERFACE1_0" ? loopPKU : loopStandart);
+    const TLineSettings& s = FSettings;
+    FComPort->AsRebuildRSS().SetTransportSettings(s.Transport);
+    FInterfacePI = s.InterfacePI;
+    SetLoopInterface(s.LoopInterface == loopPKU ? loopPKU : loopStandart);
 
     TTimeConstantPortProperty& t = *FTimePortProperty;
-    t.Set(tcCmdIntervalTimeout, integer("CmdIntervalTimeout", 0));
-    const int cmdConst = integer("CmdTimeoutConstant", 600);
-    t.Set(tcCmdTimeoutConstant, cmdConst <= 0 ? 600 : cmdConst);
-    t.Set(tcCmdTimeoutMultiplier, integer("CmdTimeoutMultiplier", 0));
-    t.Set(tcIntervalTimeout, integer("IntervalTimeout", 0));
-    const int pollConst = integer("TimeoutConstant", 30);
-    t.Set(tcTimeoutConstant, pollConst <= 0 ? 30 : pollConst);
-    t.Set(tcTimeoutMultiplier, integer("TimeoutMultiplier", 0));
-    t.Set(tcTailInUs, integer("TailInUs", 400));
-    t.Set(tcStartTimeout, std::max(4, integer("StartTimeout", 4)));
-    FComPort->setNoTime(present("NoTime"));
-    FComPort->setStopBits(integer("StopBits", 0));
-    t.Set(tcConfirmationConstant, integer("ConfirmationTimeOut", 2));
-    t.Set(tcPauseFromSession, integer("PauseFromSession", 5));
-    const int totalWrite = integer("TotalWriteConstant", 1000);
-    t.Set(tcTotalWriteConstant, totalWrite <= 0 ? 100 : totalWrite);
-    const int cmdWrite = integer("CmdTotalWriteConstant", 1000);
-    t.Set(tcCmdTotalWriteConstant, cmdWrite <= 0 ? 1000 : cmdWrite);
-    t.Set(tcPauseTotalCommand, integer("PauseTotalCommand", 0));
-    FComPort->SetPortBaud(integer("PortBaud", 9600));
+    t.Set(tcCmdIntervalTimeout, s.CmdIntervalTimeout);
+    t.Set(tcCmdTimeoutConstant, s.CmdTimeoutConstant <= 0 ? 600 : s.CmdTimeoutConstant);
+    t.Set(tcCmdTimeoutMultiplier, s.CmdTimeoutMultiplier);
+    t.Set(tcIntervalTimeout, s.IntervalTimeout);
+    t.Set(tcTimeoutConstant, s.TimeoutConstant <= 0 ? 30 : s.TimeoutConstant);
+    t.Set(tcTimeoutMultiplier, s.TimeoutMultiplier);
+    t.Set(tcTailInUs, s.TailInUs);
+    t.Set(tcStartTimeout, std::max(4, s.StartTimeout));
+    FComPort->setNoTime(s.NoTime);
+    FComPort->setStopBits(s.StopBits);
+    t.Set(tcConfirmationConstant, s.ConfirmationTimeOut);
+    t.Set(tcPauseFromSession, s.PauseFromSession);
+    t.Set(tcTotalWriteConstant, s.TotalWriteConstant <= 0 ? 100 : s.TotalWriteConstant);
+    t.Set(tcCmdTotalWriteConstant, s.CmdTotalWriteConstant <= 0 ? 1000 : s.CmdTotalWriteConstant);
+    t.Set(tcPauseTotalCommand, s.PauseTotalCommand);
+    FComPort->SetPortBaud(s.PortBaud);
     FComPort->setSpeedRSS(FComPort->getPortBaud());
-    FComPort->setSecIsSilence(integer("SecLostDevice", 0));
-    FComPort->setIsOneWriteFile(integer("IsOneWriteFile", 0) != 0);
-    FComPort->setfSearchLostDevices(integer("SearchLostDevices", 1) != 0);
-    FComPort->setLogCommand(present("LogCommand"));
-    FComPort->setLogLoop(present("LogLoop"));
-    FComPort->setNoTranslateWalk(present("NotTranslateAccess"));
-    FCodeSession = integer("CodeSession", 1) != 0;
+    FComPort->setSecIsSilence(s.SecLostDevice);
+    FComPort->setIsOneWriteFile(s.IsOneWriteFile);
+    FComPort->setfSearchLostDevices(s.SearchLostDevices);
+    FComPort->setLogCommand(s.LogCommand);
+    FComPort->setLogLoop(s.LogLoop);
+    FComPort->setNoTranslateWalk(s.NotTranslateAccess);
+    FCodeSession = s.CodeSession;
     FComPort->setCodeSession(FCodeSession);
-    if (auto v = reg.ReadInteger(key, "OldTimeMin")) {
-        FComPort->setOldTimeMin(std::max(2, *v));
+    if (s.OldTimeMin) {
+        FComPort->setOldTimeMin(std::max(2, *s.OldTimeMin));
     }
 }
 
-void TComPortProperty::WriteParamToReg() {
+TLineSettings TComPortProperty::Settings() const {
+    TLineSettings s = FSettings;
     if (FComPort == nullptr) {
-        return;
+        return s;
     }
-    TRegistryStore& reg = TRegistryStore::Default();
-    const std::string key = PortRegistryKey(FComPort->getComport());
-    for (const auto& v : WriteBackValues) {
-        reg.WriteInteger(key, v.Name, FComPort->getTimeConstant(v.Which));
-    }
-    reg.WriteInteger(key, "SecLostDevice", FComPort->getSecIsSilence());
+    s.InterfacePI = FInterfacePI;
+    s.CodeSession = FCodeSession;
+    s.CmdIntervalTimeout = FComPort->getTimeConstant(tcCmdIntervalTimeout);
+    s.CmdTimeoutConstant = FComPort->getTimeConstant(tcCmdTimeoutConstant);
+    s.CmdTimeoutMultiplier = FComPort->getTimeConstant(tcCmdTimeoutMultiplier);
+    s.IntervalTimeout = FComPort->getTimeConstant(tcIntervalTimeout);
+    s.TimeoutConstant = FComPort->getTimeConstant(tcTimeoutConstant);
+    s.TimeoutMultiplier = FComPort->getTimeConstant(tcTimeoutMultiplier);
+    s.TailInUs = FComPort->getTimeConstant(tcTailInUs);
+    s.StartTimeout = FComPort->getTimeConstant(tcStartTimeout);
+    s.ConfirmationTimeOut = FComPort->getTimeConstant(tcConfirmationConstant);
+    s.PauseFromSession = FComPort->getTimeConstant(tcPauseFromSession);
+    s.TotalWriteConstant = FComPort->getTimeConstant(tcTotalWriteConstant);
+    s.CmdTotalWriteConstant = FComPort->getTimeConstant(tcCmdTotalWriteConstant);
+    s.PauseTotalCommand = FComPort->getTimeConstant(tcPauseTotalCommand);
+    s.SecLostDevice = FComPort->getSecIsSilence();
+    return s;
 }
 
 void TComPortProperty::ClosePort() {
@@ -288,7 +256,8 @@ void TComPortProperty::Changed() {
 TComPortProperty* TCollectComPorts::Add(IRebuildRSS* port) {
     auto property = std::make_unique<TComPortProperty>(port);
     property->SetPropIndex(static_cast<int>(collPorts.size()));
-    property->LoadParamFromReg();
+    // The port runs on the defaults until its owner gives it the user's values.
+    property->ApplySettings(TLineSettings{});
     collPorts.push_back(std::move(property));
     if (FNotifyUpdateEvent) {
         FNotifyUpdateEvent();

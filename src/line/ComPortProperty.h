@@ -1,9 +1,11 @@
 #pragma once
 // Port properties of the multi-port manager: per port the session binding, the work switch,
-// the line mode, the periodic time and key refresh, and the timing values, loaded from the
-// port's registry key and written back when the property goes away.
+// the line mode, the periodic time and key refresh, and the timing values. The owner of the
+// port gives the property its settings as a value and takes back what changed when the
+// property goes away.
 
 #include "line/IRebuildRSS.h"
+#include "line/LineSettings.h"
 #include "line/rssess.h"
 
 #include <functional>
@@ -20,13 +22,8 @@ enum TLoopPriority {
     lpLowestPriority,
     lpLoopStoppedPriority
 };
-enum TInterfacePI { piSTANDARTPI, pii7520, piKT50END_TO_END };
-enum TLoopInterface { loopStandart, loopPKU, loopNone };
 
 using TPortChangeEvent = std::function<void(int port)>;
-
-// Registry key of a port: SOFTWARE\KORDO\VELTA\RS\PORT<n>.
-std::string PortRegistryKey(int port);
 
 class TTimeConstantPortProperty {
 public:
@@ -48,7 +45,7 @@ private:
 class TComPortProperty {
 public:
     explicit TComPortProperty(IRebuildRSS* port);
-    // Writes the timing values back under the port's key (when bound to a session).
+    // Hands the settings in force to OnWriteBack (when bound to a session).
     ~TComPortProperty();
     TComPortProperty(const TComPortProperty&) = delete;
     TComPortProperty& operator=(const TComPortProperty&) = delete;
@@ -76,14 +73,18 @@ public:
     TStateSearchDevices StateSearchLostDev() const;
     TTimeConstantPortProperty& TimePortProperty() { return *FTimePortProperty; }
 
-    // Reads the port's registry values into the session and this property.
-    void LoadParamFromReg();
-    void WriteParamToReg();
+    // Gives the session and this property the port's values and its transport.
+    void ApplySettings(const TLineSettings& settings);
+    // The values given, with those the user may change while the port runs (the timing
+    // values, SecLostDevice) as the session has them now.
+    TLineSettings Settings() const;
     void ClosePort();
     // Counts the timer interval towards the periodic refresh; true when it is due.
     bool CountRecodeTime(int ms);
 
     TPortChangeEvent OnChange;
+    // Takes the settings in force when the property goes away.
+    std::function<void(int port, const TLineSettings&)> OnWriteBack;
     int NowTimeCodeSession = 0; // milliseconds counted towards the refresh
     // Stored, not interpreted by the engine.
     int FProtokolType = 0;
@@ -103,12 +104,13 @@ private:
     bool FCodeSession = true;
     int FMinTimeRecodeSession = 120;
     int FPropIndex = -1;
+    TLineSettings FSettings;
     std::unique_ptr<TTimeConstantPortProperty> FTimePortProperty;
 };
 
 class TCollectComPorts {
 public:
-    // Creates the property, gives it the next index, loads its registry values.
+    // Creates the property with the default settings and gives it the next index.
     TComPortProperty* Add(IRebuildRSS* port);
     void Delete(int index);
     void DeletePort(int portNumber);

@@ -14,8 +14,8 @@ SelectConverterValues(const std::vector<std::pair<std::string, std::string>>& na
     return converters;
 }
 
-TEthernetVelta::TEthernetVelta(int portNumber, TEthernetConfigSource source)
-    : FPortNumber(portNumber), FSource(std::move(source)) {}
+TEthernetVelta::TEthernetVelta(int portNumber, TEthernetConfig config)
+    : FPortNumber(portNumber), FConfig(std::move(config)) {}
 
 bool TEthernetVelta::CreateFile() {
     FECS.SetLog(FLog);
@@ -23,10 +23,9 @@ bool TEthernetVelta::CreateFile() {
     FSendBuf.clear();
     FRecvBuf = TStringBytes();
     FRecvPos = 0;
-    TEthernetConfig config = FSource ? FSource(FPortNumber) : TEthernetConfig{};
-    FLanTimeOut = config.WaitTime.value_or(DefaultWaitTime);
+    FLanTimeOut = FConfig.WaitTime.value_or(DefaultWaitTime);
     FECS.SetWaitTime(FLanTimeOut);
-    for (const std::string& converter : config.Converters) {
+    for (const std::string& converter : FConfig.Converters) {
         FECS.AddStrAddress(converter);
     }
     if (FECS.Converters().empty()) {

@@ -24,13 +24,11 @@ struct TEthernetConfig {
 std::vector<std::string>
 SelectConverterValues(const std::vector<std::pair<std::string, std::string>>& namedValues);
 
-using TEthernetConfigSource = std::function<TEthernetConfig(int portNumber)>;
-
 class TEthernetVelta : public TCommVeltaAbstract {
 public:
     static constexpr int DefaultWaitTime = 500;
 
-    TEthernetVelta(int portNumber, TEthernetConfigSource source);
+    TEthernetVelta(int portNumber, TEthernetConfig config);
 
     TEthernet_COM_Simulator& ECS() { return FECS; }
     int LanTimeOut() const { return FLanTimeOut; }
@@ -40,7 +38,7 @@ public:
     bool Recv() override;
     void ClosePortFileHandle() override { FECS.Close(); }
     bool IsInvalidHandleValue() const override { return !FECS.IsAllSocketOpen(); }
-    // Forgets the converters, reads the configuration again and opens the sockets.
+    // Forgets the converters, takes those of the configuration and opens the sockets.
     bool CreateFile() override;
     bool GetCommState(TPortDC&) override { return true; }
     bool SetCommState(const TPortDC&) override { return true; }
@@ -56,7 +54,7 @@ public:
 
 private:
     int FPortNumber;
-    TEthernetConfigSource FSource;
+    TEthernetConfig FConfig;
     TEthernet_COM_Simulator FECS;
     int FLanTimeOut = DefaultWaitTime;
     std::vector<std::uint8_t> FSendBuf;

@@ -1,45 +1,22 @@
-// The session's port: choosing the transport from the registry, opening it the session's
-// way, and one request-answer through it.
+// The session's port: choosing the transport from the port's transport settings, opening it
+// the session's way, and one request-answer through it.
 
-#include "common/Registry.h"
 #include "line/ComVelta.h"
 #include "line/EthernetVelta.h"
 #include "line/LineExchange.h"
 #include "line/rssess.h"
 
-namespace {
-const std::string RSKey = "SOFTWARE\\KORDO\\VELTA\\RS";
-
-std::string PortKey(int port) {
-    return RSKey + "\\PORT" + std::to_string(port);
-}
-
-TEthernetConfig EthernetConfigFromRegistry(int port) {
-    TRegistryStore& reg = TRegistryStore::Default();
-    TEthernetConfig config;
-    config.WaitTime = reg.ReadInteger(PortKey(port), "ETHWAITTIME");
-    const std::string key = PortKey(port) + "\\ETHERNETIP";
-    std::vector<std::pair<std::string, std::string>> values;
-    for (const auto& name : reg.ValueNames(key)) {
-        values.emplace_back(name, reg.ReadString(key, name, ""));
-    }
-    config.Converters = SelectConverterValues(values);
-    return config;
-}
-
-} // namespace
-
 std::string TRSSession::GetComName() const {
     const int port = getComPort();
-    const auto device = TRegistryStore::Default().ReadString(PortKey(port), "DEVICE");
-    return device && !device->empty() ? *device : TComVelta::DefaultDevicePath(port);
+    // The device path belongs to the main port; the reserve port opens its own device.
+    const std::string path = FReservMode.load() ? "" : GetTransportSettings().DevicePath;
+    return path.empty() ? TComVelta::DefaultDevicePath(port) : path;
 }
 
 TObmenType TRSSession::ChooseWorkType() const {
     // The remote line of the core server is not carried by this engine: such a setting
-    // falls back to the serial port like an unreadable registry does.
-    const auto type = TRegistryStore::Default().ReadString(PortKey(getComPort()), "WORKTYPE");
-    return type && *type == "ObmenEthernet" ? ObmenEthernet : ObmenComPort;
+    // falls back to the serial port.
+    return GetTransportSettings().WorkType == ObmenEthernet ? ObmenEthernet : ObmenComPort;
 }
 
 bool TRSSession::InitPort() {
@@ -51,7 +28,7 @@ bool TRSSession::InitPort() {
     FWorkType = ChooseWorkType();
     const TRSSessionSettings s = GetSettings();
     if (FWorkType == ObmenEthernet) {
-        FCommVelta = std::make_unique<TEthernetVelta>(port, EthernetConfigFromRegistry);
+        FCommVelta = std::make_unique<TEthernetVelta>(port, GetTransportSettings().Ethernet);
         FCommVelta->SetLog([this](const std::string& line) { Log(line); });
         const bool ok = FCommVelta->CreateFile();
         Log(Stamp() + ":открытие порта:" + std::to_string(port) +

@@ -43,9 +43,5 @@ struct TRSSessionSettings {
     int RecountEvWalkDoor = 0;        // rebroadcasts of access events (0 = none)
 };
 
-// Settings the session keeps when the global registry key cannot be opened.
+// Settings a session starts with and keeps when it is given no global settings.
 TRSSessionSettings DefaultSessionSettings();
-
-// Reads the global line settings (SOFTWARE\KORDO\VELTA\RS) over `settings`; false when
-// the key does not exist (settings then stay as they are).
-bool LoadGlobalSessionSettings(TRSSessionSettings& settings);

@@ -202,15 +202,27 @@ void TRSSession::SetSettings(const TRSSessionSettings& settings) {
     FSettings = settings;
 }
 
+void TRSSession::SetGlobalSettings(std::optional<TRSSessionSettings> settings) {
+    std::lock_guard lock(PostCritSect);
+    FGlobalSettings = std::move(settings);
+}
+
 void TRSSession::ReloadParams() {
     if (NotReloadParams) {
         return;
     }
-    TRSSessionSettings settings = GetSettings();
-    if (!LoadGlobalSessionSettings(settings)) {
-        settings = DefaultSessionSettings();
-    }
-    SetSettings(settings);
+    std::lock_guard lock(PostCritSect);
+    FSettings = FGlobalSettings.value_or(DefaultSessionSettings());
+}
+
+TLineTransportSettings TRSSession::GetTransportSettings() const {
+    std::lock_guard lock(PostCritSect);
+    return FTransport;
+}
+
+void TRSSession::SetTransportSettings(const TLineTransportSettings& transport) {
+    std::lock_guard lock(PostCritSect);
+    FTransport = transport;
 }
 
 void TRSSession::SetPortBaud(int baud) {

@@ -10,6 +10,7 @@
 #include "line/DeviceListForReading.h"
 #include "line/DeviceTable.h"
 #include "line/LineFrames.h"
+#include "line/LineSettings.h"
 #include "line/LoopMessage.h"
 #include "line/RSSessionSettings.h"
 #include "line/SessionKeys.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,8 +34,6 @@ struct TTimeoutSettings;
 // The timeout settings the transport layer takes, from the session's settings.
 LineExchange::TTimeoutSettings TimeoutSettingsOf(const struct TRSSessionSettings& s);
 struct TBlockingCall;
-
-enum TObmenType { ObmenComPort = 0, ObmenEthernet = 1, ObmenXMLRPC = 2 };
 
 enum TStateSearchDevices {
     sterrSearchDevice,
@@ -163,7 +163,8 @@ public:
     void Rebuild();
     // Stops the worker for good (also done by the destructor).
     void Stop();
-    // The name of the port's device: the `DEVICE` value of the port's key, else /dev/ttyS<n-1>.
+    // The name of the port's device: the device path of its transport settings, else
+    // /dev/ttyS<n-1>.
     std::string GetComName() const;
     // True when the port exists but cannot be opened now (another program holds it).
     bool CheckBusyPort();
@@ -176,7 +177,13 @@ public:
         std::lock_guard lock(PostCritSect);
         change(FSettings);
     }
-    // Reads the global line settings unless NotReloadParams is set.
+    // How the port reaches its line; taken when the port is next opened.
+    TLineTransportSettings GetTransportSettings() const;
+    void SetTransportSettings(const TLineTransportSettings& transport);
+    // The settings ReloadParams gives a session that no port property manages (nothing:
+    // the defaults).
+    void SetGlobalSettings(std::optional<TRSSessionSettings> settings);
+    // Restores the global settings unless NotReloadParams is set.
     void ReloadParams();
     void setNotReloadParams(bool value) { NotReloadParams = value; }
     bool GetCodeSession() const { return FCodeSession.load(); }
@@ -268,7 +275,7 @@ protected:
                            bool awaitAnswer, std::vector<std::uint8_t>& received);
     // Last system error of the port, for the log.
     virtual int PortError() const;
-    // The transport the registry asks for (WORKTYPE of the port's key).
+    // The transport the transport settings ask for.
     TObmenType ChooseWorkType() const;
     TPortDC PortDC;
     TObmenType FWorkType = ObmenComPort;
@@ -299,6 +306,8 @@ protected:
 
     mutable std::recursive_mutex PostCritSect; // caller queue, schedule, table, settings
     TRSSessionSettings FSettings;
+    std::optional<TRSSessionSettings> FGlobalSettings;
+    TLineTransportSettings FTransport;
     TDeviceTable FTable;
     TSessionKeys FKeys;
 

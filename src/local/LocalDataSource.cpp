@@ -1,6 +1,7 @@
 #include "local/LocalDataSource.h"
 
 #include "common/AssertionFailure.h"
+#include "common/Registry.h"
 #include "core/Device.h"
 #include "descriptions/ElementBuilder.h"
 #include "descriptions/StateParser.h"
@@ -13,7 +14,8 @@
 #include <stdexcept>
 
 TLocalDataSource::TLocalDataSource(std::uint32_t ID, ITreeInterface* parent, TMRSS& manager)
-    : ITreeDevice(ID, parent), FManager(manager) {
+    : ITreeDevice(ID, parent), FManager(manager),
+      FLineSettings(RegistryLineSettings(TRegistryStore::Default())) {
     FAdapterID = static_cast<std::int32_t>(ID);
     FDevices.reserve(1024);
     FCallbacks.reserve(1024);
@@ -73,7 +75,7 @@ bool TLocalDataSource::AddComLine(std::uint32_t portNumber, EProtocolType protoc
     if (LineByPort(portNumber) != nullptr) {
         return false;
     }
-    auto line = std::make_unique<TLocalRSSessionLine>(portNumber, this, FManager);
+    auto line = std::make_unique<TLocalRSSessionLine>(portNumber, this, FManager, FLineSettings);
     if (!line->OpenRS(portNumber, protocol, portBaudRate, allowReadEvent)) {
         return false;
     }
@@ -168,7 +170,7 @@ bool TLocalDataSource::loadLineFromJson(const TJson& lines) {
                 all = false;
                 continue;
             }
-            auto line = std::make_unique<TLocalRSSessionLine>(0, this, FManager);
+            auto line = std::make_unique<TLocalRSSessionLine>(0, this, FManager, FLineSettings);
             if (!line->openFromJson(obj)) {
                 all = false;
                 continue;

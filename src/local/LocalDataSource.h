@@ -7,11 +7,13 @@
 #include "core/TreeDevice.h"
 #include "line/IRebuildRSS.h"
 #include "line/LoopMessage.h"
+#include "local/LineSettingsStore.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 class TMRSS;
 class TLocalRSSessionLine;
@@ -37,6 +39,10 @@ public:
 
     TLocalDataSource(std::uint32_t ID, ITreeInterface* parent, TMRSS& manager);
     ~TLocalDataSource() override;
+
+    // Where the lines opened from now on read their port's settings and write back what
+    // changed; the process-wide registry store unless set.
+    void SetLineSettingsSource(TLineSettingsSource source) { FLineSettings = std::move(source); }
 
     using ITreeDevice::AddEthernetLine;
 
@@ -92,6 +98,7 @@ private:
     TLocalRSSessionLine* LineOf(IRebuildRSS* rs, int assertLine1, int assertLine2) const;
 
     TMRSS& FManager;
+    TLineSettingsSource FLineSettings;
     std::int32_t FLastID = 1;
     std::unordered_map<std::int32_t, std::unique_ptr<TShortDeviceDescriptor>> FDevices;
     std::unordered_map<std::int32_t, TOnDeviceAnswer> FCallbacks;

@@ -5,8 +5,8 @@
 #include "local/LocalLineJson.h"
 
 TLocalRSSessionLine::TLocalRSSessionLine(std::uint32_t treeID, ITreeInterface* parent,
-                                         TMRSS& manager)
-    : TBaseLine(treeID, parent), FManager(manager) {}
+                                         TMRSS& manager, const TLineSettingsSource& settings)
+    : TBaseLine(treeID, parent), FManager(manager), FSettings(settings) {}
 
 TLocalRSSessionLine::~TLocalRSSessionLine() {
     // The devices go before the port, so nothing on the line outlives its session.
@@ -35,6 +35,11 @@ bool TLocalRSSessionLine::OpenRS(std::uint32_t portNumber, EProtocolType protoco
     if (property == nullptr || property->Port() == nullptr) {
         return false;
     }
+    if (FSettings.Read) {
+        property->ApplySettings(FSettings.Read(number));
+    }
+    // What the user changes while the line runs is kept when the port goes away.
+    property->OnWriteBack = FSettings.WriteBack;
     property->SetActive(false);
     property->SetLoopInterface(protocol == PT_Velta      ? loopStandart
                                : protocol == PT_VeltaPro ? loopPKU

@@ -1,8 +1,10 @@
 #pragma once
 // TLocalRSSessionLine: a serial line of the local data source, one port of the multi-port
-// manager. Its tree id is the port number; its children are the devices found on it.
+// manager. Its tree id is the port number; its children are the devices found on it. The
+// port's settings come from the data source's settings source when the line is opened.
 
 #include "core/BaseLine.h"
+#include "local/LineSettingsStore.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +14,9 @@ class TComPortProperty;
 
 class TLocalRSSessionLine : public TBaseLine {
 public:
-    TLocalRSSessionLine(std::uint32_t treeID, ITreeInterface* parent, TMRSS& manager);
+    // `settings` must outlive the line.
+    TLocalRSSessionLine(std::uint32_t treeID, ITreeInterface* parent, TMRSS& manager,
+                        const TLineSettingsSource& settings);
     // An open line gives its port back to the manager.
     ~TLocalRSSessionLine() override;
 
@@ -46,6 +50,7 @@ public:
 
 private:
     TMRSS& FManager;
+    const TLineSettingsSource& FSettings;
     bool FIsOpen = false;
     std::string FName;
     ELineType FMode = LT_RS;

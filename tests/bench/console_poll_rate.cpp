@@ -5,7 +5,6 @@
 //   build/tests/bench/bench_console_poll_rate [seconds of polling per case]
 
 #include "VeltaSim.h"
-#include "common/Registry.h"
 #include "line/ConsoleSession.h"
 #include "line/RSSForm.h"
 #include "line/rssess.h"
@@ -59,10 +58,11 @@ void RunCase(int consoles, int devicesPerConsole, double seconds) {
         std::printf("cannot start the simulator\n");
         return;
     }
-    TRegistryStore::Default().WriteString("SOFTWARE\\KORDO\\VELTA\\RS\\PORT1", "DEVICE",
-                                          sim.SlavePath());
     TRSSFORM form;
     TRSSession session(&form);
+    TLineTransportSettings transport;
+    transport.DevicePath = sim.SlavePath();
+    session.SetTransportSettings(transport);
     form.SetReceiver([&](TRSSFORM*, TMessage& m) { session.EventRSS(m); });
     std::set<std::pair<int, int>> hooked;
     std::map<int, TStringBytes> answers;

@@ -5,7 +5,6 @@
 //   build/tests/bench/bench_session_poll_rate [seconds per case]
 
 #include "VeltaSim.h"
-#include "common/Registry.h"
 #include "line/ComVelta.h"
 #include "line/LineExchange.h"
 #include "line/LineFrames.h"
@@ -103,10 +102,11 @@ void RunCase(int baud, int devices, double seconds) {
         return;
     }
     const double rawMs = RawExchangeMs(sim, baud);
-    TRegistryStore::Default().WriteString("SOFTWARE\\KORDO\\VELTA\\RS\\PORT1", "DEVICE",
-                                          sim.SlavePath());
     TRSSFORM form;
     TRebuildRss session(&form);
+    TLineTransportSettings transport;
+    transport.DevicePath = sim.SlavePath();
+    session.SetTransportSettings(transport);
     form.SetReceiver([&](TRSSFORM*, TMessage& m) { session.EventRSS(m); });
     // The settings a managed port runs with when its registry key holds no values.
     TRSSessionSettings s = session.GetSettings();

@@ -2,7 +2,6 @@
 // pseudo-terminal: consoles found and identified, hooked devices, translated commands,
 // events of the three data types, repeats and a lost console.
 #include "VeltaSim.h"
-#include "common/Registry.h"
 #include "line/ConsoleSession.h"
 #include "line/RSSForm.h"
 #include "line/rssess.h"
@@ -115,8 +114,9 @@ protected:
     void Start(std::initializer_list<int> consoles, int timeoutConstant = 60) {
         std::string error;
         ASSERT_TRUE(sim.Start(&error)) << error;
-        TRegistryStore::Default().WriteString(
-            "SOFTWARE\\KORDO\\VELTA\\RS\\PORT" + std::to_string(Port), "DEVICE", sim.SlavePath());
+        TLineTransportSettings transport;
+        transport.DevicePath = sim.SlavePath();
+        session.SetTransportSettings(transport);
         TRSSessionSettings s = session.GetSettings();
         // Counted from the end of our packet on the wire to the first byte of the reply.
         s.TimeoutConstant = timeoutConstant;

@@ -1,7 +1,6 @@
 // The multi-port manager with a port in console mode: consoles and their devices reach
 // the manager's callbacks with Sender 2 and the console's record.
 #include "VeltaSim.h"
-#include "common/Registry.h"
 #include "line/MRSS.h"
 #include "line/rssess.h"
 #include "support/PumpEvents.h"
@@ -35,25 +34,17 @@ TSimScenario OneConsoleWithOneDevice() {
 }
 
 // Port 1 in console mode on the simulator's pseudo-terminal.
-void PointPortOneAt(const std::string& slavePath) {
-    const std::string key = "SOFTWARE\\KORDO\\VELTA\\RS\\PORT1";
-    TRegistryStore& reg = TRegistryStore::Default();
-    ASSERT_TRUE(reg.WriteString(key, "DEVICE", slavePath));
-    ASSERT_TRUE(reg.WriteString(key, "LOOPINTERFACE", "PKUINTERFACE1_0"));
-    ASSERT_TRUE(reg.WriteInteger(key, "TimeoutConstant", 40));
+TLineSettings PortOneAt(const std::string& slavePath) {
+    TLineSettings settings;
+    settings.Transport.DevicePath = slavePath;
+    settings.LoopInterface = loopPKU;
+    settings.TimeoutConstant = 40;
+    return settings;
 }
 
 TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
-    static const std::string file =
-        (std::filesystem::temp_directory_path() /
-         ("zonari-manager-console-" + std::to_string(getpid()) + ".ini"))
-            .string();
-    setenv("ZONARI_REGISTRY", file.c_str(), 1);
-    std::filesystem::remove(file);
-
     TVeltaSim sim(OneConsoleWithOneDevice());
     ASSERT_TRUE(sim.Start());
-    ASSERT_NO_FATAL_FAILURE(PointPortOneAt(sim.SlavePath()));
 
     TMRSS mrss;
     struct TNews {
@@ -83,6 +74,7 @@ TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
     };
     TComPortProperty* p = mrss.AddPort(1);
     ASSERT_NE(p, nullptr);
+    p->ApplySettings(PortOneAt(sim.SlavePath()));
     ASSERT_EQ(p->Port()->getLoopInterface(), 2);
     p->SetActive(false);
     p->SetFastSearch(true);
@@ -114,15 +106,8 @@ TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
 class ManagerConsoleFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        FFile = (std::filesystem::temp_directory_path() /
-                 ("zonari-manager-console-f-" + std::to_string(getpid()) + ".ini"))
-                    .string();
-        setenv("ZONARI_REGISTRY", FFile.c_str(), 1);
-        std::filesystem::remove(FFile);
         FSim = std::make_unique<TVeltaSim>(OneConsoleWithOneDevice());
         ASSERT_TRUE(FSim->Start());
-        ASSERT_NO_FATAL_FAILURE(PointPortOneAt(FSim->SlavePath()));
-        // The manager loads its ports from the registry when it is made.
         FMrss = std::make_unique<TMRSS>();
         FMrss->OnMNewDevice = [this](IRebuildRSS*, std::uint8_t, std::uint8_t addr, std::int32_t,
                                      std::int32_t, std::uint8_t sender, const void*, TDateTime) {
@@ -132,6 +117,7 @@ protected:
         };
         FPort = FMrss->AddPort(1);
         ASSERT_NE(FPort, nullptr);
+        FPort->ApplySettings(PortOneAt(FSim->SlavePath()));
         ASSERT_EQ(FPort->Port()->getLoopInterface(), 2);
         FPort->SetActive(false);
     }
@@ -140,12 +126,10 @@ protected:
             FMrss->DeletePort(1);
         }
         FMrss.reset();
-        std::filesystem::remove(FFile);
     }
     TSimConsoleCounters Counters() { return FSim->Consoles().Counters(); }
     TRSSession& Session() { return *dynamic_cast<TRSSession*>(FPort->Port()); }
 
-    std::string FFile;
     std::unique_ptr<TVeltaSim> FSim;
     std::unique_ptr<TMRSS> FMrss;
     TComPortProperty* FPort = nullptr;
@@ -255,14 +239,9 @@ TEST(ManagerConsole, SwitchingAnActivePortToConsoleModeReopensItAtTheConsoleSpee
     scenario.FLine.FStrictBaud = true;
     TVeltaSim sim(scenario);
     ASSERT_TRUE(sim.Start());
-    const std::string key = "SOFTWARE\\KORDO\\VELTA\\RS\\PORT1";
-    TRegistryStore& reg = TRegistryStore::Default();
-    // The process keeps the registry store the first test chose; this port's values are set
-    // here and taken back at the end.
-    ASSERT_TRUE(reg.WriteString(key, "DEVICE", sim.SlavePath()));
-    ASSERT_TRUE(reg.WriteString(key, "LOOPINTERFACE", "STANDART"));
-    ASSERT_TRUE(reg.WriteInteger(key, "PortBaud", 19200));
-    ASSERT_TRUE(reg.WriteInteger(key, "TimeoutConstant", 40));
+    TLineSettings settings = PortOneAt(sim.SlavePath());
+    settings.LoopInterface = loopStandart;
+    settings.PortBaud = 19200;
 
     TMRSS mrss;
     int consolesFound = 0;
@@ -271,6 +250,7 @@ TEST(ManagerConsole, SwitchingAnActivePortToConsoleModeReopensItAtTheConsoleSpee
                             TDateTime) { consolesFound += sender == SenderConsole && addr == 0; };
     TComPortProperty* p = mrss.AddPort(1);
     ASSERT_NE(p, nullptr);
+    p->ApplySettings(settings);
     ASSERT_EQ(p->Port()->getLoopInterface(), 1);
     p->SetActive(true);
     ASSERT_TRUE(p->Port()->getWork());
@@ -283,8 +263,6 @@ TEST(ManagerConsole, SwitchingAnActivePortToConsoleModeReopensItAtTheConsoleSpee
     ASSERT_TRUE(PumpUntil([&] { return consolesFound == 1; }, 60s));
     EXPECT_TRUE(p->Port()->getWork());
     mrss.DeletePort(1);
-    reg.DeleteValue(key, "PortBaud");
-    reg.DeleteValue(key, "LOOPINTERFACE");
 }
 
 } // namespace

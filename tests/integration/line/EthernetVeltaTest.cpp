@@ -30,13 +30,11 @@ std::uint16_t FreeUdpPort() {
     return ntohs(a.sin_port);
 }
 
-TEthernetConfigSource Converters(std::vector<std::string> list, int waitTime = 2000) {
-    return [list, waitTime](int) {
-        TEthernetConfig config;
-        config.WaitTime = waitTime;
-        config.Converters = list;
-        return config;
-    };
+TEthernetConfig Converters(std::vector<std::string> list, int waitTime = 2000) {
+    TEthernetConfig config;
+    config.WaitTime = waitTime;
+    config.Converters = std::move(list);
+    return config;
 }
 
 TBytes Payload(const TBytes& datagram) {

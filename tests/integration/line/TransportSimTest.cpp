@@ -100,12 +100,10 @@ TEST(TransportWithSimulator, EthernetConverterOnItsOwnLoopbackAddress) {
     TVeltaSim sim(scenario, options);
     std::string error;
     ASSERT_TRUE(sim.Start(&error)) << error;
-    TEthernetVelta port(1, [&](int) {
-        TEthernetConfig config;
-        config.WaitTime = 0;
-        config.Converters = {sim.Endpoint()};
-        return config;
-    });
+    TEthernetConfig config;
+    config.WaitTime = 0;
+    config.Converters = {sim.Endpoint()};
+    TEthernetVelta port(1, config);
     ASSERT_TRUE(port.CreateFile());
     TalkToDevice(port, sim);
     EXPECT_EQ(sim.Counters().FDatagrams, 4u);
@@ -172,12 +170,10 @@ TEST(TransportWithSimulator, TwoConvertersOnTheSamePortNumberServeTheirOwnLines)
     auto second = start("127.0.0.3", first->UdpPort(), 5);
     ASSERT_EQ(first->UdpPort(), second->UdpPort());
     auto line = [](TVeltaSim& sim, int number) {
-        return std::make_unique<TEthernetVelta>(number, [&sim](int) {
-            TEthernetConfig config;
-            config.WaitTime = 0;
-            config.Converters = {sim.Endpoint()};
-            return config;
-        });
+        TEthernetConfig config;
+        config.WaitTime = 0;
+        config.Converters = {sim.Endpoint()};
+        return std::make_unique<TEthernetVelta>(number, config);
     };
     auto line1 = line(*first, 1);
     auto line2 = line(*second, 2);

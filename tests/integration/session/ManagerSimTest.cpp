@@ -11,7 +11,6 @@ TEST(ManagerSim, FoundDevicesAndEventsCarryThePortNumber) {
     sc.FDevices = {SimDevice(6, 4, 0x0112)};
     TVeltaSim sim(sc);
     ASSERT_TRUE(sim.Start());
-    ASSERT_TRUE(TRegistryStore::Default().WriteString(TestPortKey, "DEVICE", sim.SlavePath()));
 
     TMRSS mrss;
     struct Found {
@@ -28,6 +27,9 @@ TEST(ManagerSim, FoundDevicesAndEventsCarryThePortNumber) {
                            std::uint8_t, const void*) { events.emplace_back(port, ev); };
     TComPortProperty* p = mrss.AddPort(1);
     ASSERT_NE(p, nullptr);
+    TLineSettings settings;
+    settings.Transport = SimTransport(sim);
+    p->ApplySettings(settings);
     p->SetActive(false);
     p->SetFastSearch(true);
     p->SetActive(true);

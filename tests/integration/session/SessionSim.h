@@ -1,7 +1,7 @@
 #pragma once
-// A managed line session on port 1 talking to velta-sim over a real pseudo-terminal. The
-// registry store of the test process is a temporary file whose PORT1 key points the port
-// at the simulator's slave side.
+// A managed line session on port 1 talking to velta-sim over a real pseudo-terminal: its
+// transport settings point the port at the simulator's slave side. The registry store of
+// the test process is a temporary file, so that nothing reaches the user's.
 
 #include "VeltaSim.h"
 #include "common/Registry.h"
@@ -17,7 +17,12 @@
 #include <map>
 #include <set>
 
-inline const char* const TestPortKey = "SOFTWARE\\KORDO\\VELTA\\RS\\PORT1";
+// The serial transport on the simulator's slave side.
+inline TLineTransportSettings SimTransport(const TVeltaSim& sim) {
+    TLineTransportSettings transport;
+    transport.DevicePath = sim.SlavePath();
+    return transport;
+}
 
 inline void UseTemporaryRegistry() {
     static const std::string file = [] {
@@ -63,8 +68,8 @@ protected:
         sim = std::make_unique<TVeltaSim>(scenario);
         std::string error;
         ASSERT_TRUE(sim->Start(&error)) << error;
-        PointPortAtSim();
         session = std::make_unique<TRebuildRss>(&form);
+        PointPortAtSim();
         form.SetReceiver([this](TRSSFORM*, TMessage& m) { session->EventRSS(m); });
         TRSSessionSettings s = session->GetSettings();
         s.TimeoutConstant = 60; // generous: the machine may be loaded
@@ -84,9 +89,7 @@ protected:
             log.Answers[guid] = *static_cast<const TStringBytes*>(m.LParam);
         };
     }
-    void PointPortAtSim() {
-        ASSERT_TRUE(TRegistryStore::Default().WriteString(TestPortKey, "DEVICE", sim->SlavePath()));
-    }
+    void PointPortAtSim() { session->SetTransportSettings(SimTransport(*sim)); }
     static TSimScenario FastLine(std::vector<TSimDevice> devices) {
         TSimScenario sc;
         sc.FName = "session test";

@@ -68,7 +68,7 @@ TEST(EthernetConverters, ConverterValuesAreSelectedByName) {
 
 TEST(EthernetConverters, NoConverterMeansNotUsable) {
     std::vector<std::string> log;
-    TEthernetVelta port(4, [](int) { return TEthernetConfig{}; });
+    TEthernetVelta port(4, TEthernetConfig{});
     port.SetLog([&](const std::string& line) { log.push_back(line); });
     EXPECT_FALSE(port.CreateFile());
     EXPECT_TRUE(port.IsInvalidHandleValue());

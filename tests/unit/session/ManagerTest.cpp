@@ -1,6 +1,7 @@
 #include "common/Registry.h"
 #include "line/EventTime.h"
 #include "line/MRSS.h"
+#include "local/LineSettingsStore.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,10 +106,13 @@ TEST_F(ManagerTest, PortValuesComeFromTheRegistryAndAreWrittenBack) {
     reg.WriteInteger(key, "CmdTimeoutConstant", 250);
     reg.WriteInteger(key, "SearchLostDevices", 0);
     reg.WriteString(key, "LogCommand", "");
+    const TLineSettingsSource source = RegistryLineSettings(reg);
     {
         TMRSS mrss;
         TComPortProperty* p = mrss.AddPort(11);
         ASSERT_NE(p, nullptr);
+        p->ApplySettings(source.Read(11));
+        p->OnWriteBack = source.WriteBack;
         IRebuildRSS* rs = p->Port();
         EXPECT_EQ(rs->getTimeConstant(tcTimeoutConstant), 30);
         EXPECT_EQ(rs->getTimeConstant(tcStartTimeout), 4);
@@ -121,6 +125,22 @@ TEST_F(ManagerTest, PortValuesComeFromTheRegistryAndAreWrittenBack) {
     }
     EXPECT_EQ(reg.ReadInteger(key, "CmdTimeoutConstant", 0), 700);
     EXPECT_EQ(reg.ReadInteger(key, "TimeoutConstant", 0), 30);
+}
+
+// A port nobody gave settings runs on the defaults and keeps nothing.
+TEST_F(ManagerTest, APortWithoutSettingsRunsOnTheDefaultsAndWritesNothingBack) {
+    TRegistryStore& reg = TRegistryStore::Default();
+    const std::string key = PortRegistryKey(12);
+    reg.WriteInteger(key, "CmdTimeoutConstant", 250);
+    {
+        TMRSS mrss;
+        TComPortProperty* p = mrss.AddPort(12);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Port()->getTimeConstant(tcCmdTimeoutConstant), 600);
+        EXPECT_EQ(p->Port()->getTimeConstant(tcPauseFromSession), 5);
+        p->TimePortProperty().Set(tcCmdTimeoutConstant, 700);
+    }
+    EXPECT_EQ(reg.ReadInteger(key, "CmdTimeoutConstant", 0), 250);
 }
 
 TEST_F(ManagerTest, SwitchingToConsoleModeMarksKnownDevicesLost) {

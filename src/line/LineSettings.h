@@ -1,0 +1,55 @@
+#pragma once
+// The settings of one port as a value: how the port reaches its line (transport) and the
+// values its port property gives the session. The owner of the port reads them from
+// wherever the user keeps them and hands them over; the engine itself reads no store.
+
+#include "line/EthernetVelta.h"
+
+#include <optional>
+#include <string>
+
+enum TObmenType { ObmenComPort = 0, ObmenEthernet = 1, ObmenXMLRPC = 2 };
+enum TInterfacePI { piSTANDARTPI, pii7520, piKT50END_TO_END };
+enum TLoopInterface { loopStandart, loopPKU, loopNone };
+
+// How a port reaches its line.
+struct TLineTransportSettings {
+    // The core-server line is not carried by this engine: it falls back to the serial port.
+    TObmenType WorkType = ObmenComPort;
+    // Serial device of the port; empty: /dev/ttyS<n-1>.
+    std::string DevicePath;
+    // ETHWAITTIME and the converters, for ObmenEthernet.
+    TEthernetConfig Ethernet;
+};
+
+// The values of one port, each at its default when the user keeps none.
+struct TLineSettings {
+    TInterfacePI InterfacePI = piSTANDARTPI;
+    TLoopInterface LoopInterface = loopStandart;
+    int CmdIntervalTimeout = 0;
+    int CmdTimeoutConstant = 600; // 0 or less: 600
+    int CmdTimeoutMultiplier = 0;
+    int IntervalTimeout = 0;
+    int TimeoutConstant = 30; // 0 or less: 30
+    int TimeoutMultiplier = 0;
+    int TailInUs = 400;
+    int StartTimeout = 4; // below 4: 4
+    bool NoTime = false;
+    int StopBits = 0;
+    int ConfirmationTimeOut = 2;
+    int PauseFromSession = 5;
+    int TotalWriteConstant = 1000;    // 0 or less: 100
+    int CmdTotalWriteConstant = 1000; // 0 or less: 1000
+    int PauseTotalCommand = 0;
+    int PortBaud = 9600;
+    int SecLostDevice = 0;
+    bool IsOneWriteFile = false;
+    bool SearchLostDevices = true;
+    bool LogCommand = false;
+    bool LogLoop = false;
+    bool NotTranslateAccess = false;
+    bool CodeSession = true;
+    std::optional<int> OldTimeMin; // nothing: the session's own; at least 2
+
+    TLineTransportSettings Transport;
+};
