@@ -13,7 +13,6 @@
 // over the measured span. CPU is this process's CPU clock (user and system time of all its
 // threads); the simulators run as programs of their own, so their CPU is not in it.
 
-#include "common/Registry.h"
 #include "line/ComPortProperty.h"
 #include "line/LineFrames.h"
 #include "line/MRSS.h"
@@ -240,11 +239,10 @@ int main(int argc, char** argv) {
     const int lineCount = std::clamp(argc > 2 ? std::atoi(argv[2]) : 32, 1, 255);
     const int devices = std::clamp(argc > 3 ? std::atoi(argv[3]) : 16, 1, 127);
 
-    // Registry and scenarios go to a temporary folder; the registry is named before first use.
+    // Scenarios and logs go to a temporary folder.
     const fs::path home = fs::temp_directory_path() / ("zonari-lines-" + std::to_string(getpid()));
     fs::create_directories(home);
     ::setenv("ZONARI_HOME", home.c_str(), 1);
-    ::setenv("ZONARI_REGISTRY", (home / "registry.ini").c_str(), 1);
     QCoreApplication app(argc, argv);
     const fs::path simProgram =
         fs::read_symlink("/proc/self/exe").parent_path() / ".." / ".." / "bin" / "velta-sim";
@@ -259,7 +257,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velta-sim for line %d did not start\n", line.Port);
             return 1;
         }
-        TRegistryStore::Default().WriteString(PortRegistryKey(line.Port), "DEVICE", line.Pty);
     }
 
     TMRSS manager;
@@ -272,6 +269,9 @@ int main(int argc, char** argv) {
     const auto started = TClock::now();
     for (auto& line : lines) {
         TComPortProperty* p = manager.AddPort(line.Port);
+        TLineSettings settings;
+        settings.Transport.DevicePath = line.Pty;
+        p->ApplySettings(settings);
         p->SetActive(false);
         p->SetLoopInterface(loopStandart);
         p->SetFastSearch(true);
