@@ -6,6 +6,11 @@
 // core.
 //
 // Usage: bench_many_lines [seconds measured = 30] [lines = 32] [devices per line = 16]
+//                         [direction = auto | rts]
+//
+// Direction "auto": the adapter switches the RS-485 direction itself (SmartPI), as USB
+// RS-485 adapters do; "rts": the program switches RTS and holds the transmitter until each
+// frame has left the wire, one more timed wake-up per request.
 //
 // Polls are counted by velta-sim, which knows what reached its devices: the poll requests
 // (command 1) it received minus those addressed to no device (the engine's probes of free
@@ -238,6 +243,7 @@ int main(int argc, char** argv) {
     const double span = argc > 1 ? std::atof(argv[1]) : 30;
     const int lineCount = std::clamp(argc > 2 ? std::atoi(argv[2]) : 32, 1, 255);
     const int devices = std::clamp(argc > 3 ? std::atoi(argv[3]) : 16, 1, 127);
+    const bool programSwitches = argc > 4 && std::string(argv[4]) == "rts";
 
     // Scenarios and logs go to a temporary folder.
     const fs::path home = fs::temp_directory_path() / ("zonari-lines-" + std::to_string(getpid()));
@@ -280,9 +286,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "line %d: cannot open %s\n", line.Port, line.Pty.c_str());
             return 1;
         }
+        p->Port()->setSmartPI(!programSwitches);
     }
-    std::printf("%d lines x %d devices at %d baud with wire time, %.0f s measured; load %s",
-                lineCount, devices, Baud, span,
+    std::printf("%d lines x %d devices at %d baud with wire time, direction switched by %s, "
+                "%.0f s measured; load %s",
+                lineCount, devices, Baud, programSwitches ? "the program (RTS)" : "the adapter",
+                span,
                 [] {
                     std::string load;
                     std::getline(std::ifstream("/proc/loadavg"), load);
