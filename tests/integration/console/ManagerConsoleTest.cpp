@@ -5,14 +5,14 @@
 #include "line/MRSS.h"
 #include "line/rssess.h"
 #include "support/PumpEvents.h"
+#include "support/SimScenarios.h"
+#include "support/TempRegistry.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -21,16 +21,7 @@ namespace {
 // Console 9 with one hooked device, 4.
 TSimScenario OneConsoleWithOneDevice() {
     TSimScenario sc;
-    TSimConsole console;
-    console.FAddress = 9;
-    console.FType = 50;
-    console.FVersion = 210;
-    TSimDevice device;
-    device.FAddress = 4;
-    device.FType = 4;
-    device.FVersion = 112;
-    console.FDevices = {device};
-    sc.FConsoles = {console};
+    sc.FConsoles = {SimConsole(9, 50, 210, {SimDevice(4, 4, 112)})};
     return sc;
 }
 
@@ -44,12 +35,8 @@ void PointPortOneAt(const std::string& slavePath) {
 }
 
 TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
-    static const std::string file =
-        (std::filesystem::temp_directory_path() /
-         ("zonari-manager-console-" + std::to_string(getpid()) + ".ini"))
-            .string();
-    setenv("ZONARI_REGISTRY", file.c_str(), 1);
-    std::filesystem::remove(file);
+    std::filesystem::remove(TemporaryRegistryFile());
+    ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
 
     TVeltaSim sim(OneConsoleWithOneDevice());
     ASSERT_TRUE(sim.Start());
@@ -114,11 +101,8 @@ TEST(ManagerConsole, FastSearchFindsConsolesAndReportsTheirDevices) {
 class ManagerConsoleFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        FFile = (std::filesystem::temp_directory_path() /
-                 ("zonari-manager-console-f-" + std::to_string(getpid()) + ".ini"))
-                    .string();
-        setenv("ZONARI_REGISTRY", FFile.c_str(), 1);
-        std::filesystem::remove(FFile);
+        std::filesystem::remove(TemporaryRegistryFile());
+        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
         FSim = std::make_unique<TVeltaSim>(OneConsoleWithOneDevice());
         ASSERT_TRUE(FSim->Start());
         ASSERT_NO_FATAL_FAILURE(PointPortOneAt(FSim->SlavePath()));
@@ -140,12 +124,11 @@ protected:
             FMrss->DeletePort(1);
         }
         FMrss.reset();
-        std::filesystem::remove(FFile);
+        std::filesystem::remove(TemporaryRegistryFile());
     }
     TSimConsoleCounters Counters() { return FSim->Consoles().Counters(); }
     TRSSession& Session() { return *dynamic_cast<TRSSession*>(FPort->Port()); }
 
-    std::string FFile;
     std::unique_ptr<TVeltaSim> FSim;
     std::unique_ptr<TMRSS> FMrss;
     TComPortProperty* FPort = nullptr;

@@ -3,26 +3,14 @@
 #include "common/Registry.h"
 #include "line/ComVelta.h"
 #include "line/EthernetVelta.h"
+#include "support/TempFolder.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-struct TTempRegistry {
-    TTempRegistry() {
-        Path = std::filesystem::temp_directory_path() /
-               ("line_registry_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini");
-        std::filesystem::remove(Path);
-    }
-    ~TTempRegistry() { std::filesystem::remove(Path); }
-    std::filesystem::path Path;
-};
 
 // A UDP port number nobody uses right now.
 std::uint16_t FreeUdpPort() {
@@ -40,8 +28,8 @@ std::uint16_t FreeUdpPort() {
 } // namespace
 
 TEST(LineRegistry, TransportChoiceAndSerialDevice) {
-    TTempRegistry file;
-    TRegistryStore store(file.Path.string());
+    const TTempFolder temp;
+    TRegistryStore store(temp.File("registry.ini"));
     // Nothing stored: serial port on the default device.
     EXPECT_EQ(LineRegistry::ReadWorkType(store, 3), ObmenComPort);
     EXPECT_EQ(LineRegistry::SerialDevicePath(store, 3), "/dev/ttyS2");
@@ -68,8 +56,8 @@ TEST(LineRegistry, TransportChoiceAndSerialDevice) {
 }
 
 TEST(LineRegistry, EthernetConverters) {
-    TTempRegistry file;
-    TRegistryStore store(file.Path.string());
+    const TTempFolder temp;
+    TRegistryStore store(temp.File("registry.ini"));
     TEthernetConfig empty = LineRegistry::ReadEthernetConfig(store, 2);
     EXPECT_FALSE(empty.WaitTime.has_value());
     EXPECT_TRUE(empty.Converters.empty());
