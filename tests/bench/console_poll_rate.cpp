@@ -8,13 +8,14 @@
 #include "line/ConsoleSession.h"
 #include "line/RSSForm.h"
 #include "line/rssess.h"
+#include "support/SimScenarios.h"
+#include "support/TempRegistry.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -45,11 +46,7 @@ void RunCase(int consoles, int devicesPerConsole, double seconds) {
         TSimConsole console;
         console.FAddress = c;
         for (int d = 1; d <= devicesPerConsole; ++d) {
-            TSimDevice device;
-            device.FAddress = d;
-            device.FType = 4;
-            device.FVersion = 110;
-            console.FDevices.push_back(device);
+            console.FDevices.push_back(SimDevice(d, 4, 110));
         }
         sc.FConsoles.push_back(console);
     }
@@ -141,13 +138,9 @@ void RunCase(int consoles, int devicesPerConsole, double seconds) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zonari-console-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    ::setenv("ZONARI_REGISTRY", (dir / "registry.ini").c_str(), 1);
+    TemporaryRegistryFile();
     for (auto [consoles, devices] : {std::pair{1, 4}, std::pair{8, 8}, std::pair{32, 16}}) {
         RunCase(consoles, devices, seconds);
     }
-    std::filesystem::remove_all(dir);
     return 0;
 }

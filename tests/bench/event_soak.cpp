@@ -16,6 +16,7 @@
 #include "descriptions/StorageStructs.h"
 #include "line/MRSS.h"
 #include "local/LocalDataSource.h"
+#include "support/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -98,8 +99,8 @@ int main(int argc, char** argv) {
     const double rate = argc > 3 ? std::atof(argv[3]) : 1;
 
     // Registry, logs and settings go to a temporary program home.
-    const fs::path home = fs::temp_directory_path() / ("zonari-soak-" + std::to_string(getpid()));
-    fs::create_directories(home);
+    const TTempFolder temp;
+    const fs::path home = temp.Path();
     ::setenv("ZONARI_HOME", home.c_str(), 1);
     ::setenv("ZONARI_REGISTRY", (home / "registry.ini").c_str(), 1);
     QCoreApplication app(argc, argv);
@@ -175,7 +176,5 @@ int main(int argc, char** argv) {
     controller.clear();
     sim.terminate();
     sim.waitForFinished(5000);
-    std::error_code ec;
-    fs::remove_all(home, ec);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "line/ComVelta.h"
 #include "line/LineExchange.h"
 #include "line/LineFrames.h"
+#include "support/PortWrapper.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,22 +26,12 @@ using TClock = std::chrono::steady_clock;
 
 // Passes every call to the serial port and notes the first write after the transmitter
 // was asserted and the moment it is dropped again.
-class TTimedPort : public TCommVeltaAbstract {
+class TTimedPort : public TPortWrapper {
 public:
-    explicit TTimedPort(TComVelta& port) : P(port) {}
+    using TPortWrapper::TPortWrapper;
 
     TClock::time_point WriteStart{}, Released{};
 
-    bool Send() override { return P.Send(); }
-    bool Recv() override { return P.Recv(); }
-    void ClosePortFileHandle() override { P.ClosePortFileHandle(); }
-    bool IsInvalidHandleValue() const override { return P.IsInvalidHandleValue(); }
-    bool CreateFile() override { return P.CreateFile(); }
-    bool GetCommState(TPortDC& dc) override { return P.GetCommState(dc); }
-    bool SetCommState(const TPortDC& dc) override { return P.SetCommState(dc); }
-    bool GetCommTimeOuts(TCommTimeouts& t) override { return P.GetCommTimeOuts(t); }
-    bool SetCommTimeOuts(const TCommTimeouts& t) override { return P.SetCommTimeOuts(t); }
-    bool SetupComm(std::uint32_t in, std::uint32_t out) override { return P.SetupComm(in, out); }
     bool EscapeCommFunction(ECommFunction f) override {
         if (f == CF_SETRTS) {
             FAsserted = true;
@@ -49,7 +40,6 @@ public:
         }
         return P.EscapeCommFunction(f);
     }
-    bool PurgeComm(std::uint32_t flags) override { return P.PurgeComm(flags); }
     bool WriteFile(const std::uint8_t* b, std::size_t n, std::size_t& w) override {
         if (FAsserted) {
             FAsserted = false;
@@ -57,16 +47,8 @@ public:
         }
         return P.WriteFile(b, n, w);
     }
-    bool ReadFile(std::uint8_t* b, std::size_t n, std::size_t& r) override {
-        return P.ReadFile(b, n, r);
-    }
-    bool ClearCommError(TCommStatus& s) override { return P.ClearCommError(s); }
-    bool DrainOutput() override { return P.DrainOutput(); }
-    bool SwitchesDirectionItself() const override { return P.SwitchesDirectionItself(); }
-    bool MayEchoOwnFrame() const override { return P.MayEchoOwnFrame(); }
 
 private:
-    TComVelta& P;
     bool FAsserted = false;
 };
 

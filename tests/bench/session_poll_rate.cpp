@@ -10,6 +10,8 @@
 #include "line/LineFrames.h"
 #include "line/RSSForm.h"
 #include "line/RebuildRss.h"
+#include "support/SimScenarios.h"
+#include "support/TempRegistry.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -19,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <time.h>
@@ -90,10 +91,7 @@ void RunCase(int baud, int devices, double seconds) {
     sc.FLine.FBaud = baud;
     sc.FLine.FWireTime = true;
     for (int a = 1; a <= devices; ++a) {
-        TSimDevice d;
-        d.FAddress = a;
-        d.FType = 4;
-        sc.FDevices.push_back(d);
+        sc.FDevices.push_back(SimDevice(a, 4));
     }
     TVeltaSim sim(sc);
     std::string error;
@@ -199,15 +197,11 @@ void RunCase(int baud, int devices, double seconds) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("zonari-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    ::setenv("ZONARI_REGISTRY", (dir / "registry.ini").c_str(), 1);
+    TemporaryRegistryFile();
     for (int baud : {9600, 115200}) {
         for (int devices : {1, 16, 127}) {
             RunCase(baud, devices, seconds);
         }
     }
-    std::filesystem::remove_all(dir);
     return 0;
 }

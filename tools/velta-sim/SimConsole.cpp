@@ -1,11 +1,12 @@
 #include "SimConsole.h"
 
-#include "line/ConsoleTable.h"
+#include "SimConsoleRules.h"
 
 #include <algorithm>
 #include <ctime>
 
 using namespace ConsoleLink;
+using namespace SimConsoleRules;
 
 namespace {
 // The program reads a console's own elements as the device at this address under it.
@@ -122,7 +123,7 @@ void TSimConsoleLine::TakeNextPacket(TConsoleState& c) {
         c.Out.push_front(std::move(*c.Current));
     }
     c.Current = std::move(next);
-    c.Counter = ConsoleTable::NextCounter(c.Counter);
+    c.Counter = NextPacketCounter(c.Counter);
     c.CurrentCounter = c.Counter;
 }
 
@@ -157,7 +158,7 @@ void TSimConsoleLine::Command(TConsoleState& c, const TPacket& packet, const TSi
         const std::uint8_t cmd = body[2];
         out.Body = {DT_CONSOLE_ANSWER, nums, cmd};
         switch (cmd) {
-        case ConsoleTable::CC_KEY:
+        case CMD_SET_KEY:
             if (body.size() < 4) {
                 return;
             }
@@ -165,12 +166,12 @@ void TSimConsoleLine::Command(TConsoleState& c, const TPacket& packet, const TSi
             out.KeyAnswer = true;
             ++FCounters.FKeySets;
             break;
-        case ConsoleTable::CC_TYPE_VERSION:
+        case CMD_TYPE_VERSION:
             out.Body.push_back(static_cast<std::uint8_t>(c.Config.FType));
             out.Body.push_back(static_cast<std::uint8_t>(c.Config.FVersion & 0xFF));
             out.Body.push_back(static_cast<std::uint8_t>(c.Config.FVersion >> 8));
             break;
-        case ConsoleTable::CC_TIME:
+        case CMD_SET_CLOCK:
             ++FCounters.FClockSets;
             if (body.size() >= 9) {
                 std::tm t{};
@@ -187,7 +188,7 @@ void TSimConsoleLine::Command(TConsoleState& c, const TPacket& packet, const TSi
                 }
             }
             break;
-        case ConsoleTable::CC_CONNECTED: {
+        case CMD_CONNECTED_DEVICES: {
             std::vector<std::uint8_t> maps(32, 0);
             for (const auto& [addr, device] : c.Devices) {
                 const std::size_t half = device->IsPresent(now) ? 0 : 16;
@@ -197,7 +198,7 @@ void TSimConsoleLine::Command(TConsoleState& c, const TPacket& packet, const TSi
             out.Body.insert(out.Body.end(), maps.begin(), maps.end());
             break;
         }
-        case ConsoleTable::CC_DEVICE: {
+        case CMD_DEVICE_IDENTITY: {
             if (body.size() < 4) {
                 return;
             }
@@ -211,7 +212,7 @@ void TSimConsoleLine::Command(TConsoleState& c, const TPacket& packet, const TSi
             }
             break;
         }
-        case ConsoleTable::CC_ACCESS:
+        case CMD_ACCESS_MODE:
             break;
         default:
             out.Body = {DT_OTHER_ANSWER, nums, cmd};
@@ -224,9 +225,9 @@ void TSimConsoleLine::Command(TConsoleState& c, const TPacket& packet, const TSi
         const std::uint8_t device = command[0];
         out.Body = {DT_TRANSLATED_ANSWER, nums, device};
         bool whole = true;
-        if (ConsoleTable::NeedsEnlargement(static_cast<std::uint16_t>(c.Config.FVersion))) {
-            // This firmware wants the enlarged command and drops the padding itself.
-            const std::size_t extra = ConsoleTable::Enlargement(command);
+        if (FirmwareWantsPadding(c.Config.FVersion)) {
+            // This firmware wants the padded command and drops the padding itself.
+            const std::size_t extra = PaddingOf(command);
             if (extra > 0) {
                 whole = command.size() >= 2 + extra &&
                         std::all_of(command.end() - static_cast<long>(extra), command.end(),

@@ -6,6 +6,7 @@
 #include "line/ComVelta.h"
 #include "line/LineExchange.h"
 #include "line/LineFrames.h"
+#include "support/PortWrapper.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -17,30 +18,11 @@ namespace {
 
 // A serial port on a half-duplex line that hears its own frames, with a driver that
 // reports its output drained only on a slow tick.
-class TLateDrainPort : public TCommVeltaAbstract {
+class TLateDrainPort : public TPortWrapper {
 public:
-    explicit TLateDrainPort(TComVelta& port) : P(port) {}
+    using TPortWrapper::TPortWrapper;
     static constexpr auto DrainReportedLate = 100ms;
 
-    bool Send() override { return P.Send(); }
-    bool Recv() override { return P.Recv(); }
-    void ClosePortFileHandle() override { P.ClosePortFileHandle(); }
-    bool IsInvalidHandleValue() const override { return P.IsInvalidHandleValue(); }
-    bool CreateFile() override { return P.CreateFile(); }
-    bool GetCommState(TPortDC& dc) override { return P.GetCommState(dc); }
-    bool SetCommState(const TPortDC& dc) override { return P.SetCommState(dc); }
-    bool GetCommTimeOuts(TCommTimeouts& t) override { return P.GetCommTimeOuts(t); }
-    bool SetCommTimeOuts(const TCommTimeouts& t) override { return P.SetCommTimeOuts(t); }
-    bool SetupComm(std::uint32_t in, std::uint32_t out) override { return P.SetupComm(in, out); }
-    bool EscapeCommFunction(ECommFunction f) override { return P.EscapeCommFunction(f); }
-    bool PurgeComm(std::uint32_t flags) override { return P.PurgeComm(flags); }
-    bool WriteFile(const std::uint8_t* b, std::size_t n, std::size_t& w) override {
-        return P.WriteFile(b, n, w);
-    }
-    bool ReadFile(std::uint8_t* b, std::size_t n, std::size_t& r) override {
-        return P.ReadFile(b, n, r);
-    }
-    bool ClearCommError(TCommStatus& s) override { return P.ClearCommError(s); }
     bool DrainOutput() override {
         const bool ok = P.DrainOutput();
         std::this_thread::sleep_for(DrainReportedLate);
@@ -48,9 +30,6 @@ public:
     }
     bool SwitchesDirectionItself() const override { return false; }
     bool MayEchoOwnFrame() const override { return true; }
-
-private:
-    TComVelta& P;
 };
 
 TEST(LineRelease, FastDeviceAnswerSurvivesTheDropOfOurEcho) {

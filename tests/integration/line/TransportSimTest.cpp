@@ -6,6 +6,7 @@
 #include "line/EthernetVelta.h"
 #include "line/LineExchange.h"
 #include "line/LineFrames.h"
+#include "support/SimScenarios.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -19,11 +20,7 @@ namespace {
 TSimScenario OneDevice() {
     TSimScenario scenario;
     scenario.FName = "transport test";
-    TSimDevice device;
-    device.FAddress = 3;
-    device.FType = 4;
-    device.FVersion = 110;
-    scenario.FDevices.push_back(device);
+    scenario.FDevices.push_back(SimDevice(3, 4, 110));
     return scenario;
 }
 

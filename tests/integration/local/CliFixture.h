@@ -3,17 +3,19 @@
 // built data files; nothing is written into the build's program folder or the user's
 // settings.
 
+#include "support/DataPaths.h"
+#include "support/FileContent.h"
+#include "support/SimScenarios.h"
+#include "support/TempFolder.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -24,35 +26,6 @@ struct TCliResult {
     std::string Err;
 };
 
-inline fs::path BinFolder() {
-    const char* bin = std::getenv("ZONARI_BIN");
-    return bin != nullptr ? fs::path(bin) : fs::path();
-}
-
-// A scenario of a few devices of the shipped demo line on a fast line.
-inline fs::path WriteTestScenario(const fs::path& folder, const std::vector<int>& addresses,
-                                  double absentFrom = -1, double absentFor = 0) {
-    std::ifstream in(fs::path(std::getenv("ZONARI_SOURCE")) / "data" / "sim" / "default.json");
-    nlohmann::ordered_json scenario = nlohmann::ordered_json::parse(in);
-    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
-    for (auto& device : scenario["devices"]) {
-        const int address = device["address"].get<int>();
-        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
-            continue;
-        }
-        if (absentFrom >= 0 && address == addresses.back()) {
-            device["absent"] =
-                nlohmann::ordered_json::array({{{"from", absentFrom}, {"for", absentFor}}});
-        }
-        devices.push_back(device);
-    }
-    scenario["devices"] = devices;
-    scenario["line"] = {{"baud", 115200}, {"turnaroundMs", 1}, {"wireTime", false}};
-    const fs::path path = folder / "scenario.json";
-    std::ofstream(path) << scenario.dump(1);
-    return path;
-}
-
 class CliFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,26 +33,17 @@ protected:
         if (!fs::exists(BinFolder() / "zonari-cli")) {
             GTEST_SKIP() << "zonari-cli is not built here";
         }
-        home = fs::temp_directory_path() /
-               ("zonari-cli-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home);
-        fs::create_directories(home);
         for (const char* name : {"zonari.bin", "CrParam.xml"}) {
             fs::copy_file(BinFolder() / name, home / name);
         }
         fs::copy(BinFolder() / "Lang", home / "Lang", fs::copy_options::recursive);
     }
     void TearDown() override {
-        if (home.empty()) {
-            return;
-        }
         for (auto& sim : sims) {
             sim->terminate();
             sim->waitForFinished(5000);
         }
         sims.clear();
-        fs::remove_all(home);
     }
 
     QProcessEnvironment Environment() const {
@@ -144,6 +108,7 @@ protected:
         return lines;
     }
 
-    fs::path home;
+    const TTempFolder temp;
+    const fs::path home = temp.Path();
     std::vector<std::unique_ptr<QProcess>> sims;
 };

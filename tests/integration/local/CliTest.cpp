@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <csignal>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -87,7 +88,7 @@ void CheckDemoTree(const json& tree) {
 }
 
 TEST_F(CliFixture, ScanOverAPseudoTerminalPrintsTheTree) {
-    const fs::path scenario = WriteTestScenario(home, {1, 6});
+    const fs::path scenario = WriteDemoLineScenario(home, {1, 6});
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
     ASSERT_FALSE(pty.empty());
     const TCliResult r = RunCli({"scan", "--serial", QString::fromStdString(pty), "--json"});
@@ -98,7 +99,7 @@ TEST_F(CliFixture, ScanOverAPseudoTerminalPrintsTheTree) {
 }
 
 TEST_F(CliFixture, ScanOverTheUdpConverterPrintsTheSameTree) {
-    const fs::path scenario = WriteTestScenario(home, {1, 6});
+    const fs::path scenario = WriteDemoLineScenario(home, {1, 6});
     // The converter sits on an address of its own: the line binds the same port locally.
     const std::string where =
         StartSim({"--udp", "127.0.0.2:0", "-s", QString::fromStdString(scenario.string())});
@@ -113,7 +114,7 @@ TEST_F(CliFixture, ScanOverTheUdpConverterPrintsTheSameTree) {
 }
 
 TEST_F(CliFixture, ScanTextFormHasOneLinePerDeviceAndIndentedRows) {
-    const fs::path scenario = WriteTestScenario(home, {1});
+    const fs::path scenario = WriteDemoLineScenario(home, {1});
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
     const TCliResult r = RunCli({"scan", "--serial", QString::fromStdString(pty)});
     ASSERT_EQ(r.Exit, 0) << r.Err;
@@ -124,7 +125,7 @@ TEST_F(CliFixture, ScanTextFormHasOneLinePerDeviceAndIndentedRows) {
 
 TEST_F(CliFixture, EventsArriveWithTextsTimesRawBytesAndReachTheLog) {
     // Device 1 reports events from the third second; device 2 goes away and comes back.
-    const fs::path scenario = WriteTestScenario(home, {1, 2}, 3, 4);
+    const fs::path scenario = WriteDemoLineScenario(home, {1, 2}, 3, 4);
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
     const TCliResult r =
         RunCli({"events", "--serial", QString::fromStdString(pty), "--seconds", "40", "--json"});
@@ -169,8 +170,7 @@ TEST_F(CliFixture, EventsArriveWithTextsTimesRawBytesAndReachTheLog) {
     std::string log;
     for (const auto& entry : fs::recursive_directory_iterator(home)) {
         if (entry.path().filename().string().starts_with("Event_")) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            log.assign(std::istreambuf_iterator<char>(in), {});
+            log = ReadWholeFile(entry.path());
         }
     }
     const std::string text = first["text"].get<std::string>();
@@ -183,7 +183,7 @@ TEST_F(CliFixture, TheProgramRunFromItsOwnFolderWritesTheEventLog) {
     // log folder lies beside the executables.
     const fs::path copy = home / "bin";
     fs::copy(BinFolder(), copy, fs::copy_options::recursive);
-    const fs::path scenario = WriteTestScenario(home, {1});
+    const fs::path scenario = WriteDemoLineScenario(home, {1});
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
     ASSERT_FALSE(pty.empty());
     auto run = [&] {
@@ -212,7 +212,7 @@ TEST_F(CliFixture, TheProgramRunFromItsOwnFolderWritesTheEventLog) {
     };
 
     // A log folder that cannot be made is told once, not once per event.
-    std::ofstream(copy / "zonari-logs") << "in the way";
+    WriteWholeFile(copy / "zonari-logs", "in the way");
     std::istringstream err(run());
     const std::string notice = "cannot write the log file " + (copy / "zonari-logs").string();
     std::vector<std::string> reports;
@@ -349,7 +349,7 @@ TEST_F(CliFixture, DemoReadsEveryRowOfTheShippedLine) {
 // Ctrl+C ends a run cleanly: following events without an end stops with exit 0, and a
 // scan cut short still prints what it has and says so with 130.
 TEST_F(CliFixture, InterruptEndsTheRunCleanly) {
-    const fs::path scenario = WriteTestScenario(home, {1});
+    const fs::path scenario = WriteDemoLineScenario(home, {1});
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
     ASSERT_FALSE(pty.empty());
     auto interrupted = [&](const QStringList& args,
@@ -395,14 +395,11 @@ TEST_F(CliFixture, RunsLeaveTheUsersPortValuesAsTheyWere) {
                                    "DEVICE=/dev/ttyUSB7\r\n"
                                    "[SOFTWARE\\KORDO\\VELTA\\RS\\PORT1\\ETHERNETIP]\r\n"
                                    "IPETHERNET1=10.9.8.7:4001\r\n";
-    std::ofstream(home / "registry.ini", std::ios::binary) << userValues;
-    const fs::path scenario = WriteTestScenario(home, {1});
+    WriteWholeFile(home / "registry.ini", userValues);
+    const fs::path scenario = WriteDemoLineScenario(home, {1});
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
     ASSERT_FALSE(pty.empty());
-    auto registryText = [&] {
-        std::ifstream in(home / "registry.ini", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    auto registryText = [&] { return ReadWholeFile(home / "registry.ini"); };
 
     // A run to its end uses the line it was given, not the user's converter.
     const TCliResult r = RunCli({"scan", "--serial", QString::fromStdString(pty), "--json"});
@@ -430,8 +427,7 @@ TEST_F(CliFixture, RunsLeaveTheUsersPortValuesAsTheyWere) {
     // The run's device path is written nowhere in the program home.
     for (const auto& entry : fs::recursive_directory_iterator(home)) {
         if (entry.is_regular_file() && entry.path().extension() != ".log") {
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            const std::string text = ReadWholeFile(entry.path());
             EXPECT_EQ(text.find(pty), std::string::npos) << entry.path();
         }
     }

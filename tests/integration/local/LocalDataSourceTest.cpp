@@ -15,60 +15,33 @@
 #include "line/MRSS.h"
 #include "local/LineScan.h"
 #include "local/LocalRSSessionLine.h"
+#include "support/FileContent.h"
 #include "support/PumpEvents.h"
 #include "support/SavedConfigExample.h"
+#include "support/SimScenarios.h"
+#include "support/TempFolder.h"
+#include "support/TempRegistry.h"
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-TSimDevice Device(int address, int type, int version) {
-    TSimDevice d;
-    d.FAddress = address;
-    d.FType = type;
-    d.FVersion = version;
-    return d;
-}
-
-TSimScenario FastLine(std::vector<TSimDevice> devices) {
-    TSimScenario sc;
-    sc.FName = "local data source test";
-    sc.FLine.FBaud = 115200;
-    sc.FLine.FWireTime = false;
-    sc.FLine.FTurnaroundMs = 0.5;
-    sc.FDevices = std::move(devices);
-    return sc;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class LocalDataSource : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // The registry of this process is a temporary file; set before its first use.
-        const fs::path dir =
-            fs::temp_directory_path() / ("zonari-local-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        ::setenv("ZONARI_REGISTRY", (dir / "registry.ini").c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
         const fs::path bin = std::getenv("ZONARI_BIN");
         TStorage::GetInstance().Clear();
         ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
         TStateParser::Init(bin.string() + "/");
     }
     void SetUp() override {
-        ASSERT_EQ(TRegistryStore::Default().FileName(), std::getenv("ZONARI_REGISTRY"));
-        folder = fs::path(std::getenv("ZONARI_REGISTRY")).parent_path();
         manager = std::make_unique<TMRSS>();
         auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
         local = source.get();
@@ -83,28 +56,30 @@ protected:
 
     // A simulated line served on a pseudo-terminal that COM `port` points at.
     void ServeOn(int port, std::vector<TSimDevice> devices) {
-        sims.push_back(std::make_unique<TVeltaSim>(FastLine(std::move(devices))));
+        sims.push_back(
+            std::make_unique<TVeltaSim>(FastSimLine(std::move(devices), "local data source test")));
         std::string error;
         ASSERT_TRUE(sims.back()->Start(&error)) << error;
         ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(port), "DEVICE",
                                                           sims.back()->SlavePath()));
     }
 
-    fs::path folder;
+    const TTempFolder temp;
+    const fs::path folder = temp.Path();
     std::unique_ptr<TMRSS> manager;
     TLocalDataSource* local = nullptr;
     std::vector<std::unique_ptr<TVeltaSim>> sims;
 };
 
 TEST_F(LocalDataSource, SavedLinesComeBackAsTheSameText) {
-    ServeOn(3, {Device(1, 0, 120)});
+    ServeOn(3, {SimDevice(1, 0, 120)});
     ServeOn(4, {});
     ASSERT_TRUE(local->AddComLine(3, PT_Velta, 9600, true));
     ASSERT_TRUE(local->AddComLine(4, PT_VeltaPro, 19200, false));
     EXPECT_FALSE(local->IntValueIsValid(3, LT_RS));
     EXPECT_TRUE(local->IntValueIsValid(5, LT_RS));
     ASSERT_TRUE(controller().SaveConfigToFile((folder / "lines.json").string()));
-    EXPECT_EQ(ReadText(folder / "lines.json"), TwoLinesText);
+    EXPECT_EQ(ReadWholeFile(folder / "lines.json"), TwoLinesText);
 
     ASSERT_TRUE(controller().LoadConfigFromFile((folder / "lines.json").string()));
     ASSERT_EQ(local->ChildCount(), 2u);
@@ -118,20 +93,21 @@ TEST_F(LocalDataSource, SavedLinesComeBackAsTheSameText) {
     EXPECT_TRUE(
         PumpUntil([&] { return com3->FindElement(1) != nullptr; }, std::chrono::seconds(60)));
     ASSERT_TRUE(controller().SaveConfigToFile((folder / "again.json").string()));
-    EXPECT_EQ(ReadText(folder / "again.json"), TwoLinesText);
+    EXPECT_EQ(ReadWholeFile(folder / "again.json"), TwoLinesText);
 }
 
 TEST_F(LocalDataSource, ABadProtocolOrAnUnknownAdapterSkipsOnlyThatPart) {
     ServeOn(3, {});
     ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(7), "DEVICE",
                                                       (folder / "no-such-tty").string()));
-    std::ofstream(folder / "mixed.json")
-        << R"([{"adapter":"hub","id":1,"params":{},"lines":[)"
-           R"({"type":"com","number":5,"baudrate":9600,"protocol":"velta"}]},)"
-           R"({"adapter":"local","id":0,"params":{},"lines":[)"
-           R"({"type":"com","number":6,"baudrate":9600,"protocol":"Velta"},)"
-           R"({"type":"com","number":3,"baudrate":9600,"protocol":"velta"},)"
-           R"({"type":"com","number":7,"baudrate":9600,"protocol":"velta","readevent":true}]}])";
+    WriteWholeFile(
+        folder / "mixed.json",
+        R"([{"adapter":"hub","id":1,"params":{},"lines":[)"
+        R"({"type":"com","number":5,"baudrate":9600,"protocol":"velta"}]},)"
+        R"({"adapter":"local","id":0,"params":{},"lines":[)"
+        R"({"type":"com","number":6,"baudrate":9600,"protocol":"Velta"},)"
+        R"({"type":"com","number":3,"baudrate":9600,"protocol":"velta"},)"
+        R"({"type":"com","number":7,"baudrate":9600,"protocol":"velta","readevent":true}]}])");
     EXPECT_FALSE(controller().LoadConfigFromFile((folder / "mixed.json").string()));
     // COM3 opens; COM6 is refused for its protocol, COM7 has no port to open.
     ASSERT_EQ(local->ChildCount(), 1u);
@@ -140,11 +116,12 @@ TEST_F(LocalDataSource, ABadProtocolOrAnUnknownAdapterSkipsOnlyThatPart) {
 }
 
 TEST_F(LocalDataSource, APortListedTwiceLeavesTheFirstLineWorking) {
-    ServeOn(3, {Device(1, 0, 120)});
-    std::ofstream(folder / "twice.json")
-        << R"([{"adapter":"local","id":0,"params":{},"lines":[)"
-           R"({"type":"com","number":3,"baudrate":9600,"protocol":"velta","readevent":true},)"
-           R"({"type":"com","number":3,"baudrate":19200,"protocol":"veltapro"}]}])";
+    ServeOn(3, {SimDevice(1, 0, 120)});
+    WriteWholeFile(
+        folder / "twice.json",
+        R"([{"adapter":"local","id":0,"params":{},"lines":[)"
+        R"({"type":"com","number":3,"baudrate":9600,"protocol":"velta","readevent":true},)"
+        R"({"type":"com","number":3,"baudrate":19200,"protocol":"veltapro"}]}])");
     EXPECT_FALSE(controller().LoadConfigFromFile((folder / "twice.json").string()));
     ASSERT_EQ(local->ChildCount(), 1u);
     TLocalRSSessionLine* com3 = local->LineByPort(3);
@@ -240,9 +217,9 @@ TEST_F(LocalDataSource, ALineScanEndsIncompleteWhenItsLineGoesAway) {
 }
 
 TEST_F(LocalDataSource, ADeviceLostAndFoundAgainKeepsItsNode) {
-    TSimDevice wanderer = Device(2, 0, 120);
+    TSimDevice wanderer = SimDevice(2, 0, 120);
     wanderer.FAbsent.push_back({3, 4});
-    ServeOn(1, {Device(1, 1, 110), wanderer});
+    ServeOn(1, {SimDevice(1, 1, 110), wanderer});
     std::vector<std::string> notices;
     local->SetOnFindNewDevice(
         TOnAddNewElement(this, 1,

@@ -1,9 +1,12 @@
 #include "common/DateTime.h"
 
+#include "support/EnvironmentScope.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -88,26 +91,14 @@ TEST(DateTime, UnixSeconds) {
 // Sets TZ for one test and restores it afterwards.
 class TimeZoneScope {
 public:
-    explicit TimeZoneScope(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            FOld = old;
-            FHadOld = true;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
+    explicit TimeZoneScope(const char* zone) : FZone(std::in_place, "TZ", zone) { tzset(); }
     ~TimeZoneScope() {
-        if (FHadOld) {
-            setenv("TZ", FOld.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
+        FZone.reset();
         tzset();
     }
 
 private:
-    std::string FOld;
-    bool FHadOld = false;
+    std::optional<TEnvironmentScope> FZone;
 };
 
 TEST(DateTime, LocalTimeFollowsTheZoneRules) {

@@ -3,10 +3,10 @@
 
 #include "common/FileWrite.h"
 
-#include "TempFolder.h"
+#include "support/FileContent.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -30,7 +30,7 @@ protected:
 TEST_F(FileWrite, NewFileGetsTheContentAndTheUsualMode) {
     const fs::path file = folder / "lines.json";
     ASSERT_TRUE(WriteFileAtomically(file.string(), "[]\r\n"));
-    EXPECT_EQ(TTempFolder::Read(file), "[]\r\n");
+    EXPECT_EQ(ReadWholeFile(file), "[]\r\n");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                   fs::perms::others_read);
@@ -39,10 +39,10 @@ TEST_F(FileWrite, NewFileGetsTheContentAndTheUsualMode) {
 
 TEST_F(FileWrite, ReplacedFileKeepsItsMode) {
     const fs::path file = folder / "zonari.ini";
-    std::ofstream(file) << "old";
+    WriteWholeFile(file, "old");
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(WriteFileAtomically(file.string(), "new"));
-    EXPECT_EQ(TTempFolder::Read(file), "new");
+    EXPECT_EQ(ReadWholeFile(file), "new");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Entries(), 1u);
@@ -51,11 +51,11 @@ TEST_F(FileWrite, ReplacedFileKeepsItsMode) {
 TEST_F(FileWrite, SymbolicLinkIsWrittenThrough) {
     const fs::path real = folder / "real.ini";
     const fs::path link = folder / "link.ini";
-    std::ofstream(real) << "old";
+    WriteWholeFile(real, "old");
     fs::create_symlink(real, link);
     ASSERT_TRUE(WriteFileAtomically(link.string(), "new"));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(TTempFolder::Read(real), "new");
+    EXPECT_EQ(ReadWholeFile(real), "new");
     EXPECT_EQ(Entries(), 2u);
 }
 
@@ -75,10 +75,10 @@ TEST_F(FileWrite, WriteProtectedFileIsLeftAlone) {
         GTEST_SKIP() << "root may write any file";
     }
     const fs::path file = folder / "zonari.lines";
-    std::ofstream(file) << "old";
+    WriteWholeFile(file, "old");
     fs::permissions(file, fs::perms::owner_read);
     EXPECT_FALSE(WriteFileAtomically(file.string(), "new"));
-    EXPECT_EQ(TTempFolder::Read(file), "old");
+    EXPECT_EQ(ReadWholeFile(file), "old");
     EXPECT_EQ(Entries(), 1u);
 }
 

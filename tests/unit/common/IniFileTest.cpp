@@ -1,9 +1,10 @@
 #include "common/IniFile.h"
 
-#include "TempFolder.h"
 #include "common/CodePage.h"
 #include "common/ConfigFile.h"
 #include "common/IniDocument.h"
+#include "support/FileContent.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ TEST(IniFile, ReadsDefaultsFromAMissingFileAndCreatesItOnWrite) {
     EXPECT_TRUE(ini.WriteInteger("S", "K", -12));
     EXPECT_TRUE(ini.WriteString("S", "T", "Текст"));
     EXPECT_EQ(TIniFile(tmp.File("a.ini")).ReadInteger("s", "k", 0), -12);
-    EXPECT_EQ(TTempFolder::Read(tmp.File("a.ini")), "[S]\nK=-12\nT=Текст\n");
+    EXPECT_EQ(ReadWholeFile(tmp.File("a.ini")), "[S]\nK=-12\nT=Текст\n");
     EXPECT_TRUE(ini.DeleteKey("S", "K"));
     EXPECT_TRUE(ini.DeleteKey("S", "K"));
     EXPECT_EQ(ini.ReadSection("S"), std::vector<std::string>{"T"});
@@ -231,7 +232,7 @@ TEST(ConfigFile, OpenedReadOnlyNeverWrites) {
 
 TEST(ConfigFile, WriteProtectedFileIsReadOnly) {
     TTempFolder tmp;
-    TTempFolder::Write(tmp.File("ro.ini"), "[A]\nk=1\n");
+    WriteWholeFile(tmp.File("ro.ini"), "[A]\nk=1\n");
     ::chmod(tmp.File("ro.ini").c_str(), 0444);
     if (::access(tmp.File("ro.ini").c_str(), W_OK) == 0) {
         GTEST_SKIP() << "running with rights that ignore write protection";
@@ -269,12 +270,12 @@ TEST(ConfigFile, WriteSetsFileExistAndClearErasesEverySection) {
 
 TEST(ConfigFile, CopyFromAnotherFileKeepsOrderAndExistingKeys) {
     TTempFolder tmp;
-    TTempFolder::Write(tmp.File("src.ini"), "[Path]\nLangLocationType=static\nLangLocation=../T/\n"
-                                            "[Language]\nActiveLanguage=2\n");
-    TTempFolder::Write(tmp.File("dst.ini"), "[Own]\nkeep=1\n[Path]\nLangLocation=old\n");
+    WriteWholeFile(tmp.File("src.ini"), "[Path]\nLangLocationType=static\nLangLocation=../T/\n"
+                                        "[Language]\nActiveLanguage=2\n");
+    WriteWholeFile(tmp.File("dst.ini"), "[Own]\nkeep=1\n[Path]\nLangLocation=old\n");
     CVeltaConfig dst(tmp.File("dst.ini"), false);
     EXPECT_TRUE(dst.WriteFileFromIni(TIniFile(tmp.File("src.ini"))));
-    EXPECT_EQ(TTempFolder::Read(tmp.File("dst.ini")),
+    EXPECT_EQ(ReadWholeFile(tmp.File("dst.ini")),
               "[Own]\nkeep=1\n[Path]\nLangLocation=../T/\nLangLocationType=static\n"
               "[Language]\nActiveLanguage=2\n");
     EXPECT_EQ(dst.ActiveLanguage(), 2);
@@ -291,20 +292,20 @@ TEST(ConfigFile, CopyKeepsTheCodePageOfItsSource) {
                              "[Language]\nActiveLanguage=2\n";
     for (const std::string& source : {Utf8ToCp1251(text), text}) {
         TTempFolder tmp;
-        TTempFolder::Write(tmp.File("src.ini"), source);
+        WriteWholeFile(tmp.File("src.ini"), source);
         CVeltaConfig dst(tmp.File("dst.ini"), false);
         EXPECT_TRUE(dst.WriteFileFromIni(TIniFile(tmp.File("src.ini"))));
-        EXPECT_EQ(TTempFolder::Read(tmp.File("dst.ini")), source);
+        EXPECT_EQ(ReadWholeFile(tmp.File("dst.ini")), source);
         EXPECT_EQ(dst.LangLocation(), "../Тексты/");
     }
 }
 
 TEST(IniFile, WritesKeepTheCodePageOfTheFile) {
     TTempFolder tmp;
-    TTempFolder::Write(tmp.File("a.ini"), Utf8ToCp1251("[Path]\nLangLocation=Тексты\n"));
+    WriteWholeFile(tmp.File("a.ini"), Utf8ToCp1251("[Path]\nLangLocation=Тексты\n"));
     TIniFile ini(tmp.File("a.ini"));
     EXPECT_TRUE(ini.WriteString("Path", "DocLocation", "Документы"));
-    EXPECT_EQ(TTempFolder::Read(tmp.File("a.ini")),
+    EXPECT_EQ(ReadWholeFile(tmp.File("a.ini")),
               Utf8ToCp1251("[Path]\nLangLocation=Тексты\nDocLocation=Документы\n"));
     // A character the code page lacks cannot be stored in that file.
     EXPECT_FALSE(ini.WriteString("Path", "DocLocation", "日本"));

@@ -1,7 +1,9 @@
 #include "common/LogFile.h"
 
-#include "TempFolder.h"
 #include "common/ProgramFolders.h"
+#include "support/EnvironmentScope.h"
+#include "support/FileContent.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -20,7 +22,7 @@ protected:
         fs::create_directory(FTmp.File("log"));
     }
     std::string Bytes(const std::string& name) const {
-        return TTempFolder::Read(FTmp.Folder() + "log/" + name);
+        return ReadWholeFile(FTmp.Folder() + "log/" + name);
     }
 
     TTempFolder FTmp;
@@ -37,7 +39,7 @@ TEST_F(LogFileTest, LinesAreUtf8WithoutBomAndEndWithCrLf) {
 }
 
 TEST_F(LogFileTest, AppendsToAnExistingFileAndNeverTruncates) {
-    TTempFolder::Write(FTmp.Folder() + "log/hub_a.log", "old\r\n");
+    WriteWholeFile(FTmp.Folder() + "log/hub_a.log", "old\r\n");
     EXPECT_TRUE(FWriter.RsessSaveToFile("hub_a.log", "new"));
     EXPECT_EQ(Bytes("hub_a.log"), "old\r\nnew\r\n");
 }
@@ -176,15 +178,14 @@ TEST_F(LogFileTest, ConcurrentWritersNeverTearLines) {
 
 TEST(LogFile, ProcessWideWriterUsesTheProgramHome) {
     TTempFolder tmp;
-    setenv("ZONARI_HOME", tmp.Folder().c_str(), 1);
-    unsetenv("ZONARI_REGISTRY");
+    const TEnvironmentScope home("ZONARI_HOME", tmp.Folder());
+    const TEnvironmentScope noRegistry("ZONARI_REGISTRY", std::nullopt);
     // The process-wide folders are resolved here, on first use, from this home.
     const std::string logFolder = TProgramFolders::Instance().LogFolder();
     EXPECT_EQ(logFolder, tmp.Folder() + "zonari-logs/");
     EXPECT_TRUE(TLogFile::RsessSaveToFile("Event_1.log", "e"));
-    EXPECT_EQ(TTempFolder::Read(logFolder + "Event_1.log"), "e\r\n");
+    EXPECT_EQ(ReadWholeFile(logFolder + "Event_1.log"), "e\r\n");
     EXPECT_FALSE(TLogFile::RsessSaveToFile("../Event_1.log", "e"));
-    unsetenv("ZONARI_HOME");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "common/PathCombine.h"
 
-#include "TempFolder.h"
+#include "support/FileContent.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ TEST(PathHelpers, ChangeFileExtAndFolders) {
     TTempFolder tmp;
     EXPECT_TRUE(ForceDirectories(tmp.Folder() + "a/b/c/"));
     EXPECT_TRUE(std::filesystem::is_directory(tmp.Folder() + "a/b/c"));
-    TTempFolder::Write(tmp.File("file"), "x");
+    WriteWholeFile(tmp.File("file"), "x");
     EXPECT_FALSE(ForceDirectories(tmp.Folder() + "file/sub/"));
     EXPECT_FALSE(ForceDirectories(""));
 }

@@ -1,6 +1,8 @@
 #include "common/ProgramFolders.h"
 
-#include "TempFolder.h"
+#include "support/EnvironmentScope.h"
+#include "support/FileContent.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -29,7 +31,7 @@ protected:
     }
 
     std::string Prog() const { return FEnv.ProgramFolder; }
-    void WriteVeltaIni(const std::string& text) { TTempFolder::Write(Prog() + "velta.ini", text); }
+    void WriteVeltaIni(const std::string& text) { WriteWholeFile(Prog() + "velta.ini", text); }
 
     // Every folder below the temporary folder, as paths relative to it.
     std::set<std::string> Folders() const {
@@ -142,7 +144,7 @@ TEST_F(ProgramFoldersTest, UserConfigurationIsCopiedFromBesideTheProgram) {
     EXPECT_TRUE(folders.Config().ConfFileExist());
     EXPECT_EQ(folders.Config().ActiveLanguage(), 2);
     EXPECT_EQ(folders.LangFolder(), FTmp.Folder() + "Texts/");
-    EXPECT_EQ(TTempFolder::Read(folders.ConfigFilePath()), TTempFolder::Read(Prog() + "velta.ini"));
+    EXPECT_EQ(ReadWholeFile(folders.ConfigFilePath()), ReadWholeFile(Prog() + "velta.ini"));
 
     // Once it exists, the copy beside the program is not looked at again.
     WriteVeltaIni("[Language]\nActiveLanguage=3\n");
@@ -157,7 +159,7 @@ TEST_F(ProgramFoldersTest, ConfigurationPathWithoutTrailingSlash) {
 }
 
 TEST_F(ProgramFoldersTest, ConfigurationFolderThatCannotBeMadeFallsBackToTheProgramFolder) {
-    TTempFolder::Write(FTmp.File("blocker"), "a file, not a folder");
+    WriteWholeFile(FTmp.File("blocker"), "a file, not a folder");
     FEnv.RegistryLocationType = "static";
     FEnv.RegistryBasePath = FTmp.Folder() + "blocker/sub/";
     WriteVeltaIni("[Language]\nActiveLanguage=2\n");
@@ -178,41 +180,19 @@ TEST_F(ProgramFoldersTest, EveryProgramLogsIntoOneFolderBesideItsOwnFile) {
     // The program file lies in the program folder; the log folder must not be it.
     for (const std::string name : {"zonari", "zonari-cli", "zonari-logs.exe"}) {
         FEnv.ProgramFileName = name;
-        TTempFolder::Write(Prog() + name, "an executable");
+        WriteWholeFile(Prog() + name, "an executable");
         const std::string folder = TProgramFolders(FEnv).LogFolder();
         EXPECT_EQ(folder, Prog() + "zonari-logs/") << name;
         EXPECT_TRUE(fs::is_directory(folder)) << name;
     }
 }
 
-// Restores one environment variable at the end of a test.
-class TEnvScope {
-public:
-    TEnvScope(const char* name, const std::string& value) : FName(name) {
-        if (const char* old = std::getenv(name)) {
-            FOld = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~TEnvScope() {
-        if (FOld) {
-            setenv(FName, FOld->c_str(), 1);
-        } else {
-            unsetenv(FName);
-        }
-    }
-
-private:
-    const char* FName;
-    std::optional<std::string> FOld;
-};
-
 TEST(SystemEnvironment, HomeAndRegistryComeFromTheEnvironment) {
     TTempFolder tmp;
-    TTempFolder::Write(tmp.File("reg.ini"),
-                       "[SOFTWARE\\KORDO\\VELTA_PRO]\nLocationType=static\nBasePath=conf/\n");
-    TEnvScope home("ZONARI_HOME", tmp.Folder() + "home");
-    TEnvScope registry("ZONARI_REGISTRY", tmp.File("reg.ini"));
+    WriteWholeFile(tmp.File("reg.ini"),
+                   "[SOFTWARE\\KORDO\\VELTA_PRO]\nLocationType=static\nBasePath=conf/\n");
+    TEnvironmentScope home("ZONARI_HOME", tmp.Folder() + "home");
+    TEnvironmentScope registry("ZONARI_REGISTRY", tmp.File("reg.ini"));
     const TFolderEnvironment env = SystemEnvironment();
     EXPECT_EQ(env.ProgramFolder, tmp.Folder() + "home/");
     EXPECT_EQ(env.RegistryLocationType, "static");

@@ -1,6 +1,8 @@
 #include "common/Registry.h"
 
-#include "TempFolder.h"
+#include "support/EnvironmentScope.h"
+#include "support/FileContent.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -20,13 +22,13 @@ TEST(Registry, RoundTripThroughTheFile) {
         EXPECT_TRUE(store.WriteString("SOFTWARE\\KORDO\\VELTA\\RS", "SmartPI", ""));
         EXPECT_TRUE(store.WriteString("SOFTWARE\\KORDO\\VELTA\\RS\\PORT3", "PI", "KT50-ПИ"));
     }
-    EXPECT_EQ(TTempFolder::Read(tmp.File("registry.ini")), "[SOFTWARE\\KORDO\\VELTA\\RS\\PORT3]\n"
-                                                           "WORKTYPE=ObmenEthernet\n"
-                                                           "ETHWAITTIME=750\n"
-                                                           "PI=KT50-ПИ\n"
-                                                           "[Software\\KORDO\\VELTA\\RS]\n"
-                                                           "TimeoutConstant=-5\n"
-                                                           "SmartPI=\n");
+    EXPECT_EQ(ReadWholeFile(tmp.File("registry.ini")), "[SOFTWARE\\KORDO\\VELTA\\RS\\PORT3]\n"
+                                                       "WORKTYPE=ObmenEthernet\n"
+                                                       "ETHWAITTIME=750\n"
+                                                       "PI=KT50-ПИ\n"
+                                                       "[Software\\KORDO\\VELTA\\RS]\n"
+                                                       "TimeoutConstant=-5\n"
+                                                       "SmartPI=\n");
 
     const TRegistryStore store(tmp.File("registry.ini"));
     const char* port = "software\\kordo\\velta\\rs\\port3\\"; // case and edges do not matter
@@ -63,8 +65,8 @@ TEST(Registry, MissingFileReadsAsEmptyAndBadNamesAreRefused) {
 TEST(Registry, HandEditedValuesAreSeenAtTheNextRead) {
     TTempFolder tmp;
     const TRegistryStore store(tmp.File("r.ini"));
-    TTempFolder::Write(tmp.File("r.ini"),
-                       "[SOFTWARE\\KORDO\\VELTA\\RS\\PORT1]\r\nDEVICE = /dev/pts/7 \r\n");
+    WriteWholeFile(tmp.File("r.ini"),
+                   "[SOFTWARE\\KORDO\\VELTA\\RS\\PORT1]\r\nDEVICE = /dev/pts/7 \r\n");
     EXPECT_EQ(store.ReadString("SOFTWARE\\KORDO\\VELTA\\RS\\PORT1", "DEVICE", ""), "/dev/pts/7");
 }
 
@@ -75,15 +77,12 @@ TEST(Registry, NormalizeKey) {
 }
 
 TEST(Registry, DefaultFileFollowsTheEnvironment) {
-    const char* old = std::getenv("ZONARI_REGISTRY");
-    const std::string saved = old ? old : "";
-    setenv("ZONARI_REGISTRY", "/tmp/some/registry-file.ini", 1);
-    EXPECT_EQ(TRegistryStore::FileNameFor("/opt/z/"), "/tmp/some/registry-file.ini");
-    unsetenv("ZONARI_REGISTRY");
-    EXPECT_EQ(TRegistryStore::FileNameFor("/opt/z/"), "/opt/z/registry.ini");
-    if (old) {
-        setenv("ZONARI_REGISTRY", saved.c_str(), 1);
+    {
+        const TEnvironmentScope registry("ZONARI_REGISTRY", "/tmp/some/registry-file.ini");
+        EXPECT_EQ(TRegistryStore::FileNameFor("/opt/z/"), "/tmp/some/registry-file.ini");
     }
+    const TEnvironmentScope noRegistry("ZONARI_REGISTRY", std::nullopt);
+    EXPECT_EQ(TRegistryStore::FileNameFor("/opt/z/"), "/opt/z/registry.ini");
 }
 
 TEST(Registry, ReadersAndWritersOnSeveralThreads) {

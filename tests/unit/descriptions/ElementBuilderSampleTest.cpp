@@ -1,10 +1,11 @@
 // Every device version and every dynamic loop type of the shipped sample storage builds
 // into the elements and rows its description lists.
-#include "DataPaths.h"
 #include "ElementBuilderFixture.h"
 #include "common/AssertionFailure.h"
 #include "descriptions/ElementBuilder.h"
 #include "descriptions/dynamicShleif.h"
+#include "support/DataPaths.h"
+#include "support/FileContent.h"
 #include "support/LangDataModule.h"
 
 #include <set>

@@ -1,10 +1,11 @@
 // The description files the build ships: they open with the built-in keys and hold what
 // the device model needs.
-#include "DataPaths.h"
 #include "descriptions/RC5.h"
 #include "descriptions/StateFile.h"
 #include "descriptions/StorageFile.h"
 #include "descriptions/StorageStructs.h"
+#include "support/DataPaths.h"
+#include "support/FileContent.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

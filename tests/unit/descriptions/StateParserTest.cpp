@@ -3,14 +3,13 @@
 #include "common/CodePage.h"
 #include "descriptions/RC5.h"
 #include "descriptions/StateFile.h"
+#include "support/DataPaths.h"
+#include "support/FileContent.h"
+#include "support/TempFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -64,30 +63,8 @@ protected:
     void TearDown() override { TStateParser::Release(); }
 };
 
-std::filesystem::path TempDir(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               (std::string("zonari_states_") + std::to_string(::getpid()) + "_" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary)
-        .write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
 std::string ShippedStates() {
-    // ZONARI_SOURCE when set, else the source tree this test was compiled from.
-    const char* source = std::getenv("ZONARI_SOURCE");
-    const std::filesystem::path root = source ? std::filesystem::path(source)
-                                              : std::filesystem::path(__FILE__)
-                                                    .parent_path()
-                                                    .parent_path()
-                                                    .parent_path()
-                                                    .parent_path();
-    std::ifstream in(root / "data" / "states.xml", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ReadWholeFile(SourceFolder() / "data" / "states.xml");
 }
 
 } // namespace
@@ -310,44 +287,45 @@ TEST(StateFile, BadEnvelopes) {
 }
 
 TEST(StateFile, FolderPrefersThePlainFile) {
-    const auto dir = TempDir("folder");
+    const TTempFolder temp;
+    const auto& dir = temp.Path();
     TStateTables t;
     std::string error;
     EXPECT_FALSE(LoadStateTablesFromFolder(dir.string(), t, {}, &error));
     EXPECT_NE(error.find("CrParam.xml"), std::string::npos);
     EXPECT_TRUE(t.Events().empty());
 
-    WriteFile(dir / "CrParam.xml", MakeEnvelopedStateFile(ShippedStates(), SFV_0201));
+    WriteWholeFile(dir / "CrParam.xml", MakeEnvelopedStateFile(ShippedStates(), SFV_0201));
     ASSERT_TRUE(LoadStateTablesFromFolder(dir.string(), t));
     EXPECT_EQ(t.FindState(UnitTypeDoor, 42)->Name, "ВЗЛОМ ДВЕРИ");
 
     // A plain file in code page 1251 that says so.
-    WriteFile(dir / "maraPrC.xml",
-              Utf8ToCp1251("<?xml version=\"1.0\" encoding=\"windows-1251\"?><r><rs_event>"
-                           "<event number=\"1\" name=\"Проба\" color=\"0.0.0\" type=\"x\"/>"
-                           "</rs_event></r>"));
+    WriteWholeFile(dir / "maraPrC.xml",
+                   Utf8ToCp1251("<?xml version=\"1.0\" encoding=\"windows-1251\"?><r><rs_event>"
+                                "<event number=\"1\" name=\"Проба\" color=\"0.0.0\" type=\"x\"/>"
+                                "</rs_event></r>"));
     ASSERT_TRUE(LoadStateTablesFromFolder(dir.string(), t));
     EXPECT_EQ(t.Events().size(), 1u);
     EXPECT_EQ(t.Events()[0].Name, "ПРОБА");
     EXPECT_TRUE(t.Groups().empty());
 
     // A broken plain file does not fall back to the enveloped one.
-    WriteFile(dir / "maraPrC.xml", "<r>");
+    WriteWholeFile(dir / "maraPrC.xml", "<r>");
     EXPECT_FALSE(LoadStateTablesFromFolder(dir.string(), t));
     EXPECT_TRUE(t.Events().empty());
 
     // A bad header names itself.
     std::filesystem::remove(dir / "maraPrC.xml");
-    WriteFile(dir / "CrParam.xml", "KORDO VeltaPro  FileVersion 09.99....");
+    WriteWholeFile(dir / "CrParam.xml", "KORDO VeltaPro  FileVersion 09.99....");
     EXPECT_FALSE(LoadStateTablesFromFolder(dir.string(), t, {}, &error));
     EXPECT_NE(error.find("FileVersion 09.99"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(StateParser, InitReadsTheFolderOnce) {
     TStateParser::Release();
-    const auto dir = TempDir("init");
-    WriteFile(dir / "CrParam.xml", MakeEnvelopedStateFile(ShippedStates(), SFV_0101));
+    const TTempFolder temp;
+    const auto& dir = temp.Path();
+    WriteWholeFile(dir / "CrParam.xml", MakeEnvelopedStateFile(ShippedStates(), SFV_0101));
     EXPECT_TRUE(TStateParser::Init(dir.string()));
     std::string text;
     TStateParser::ParseEventCode(4, text);
@@ -361,5 +339,4 @@ TEST(StateParser, InitReadsTheFolderOnce) {
     TStateParser::ParseEventCode(4, text);
     EXPECT_EQ(text, "Неизвестное событие");
     TStateParser::Release();
-    std::filesystem::remove_all(dir);
 }

@@ -2,13 +2,13 @@
 
 #include "descriptions/RC5.h"
 #include "descriptions/StorageStructs.h"
+#include "support/FileContent.h"
+#include "support/TempFolder.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -36,11 +36,6 @@ Bytes Plain(const std::string& document, std::uint64_t announced) {
               static_cast<uLong>(document.size()), 6);
     out.resize(8 + bound);
     return out;
-}
-
-std::filesystem::path TempFile(const char* name) {
-    return std::filesystem::temp_directory_path() /
-           (std::string("zonari_storage_") + std::to_string(::getpid()) + "_" + name);
 }
 
 } // namespace
@@ -110,12 +105,12 @@ TEST(StorageFile, WrongKeyFails) {
 }
 
 TEST(StorageFile, LoadFromDisk) {
-    const auto path = TempFile("load.bin");
+    const TTempFolder temp;
+    const auto path = temp.Path() / "load.bin";
     {
         const Bytes file = PackStorageFile(SmallDocument, DefaultCipher());
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()),
-                   static_cast<std::streamsize>(file.size()));
+        WriteWholeFile(path,
+                       std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
     }
     TStorage storage;
     EXPECT_TRUE(LoadStorageFile(path.string(), storage));

@@ -1,28 +1,21 @@
 // zonari-storage run as a program, the way the build and an engineer use it.
-#include "DataPaths.h"
 #include "descriptions/StateFile.h"
 #include "descriptions/StorageFile.h"
 #include "descriptions/StorageStructs.h"
+#include "support/DataPaths.h"
+#include "support/FileContent.h"
+#include "support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 class StorageTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FDir =
-            std::filesystem::temp_directory_path() / ("zonari_tool_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(FDir);
-    }
-    void TearDown() override { std::filesystem::remove_all(FDir); }
-
     int Run(const std::string& args) {
         const std::string cmd = "'" + (BinFolder() / "zonari-storage").string() + "' " + args +
                                 " 2>'" + (FDir / "stderr").string() + "'";
@@ -31,7 +24,8 @@ protected:
     }
     std::string P(const char* name) const { return "'" + (FDir / name).string() + "'"; }
 
-    std::filesystem::path FDir;
+    TTempFolder FTemp;
+    const std::filesystem::path FDir = FTemp.Path();
 };
 
 } // namespace
@@ -52,8 +46,7 @@ TEST_F(StorageTool, PackAndUnpackWithAnotherKey) {
 }
 
 TEST_F(StorageTool, RefusesAnInvalidDocument) {
-    std::ofstream(FDir / "bad.json")
-        << R"({"params": [], "devices": [{"id": -4, "elements": []}]})";
+    WriteWholeFile(FDir / "bad.json", R"({"params": [], "devices": [{"id": -4, "elements": []}]})");
     EXPECT_EQ(Run("pack " + P("bad.json") + " " + P("bad.bin")), 1);
     EXPECT_FALSE(std::filesystem::exists(FDir / "bad.bin"));
     EXPECT_NE(ReadWholeFile(FDir / "stderr").find("not a valid storage document"),
@@ -82,7 +75,7 @@ TEST_F(StorageTool, EnvelopeAndOpenBothVersions) {
     EXPECT_EQ(tables.FindState(UnitTypeLoop, 4)->Name, "ПОЖАР");
 
     EXPECT_EQ(Run("envelope '" + xml + "' " + P("v3.xml") + " --version 03.00"), 2);
-    std::ofstream(FDir / "junk.xml") << "KORDO VeltaPro  FileVersion 07.07 and so on";
+    WriteWholeFile(FDir / "junk.xml", "KORDO VeltaPro  FileVersion 07.07 and so on");
     EXPECT_EQ(Run("open " + P("junk.xml")), 1);
     EXPECT_NE(ReadWholeFile(FDir / "stderr").find("FileVersion 07.07"), std::string::npos);
 }

@@ -3,7 +3,6 @@
 
 #include "local/AppLifetime.h"
 
-#include "RecordingSource.h"
 #include "core/DeviceController.h"
 #include "descriptions/DescriptionKeys.h"
 #include "descriptions/RC5.h"
@@ -11,27 +10,19 @@
 #include "descriptions/StateParser.h"
 #include "descriptions/StorageFile.h"
 #include "descriptions/StorageStructs.h"
+#include "support/FileContent.h"
 #include "support/IniSettings.h"
+#include "support/RecordingSource.h"
+#include "support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 const char* OneLine = "[{\"adapter\":\"local\",\"id\":0,\"params\":{},\"lines\":["
                       "{\"type\":\"com\",\"number\":2,\"baudrate\":9600,\"protocol\":\"velta\","
@@ -40,21 +31,14 @@ const char* OneLine = "[{\"adapter\":\"local\",\"id\":0,\"params\":{},\"lines\":
 class AppLifetime : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("zonari-life-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home);
         fs::create_directories(home / "lang");
         fs::create_directories(home / "data");
         settings = std::make_unique<TIniSettings>((home / "zonari.ini").string());
     }
-    void TearDown() override {
-        controller.clear();
-        fs::remove_all(home);
-    }
+    void TearDown() override { controller.clear(); }
 
     void InstallDataFiles() {
-        WriteText(home / "lang" / "zonari.sib", "");
+        WriteWholeFile(home / "lang" / "zonari.sib", "");
         const char* bin = std::getenv("ZONARI_BIN");
         ASSERT_NE(bin, nullptr);
         fs::copy_file(fs::path(bin) / "zonari.bin", home / "data" / "zonari.bin",
@@ -81,7 +65,8 @@ protected:
         return env;
     }
 
-    fs::path home;
+    const TTempFolder temp;
+    const fs::path home = temp.Path();
     std::unique_ptr<TIniSettings> settings;
     TDeviceController controller;
     TStorage storage;
@@ -100,7 +85,7 @@ TEST_F(AppLifetime, MissingFilesShowOneBoxNamingTheFirst) {
     EXPECT_TRUE(controller.AdapterMap().empty());
 
     boxes.clear();
-    WriteText(home / "lang" / "zonari.sib", "");
+    WriteWholeFile(home / "lang" / "zonari.sib", "");
     TAppLifetime storageMissing(Environment());
     EXPECT_FALSE(storageMissing.Start());
     ASSERT_EQ(boxes.size(), 1u);
@@ -110,12 +95,12 @@ TEST_F(AppLifetime, MissingFilesShowOneBoxNamingTheFirst) {
 
 TEST_F(AppLifetime, ADamagedStorageGivesTheWarning) {
     InstallDataFiles();
-    const std::string good = ReadText(home / "data" / "zonari.bin");
+    const std::string good = ReadWholeFile(home / "data" / "zonari.bin");
     const std::vector<std::string> damaged = {"", good.substr(0, good.size() / 2),
                                               std::string(good.size(), 'x')};
     for (const std::string& bytes : damaged) {
         boxes.clear();
-        WriteText(home / "data" / "zonari.bin", bytes);
+        WriteWholeFile(home / "data" / "zonari.bin", bytes);
         TAppLifetime life(Environment());
         EXPECT_FALSE(life.Start());
         ASSERT_EQ(boxes.size(), 1u);
@@ -125,7 +110,7 @@ TEST_F(AppLifetime, ADamagedStorageGivesTheWarning) {
     }
     boxes.clear();
     TAppEnvironment wrongKey = Environment();
-    WriteText(home / "data" / "zonari.bin", good);
+    WriteWholeFile(home / "data" / "zonari.bin", good);
     wrongKey.StorageKeyText = "another key";
     EXPECT_FALSE(TAppLifetime(wrongKey).Start());
     EXPECT_EQ(boxes.size(), 1u);
@@ -136,7 +121,7 @@ TEST_F(AppLifetime, ADamagedStorageGivesTheWarning) {
 // 02.01 with the state-file key.
 TEST_F(AppLifetime, DescriptionFilesOpenWithTheKeysOfTheSettings) {
     InstallDataFiles();
-    const std::string shipped = ReadText(home / "data" / "zonari.bin");
+    const std::string shipped = ReadWholeFile(home / "data" / "zonari.bin");
     const auto document =
         UnpackStorageFile(std::vector<std::uint8_t>(shipped.begin(), shipped.end()),
                           TRC5W32::FromText(DefaultStorageKeyText, DescriptionCipherRounds));
@@ -146,14 +131,15 @@ TEST_F(AppLifetime, DescriptionFilesOpenWithTheKeysOfTheSettings) {
     keys.StateFileKeyText = "Own-State-File-Key-02.01";
     const auto packed =
         PackStorageFile(*document, TRC5W32::FromText(keys.StorageKeyText, DescriptionCipherRounds));
-    WriteText(home / "data" / "zonari.bin", std::string(packed.begin(), packed.end()));
+    WriteWholeFile(home / "data" / "zonari.bin", std::string(packed.begin(), packed.end()));
     const std::string states = "<r><rs_event><event number=\"5\" name=\"Проба\" "
                                "PrintName=\"Текст\" color=\"0.0.0\" type=\"x\"/>"
                                "</rs_event></r>";
     fs::create_directories(home / "state");
 
     for (EStateFileVersion version : {SFV_0101, SFV_0201}) {
-        WriteText(home / "state" / "CrParam.xml", MakeEnvelopedStateFile(states, version, keys));
+        WriteWholeFile(home / "state" / "CrParam.xml",
+                       MakeEnvelopedStateFile(states, version, keys));
         TAppEnvironment env = Environment();
         env.StateFolder = (home / "state").string() + "/";
         env.StorageKeyText = keys.StorageKeyText;
@@ -171,7 +157,7 @@ TEST_F(AppLifetime, DescriptionFilesOpenWithTheKeysOfTheSettings) {
 
 TEST_F(AppLifetime, StartRegistersDataSourceZeroAndReloadsTheLastLines) {
     InstallDataFiles();
-    WriteText(home / "saved.lines", OneLine);
+    WriteWholeFile(home / "saved.lines", OneLine);
     settings->SetOption(SO_LastParamAutoLoad, true);
     settings->SetLinesInfo((home / "saved.lines").string());
 
@@ -192,7 +178,7 @@ TEST_F(AppLifetime, StartRegistersDataSourceZeroAndReloadsTheLastLines) {
 
 TEST_F(AppLifetime, WithoutAutoLoadTheLastLinesStayClosed) {
     InstallDataFiles();
-    WriteText(home / "saved.lines", OneLine);
+    WriteWholeFile(home / "saved.lines", OneLine);
     settings->SetOption(SO_LastParamAutoLoad, false);
     settings->SetLinesInfo((home / "saved.lines").string());
     TAppLifetime life(Environment());
@@ -228,7 +214,7 @@ TEST_F(AppLifetime, CloseWithAutoLoadSavesTheLinesUnderTheFixedName) {
     EXPECT_EQ(order, std::vector<std::string>{"listeners removed with 1 data source"});
     EXPECT_TRUE(controller.AdapterMap().empty());
     EXPECT_EQ(settings->LinesInfo(), (home / "zonari.lines").string());
-    const std::string saved = ReadText(home / "zonari.lines");
+    const std::string saved = ReadWholeFile(home / "zonari.lines");
     EXPECT_NE(saved.find("\"number\":5,"), std::string::npos) << saved;
 }
 
@@ -249,22 +235,22 @@ TEST_F(AppLifetime, CloseWithoutAutoLoadForgetsTheLinesAndSwitchesColoursOff) {
 }
 
 TEST_F(AppLifetime, AFailedStartLeavesTheLastLinesFileAlone) {
-    WriteText(home / "zonari.lines", OneLine); // storage missing: the start fails
+    WriteWholeFile(home / "zonari.lines", OneLine); // storage missing: the start fails
     settings->SetOption(SO_LastParamAutoLoad, true);
     settings->SetLinesInfo((home / "zonari.lines").string());
     TAppLifetime life(Environment());
     EXPECT_FALSE(life.Start());
     life.Close();
-    EXPECT_EQ(ReadText(home / "zonari.lines"), OneLine);
+    EXPECT_EQ(ReadWholeFile(home / "zonari.lines"), OneLine);
     EXPECT_EQ(settings->LinesInfo(), (home / "zonari.lines").string());
 }
 
 TEST_F(AppLifetime, ARunWithoutLastLinesTouchesNeitherFileNorSettings) {
     InstallDataFiles();
-    WriteText(home / "zonari.lines", OneLine);
+    WriteWholeFile(home / "zonari.lines", OneLine);
     settings->SetOption(SO_LastParamAutoLoad, true);
     settings->SetLinesInfo((home / "zonari.lines").string());
-    const std::string settingsBefore = ReadText(home / "zonari.ini");
+    const std::string settingsBefore = ReadWholeFile(home / "zonari.ini");
     TAppEnvironment env = Environment();
     env.UseLastLines = false;
     TAppLifetime life(env);
@@ -272,8 +258,8 @@ TEST_F(AppLifetime, ARunWithoutLastLinesTouchesNeitherFileNorSettings) {
     EXPECT_EQ(local->ChildCount(), 0u);
     local->AddCom(5, 9600, PT_Velta, true);
     life.Close();
-    EXPECT_EQ(ReadText(home / "zonari.lines"), OneLine);
-    EXPECT_EQ(ReadText(home / "zonari.ini"), settingsBefore);
+    EXPECT_EQ(ReadWholeFile(home / "zonari.lines"), OneLine);
+    EXPECT_EQ(ReadWholeFile(home / "zonari.ini"), settingsBefore);
 }
 
 TEST_F(AppLifetime, DestroyDeletesTheSettingsFileWhenNothingMayBeSaved) {

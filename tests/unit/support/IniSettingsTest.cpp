@@ -1,7 +1,9 @@
 #include "support/IniSettings.h"
 
+#include "support/FileContent.h"
+#include "support/TempFolder.h"
+
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -10,24 +12,8 @@ namespace {
 
 class IniSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FDir = fs::temp_directory_path() /
-               ("zonari-settings-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(FDir);
-        fs::create_directories(FDir);
-        FPath = (FDir / "zonari.ini").string();
-    }
-    void TearDown() override { fs::remove_all(FDir); }
-
-    void WriteFile(const std::string& text) { std::ofstream(FPath, std::ios::binary) << text; }
-    std::string ReadFile() {
-        std::ifstream in(FPath, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path FDir;
-    std::string FPath;
+    TTempFolder FTemp;
+    const std::string FPath = FTemp.File("zonari.ini");
 };
 
 TEST_F(IniSettingsTest, MissingFileGivesDefaultsAndIsCreated) {
@@ -52,8 +38,8 @@ TEST_F(IniSettingsTest, HandEditedValuesReadAsOnlyOneIsOn) {
     for (const Case& c :
          {Case{"1", true, true}, Case{"2", false, false}, Case{"True", false, true},
           Case{"0", false, false}, Case{" 1 ", true, true}, Case{"", false, true}}) {
-        WriteFile(std::string("[MAIN]\r\nColorEnable=") + c.stored +
-                  "\r\nSaveWindowState=" + c.stored + "\r\n");
+        WriteWholeFile(FPath, std::string("[MAIN]\r\nColorEnable=") + c.stored +
+                                  "\r\nSaveWindowState=" + c.stored + "\r\n");
         TIniSettings settings(FPath);
         EXPECT_EQ(settings.ColorEnable(), c.colorEnable) << "'" << c.stored << "'";
         EXPECT_EQ(settings.SaveWindowState(), c.saveWindowState) << "'" << c.stored << "'";
@@ -84,8 +70,10 @@ TEST_F(IniSettingsTest, DontSaveStopsOptionWritesButNotLinesInfo) {
 }
 
 TEST_F(IniSettingsTest, ClearAllWindowStateDropsOnlyTheLastLayouts) {
-    WriteFile("[MAIN]\nColorEnable=1\n[FromState]\nMainForm=MainForm\n[DefaultFormState]\nMainForm="
-              "MainForm\n");
+    WriteWholeFile(
+        FPath,
+        "[MAIN]\nColorEnable=1\n[FromState]\nMainForm=MainForm\n[DefaultFormState]\nMainForm="
+        "MainForm\n");
     TIniSettings settings(FPath);
     settings.ClearAllWindowState();
     TIniFile ini(FPath);
@@ -99,7 +87,8 @@ TEST_F(IniSettingsTest, KeyTextsOfTheDescriptionFiles) {
     EXPECT_EQ(settings.StorageKeyText("built-in storage key"), "built-in storage key");
     EXPECT_EQ(settings.StateFileKeyText("built-in state key"), "built-in state key");
     EXPECT_FALSE(fs::exists(FPath)) << "reading a key creates no settings file";
-    WriteFile("[Keys]\nStorageKeyText=Own storage key\nStateFileKeyText=Own state key\n");
+    WriteWholeFile(FPath,
+                   "[Keys]\nStorageKeyText=Own storage key\nStateFileKeyText=Own state key\n");
     EXPECT_EQ(settings.StorageKeyText("built-in storage key"), "Own storage key");
     EXPECT_EQ(settings.StateFileKeyText("built-in state key"), "Own state key");
 }

@@ -2,10 +2,11 @@
 
 #include "common/ConfigFile.h"
 #include "support/ActiveVeltaLanguage.h"
+#include "support/FileContent.h"
 #include "support/MainLangTexts.h"
+#include "support/TempFolder.h"
 
-#include <QTemporaryDir>
-#include <fstream>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,13 +15,12 @@ namespace {
 class LangFolder {
 public:
     explicit LangFolder(const std::string& content) {
-        EXPECT_TRUE(FDir.isValid());
-        std::ofstream(Path() + TLangDataModule::LangFileName, std::ios::binary) << content;
+        WriteWholeFile(FDir.File(TLangDataModule::LangFileName), content);
     }
-    std::string Path() const { return FDir.path().toStdString() + "/"; }
+    std::string Path() const { return FDir.Folder(); }
 
 private:
-    QTemporaryDir FDir;
+    TTempFolder FDir;
 };
 
 const char* const TwoLanguages = R"(zonari-lang 1
@@ -58,8 +58,8 @@ TEST(LangDataModule, BuiltInTextsWithoutFile) {
 }
 
 TEST(LangDataModule, MissingFileKeepsBuiltInTexts) {
-    QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString() + "/";
+    const TTempFolder dir;
+    const std::string folder = dir.Folder();
     TLangDataModule m(folder, 2);
     EXPECT_EQ(m.LangFilePath(), folder + "zonari.sib");
     EXPECT_EQ(m.MainLangDispatcher().ActiveLanguage(), 1);
@@ -106,9 +106,9 @@ TEST(LangDataModule, MalformedFileIsIgnored) {
         EXPECT_EQ(m.unknownDevice(), "Неизвестное устройство");
     }
     // A folder in place of the file is not read either.
-    QTemporaryDir dir;
-    std::filesystem::create_directory(dir.path().toStdString() + "/zonari.sib");
-    TLangDataModule m(dir.path().toStdString() + "/", 2);
+    const TTempFolder dir;
+    std::filesystem::create_directory(dir.File("zonari.sib"));
+    TLangDataModule m(dir.Folder(), 2);
     EXPECT_EQ(m.GetTextOrDefault("param_temp"), "Температура");
 }
 
@@ -177,10 +177,10 @@ TEST(ActiveVeltaLanguage, ReadFromCommonConfigurationFile) {
         {"[Path]\nActiveLanguage=2\n", 1, "RUS"},
     };
     for (const auto& tc : cases) {
-        QTemporaryDir dir;
-        const std::string path = dir.path().toStdString() + "/velta.ini";
+        const TTempFolder dir;
+        const std::string path = dir.File("velta.ini");
         if (tc.Content != nullptr) {
-            std::ofstream(path, std::ios::binary) << tc.Content;
+            WriteWholeFile(path, tc.Content);
         }
         TActiveVeltaLanguage::SetActiveLanguage(7);
         TActiveVeltaLanguage::ReadFromConfig(CVeltaConfig(path, true));

@@ -2,9 +2,11 @@
 
 #include "common/ProgramFolders.h"
 #include "support/ActiveVeltaLanguage.h"
+#include "support/EnvironmentScope.h"
+#include "support/FileContent.h"
 #include "support/LangDataModule.h"
+#include "support/TempFolder.h"
 
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -223,15 +225,14 @@ TEST(ShippedLangFile, CopiedIntoTheLanguageFolderAndLoaded) {
 // file, the language file from the language folder, both found from the program folder.
 // The program folders are resolved once per process; no other test here uses them.
 TEST(ShippedLangFile, FoundThroughTheProgramFolders) {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const std::string folder = home.path().toStdString() + "/";
+    const TTempFolder home;
+    const std::string folder = home.Folder();
     std::filesystem::create_directory(folder + "Lang");
     std::filesystem::copy_file(std::string(std::getenv("ZONARI_SOURCE")) + "/data/lang/zonari.sib",
                                folder + "Lang/zonari.sib");
-    std::ofstream(folder + "velta.ini", std::ios::binary) << "[Language]\r\nActiveLanguage=2\r\n";
-    setenv("ZONARI_HOME", folder.c_str(), 1);
-    unsetenv("ZONARI_REGISTRY");
+    WriteWholeFile(folder + "velta.ini", "[Language]\r\nActiveLanguage=2\r\n");
+    const TEnvironmentScope programHome("ZONARI_HOME", folder);
+    const TEnvironmentScope noRegistry("ZONARI_REGISTRY", std::nullopt);
 
     TActiveVeltaLanguage::ReadFromCommonConfig();
     EXPECT_EQ(TActiveVeltaLanguage::GetLanguageCode(), "ENG");
@@ -243,7 +244,6 @@ TEST(ShippedLangFile, FoundThroughTheProgramFolders) {
 
     TLangDataModule::ReleaseInstance();
     TActiveVeltaLanguage::SetActiveLanguage(1);
-    unsetenv("ZONARI_HOME");
 }
 
 } // namespace

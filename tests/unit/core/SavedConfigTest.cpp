@@ -2,19 +2,19 @@
 // the reset before loading, lines and adapter objects that are refused, and writes that
 // fail without harming the file already there.
 
-#include "RecordingSource.h"
 #include "core/DeviceController.h"
 #include "core/TreeDevice.h"
 #include "local/LocalLineJson.h"
+#include "support/FileContent.h"
+#include "support/RecordingSource.h"
 #include "support/SavedConfigExample.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <sys/resource.h>
@@ -24,29 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // Two serial lines: COM3 direct at 9600 with events, COM4 console mode at 19200 without.
 class SavedConfig : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("zonari-config-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         auto source = std::make_unique<TRecordingSource>(0);
         local = source.get();
         ASSERT_TRUE(controller.AddAdapter(source));
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     TRecordingSource* AddHub(std::uint32_t id) {
         auto hub = std::make_unique<TRecordingSource>(id, AT_HUB);
@@ -55,7 +40,8 @@ protected:
         return raw;
     }
 
-    fs::path dir;
+    const TTempFolder temp;
+    const fs::path dir = temp.Path();
     TDeviceController controller;
     TRecordingSource* local = nullptr;
 };
@@ -66,13 +52,13 @@ TEST_F(SavedConfig, TwoLinesGiveTheTwentyThreeLineText) {
     AddHub(1)->AddCom(9, 9600, PT_Velta, true); // hubs are not written
 
     ASSERT_TRUE(controller.SaveConfigToFile(dir / "lines.json"));
-    const std::string text = ReadText(dir / "lines.json");
+    const std::string text = ReadWholeFile(dir / "lines.json");
     EXPECT_EQ(text, TwoLinesText);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 23);
 }
 
 TEST_F(SavedConfig, LoadingTheTextOpensTheSameLinesAndSavesItAgain) {
-    WriteText(dir / "in.json", TwoLinesText);
+    WriteWholeFile(dir / "in.json", TwoLinesText);
     TRecordingSource* hub = AddHub(5);
     local->AddCom(7, 1200, PT_Velta, false); // replaced by the file's lines
     controller.SelectedList().push_back(hub);
@@ -95,7 +81,7 @@ TEST_F(SavedConfig, LoadingTheTextOpensTheSameLinesAndSavesItAgain) {
     EXPECT_FALSE(local->Line(1).ReadEvent);
 
     ASSERT_TRUE(controller.SaveConfigToFile(dir / "out.json"));
-    EXPECT_EQ(ReadText(dir / "out.json"), TwoLinesText);
+    EXPECT_EQ(ReadWholeFile(dir / "out.json"), TwoLinesText);
 }
 
 // Line objects that must be refused while the others in the same file still open.
@@ -123,7 +109,7 @@ TEST_F(SavedConfig, RefusedLinesAreSkippedAndTheLoadReportsFalse) {
             std::string(R"([{"adapter":"local","id":0,"params":{},"lines":[)") +
             R"({"type":"com","number":1,"baudrate":9600,"protocol":"velta"},)" + c.line +
             R"(,{"type":"com","number":2,"baudrate":4800,"protocol":"velta2","readevent":1}]}])";
-        WriteText(dir / "in.json", text);
+        WriteWholeFile(dir / "in.json", text);
         EXPECT_FALSE(controller.LoadConfigFromFile(dir / "in.json"));
         ASSERT_EQ(local->ChildCount(), 2u);
         EXPECT_EQ(local->Child(0)->TreeID(), 1u);
@@ -145,7 +131,7 @@ TEST_F(SavedConfig, AdapterObjectsOtherThanTheLocalOneAreRefused) {
                              "]}," + R"({"adapter":"local","id":0,"lines":[)" + lineOf(3) + "]}," +
                              R"({"id":"0","lines":[]},{"id":0},{"id":0,"lines":{}},)" +
                              R"({"adapter":"local","id":0,"lines":[)" + lineOf(4) + "]}]";
-    WriteText(dir / "in.json", text);
+    WriteWholeFile(dir / "in.json", text);
     EXPECT_FALSE(controller.LoadConfigFromFile(dir / "in.json"));
     ASSERT_EQ(local->ChildCount(), 2u);
     EXPECT_EQ(local->Child(0)->TreeID(), 3u);
@@ -163,19 +149,19 @@ TEST_F(SavedConfig, FilesThatAreNotAnArrayOfObjectsLeaveNoLines) {
         local->AddCom(6, 9600, PT_Velta, true);
         fs::remove(dir / "in.json");
         if (text != nullptr) {
-            WriteText(dir / "in.json", text);
+            WriteWholeFile(dir / "in.json", text);
         }
         EXPECT_FALSE(controller.LoadConfigFromFile(dir / "in.json"));
         EXPECT_EQ(local->ChildCount(), 0u);
     }
-    WriteText(dir / "in.json", "\xEF\xBB\xBF[]");
+    WriteWholeFile(dir / "in.json", "\xEF\xBB\xBF[]");
     EXPECT_TRUE(controller.LoadConfigFromFile(dir / "in.json"));
 }
 
 TEST_F(SavedConfig, NoDataSourceWritesAnEmptyArray) {
     controller.clear();
     ASSERT_TRUE(controller.SaveConfigToFile(dir / "empty.lines"));
-    EXPECT_EQ(ReadText(dir / "empty.lines"), "[\r\n]\r\n");
+    EXPECT_EQ(ReadWholeFile(dir / "empty.lines"), "[\r\n]\r\n");
 }
 
 TEST_F(SavedConfig, AFailedSaveLeavesTheOldFileWhole) {
@@ -185,7 +171,7 @@ TEST_F(SavedConfig, AFailedSaveLeavesTheOldFileWhole) {
 
     local->FSaveLines = false;
     EXPECT_FALSE(controller.SaveConfigToFile(dir / "lines.json"));
-    EXPECT_EQ(ReadText(dir / "lines.json"), TwoLinesText);
+    EXPECT_EQ(ReadWholeFile(dir / "lines.json"), TwoLinesText);
 
     // The rename cannot replace a folder: nothing is written and no temporary file stays.
     local->FSaveLines = true;
@@ -218,7 +204,7 @@ TEST_F(SavedConfig, AWriteCutShortLeavesTheOldFileWhole) {
     std::signal(SIGXFSZ, oldSignal);
 
     EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadText(dir / "lines.json"), TwoLinesText);
+    EXPECT_EQ(ReadWholeFile(dir / "lines.json"), TwoLinesText);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 

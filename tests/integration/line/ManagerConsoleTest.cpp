@@ -4,14 +4,13 @@
 #include "line/MRSS.h"
 #include "line/rssess.h"
 #include "support/PumpEvents.h"
+#include "support/SimScenarios.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -20,16 +19,7 @@ namespace {
 // Console 9 with one hooked device, 4.
 TSimScenario OneConsoleWithOneDevice() {
     TSimScenario sc;
-    TSimConsole console;
-    console.FAddress = 9;
-    console.FType = 50;
-    console.FVersion = 210;
-    TSimDevice device;
-    device.FAddress = 4;
-    device.FType = 4;
-    device.FVersion = 112;
-    console.FDevices = {device};
-    sc.FConsoles = {console};
+    sc.FConsoles = {SimConsole(9, 50, 210, {SimDevice(4, 4, 112)})};
     return sc;
 }
 

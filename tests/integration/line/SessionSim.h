@@ -8,10 +8,10 @@
 #include "line/RSSForm.h"
 #include "line/RebuildRss.h"
 #include "support/PumpEvents.h"
+#include "support/SimScenarios.h"
+#include "support/TempRegistry.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -22,26 +22,6 @@ inline TLineTransportSettings SimTransport(const TVeltaSim& sim) {
     TLineTransportSettings transport;
     transport.DevicePath = sim.SlavePath();
     return transport;
-}
-
-inline void UseTemporaryRegistry() {
-    static const std::string file = [] {
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("zonari-session-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / "registry.ini").string();
-        ::setenv("ZONARI_REGISTRY", path.c_str(), 1);
-        return path;
-    }();
-    ASSERT_EQ(TRegistryStore::Default().FileName(), file);
-}
-
-inline TSimDevice SimDevice(int address, int type, int version = 110) {
-    TSimDevice d;
-    d.FAddress = address;
-    d.FType = type;
-    d.FVersion = version;
-    return d;
 }
 
 // What the session reported, by kind.
@@ -91,13 +71,7 @@ protected:
     }
     void PointPortAtSim() { session->SetTransportSettings(SimTransport(*sim)); }
     static TSimScenario FastLine(std::vector<TSimDevice> devices) {
-        TSimScenario sc;
-        sc.FName = "session test";
-        sc.FLine.FBaud = 115200;
-        sc.FLine.FWireTime = false; // answers at once: the tests check rules, not timing
-        sc.FLine.FTurnaroundMs = 0.5;
-        sc.FDevices = std::move(devices);
-        return sc;
+        return FastSimLine(std::move(devices), "session test");
     }
     // Starts polling with a fast search and waits until every address was found.
     void SearchAll(const std::set<int>& addresses) {

@@ -5,11 +5,7 @@ namespace {
 
 TEST(ManagerSim, FoundDevicesAndEventsCarryThePortNumber) {
     UseTemporaryRegistry();
-    TSimScenario sc;
-    sc.FLine.FBaud = 115200;
-    sc.FLine.FWireTime = false;
-    sc.FDevices = {SimDevice(6, 4, 0x0112)};
-    TVeltaSim sim(sc);
+    TVeltaSim sim(FastSimLine({SimDevice(6, 4, 0x0112)}, "manager test"));
     ASSERT_TRUE(sim.Start());
 
     TMRSS mrss;

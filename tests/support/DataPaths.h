@@ -4,9 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 inline std::filesystem::path BinFolder() {
     if (const char* bin = std::getenv("ZONARI_BIN")) {
@@ -20,10 +17,5 @@ inline std::filesystem::path SourceFolder() {
     if (const char* source = std::getenv("ZONARI_SOURCE")) {
         return source;
     }
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-}
-
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
 }

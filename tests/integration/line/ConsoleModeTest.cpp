@@ -6,15 +6,14 @@
 #include "line/RSSForm.h"
 #include "line/rssess.h"
 #include "support/PumpEvents.h"
+#include "support/SimScenarios.h"
+#include "support/TempRegistry.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -26,33 +25,13 @@ constexpr double OneMinute = 1.0 / (24 * 60);
 TSimScenario TwoConsoles() {
     TSimScenario s;
     s.FSeed = 3;
-    TSimConsole a;
-    a.FAddress = 3;
-    a.FType = 50;
-    a.FVersion = 210;
-    TSimDevice d1;
-    d1.FAddress = 1;
-    d1.FType = 4;
-    d1.FVersion = 110;
+    TSimDevice d1 = SimDevice(1, 4, 110);
     TSimElement e;
     e.FId = 1;
     e.FStates = {0x10};
     d1.FElements.push_back(e);
-    TSimDevice d12;
-    d12.FAddress = 12;
-    d12.FType = 14;
-    d12.FVersion = 203;
-    a.FDevices = {d1, d12};
-    TSimConsole b;
-    b.FAddress = 7;
-    b.FType = 51;
-    b.FVersion = 121; // wants enlarged commands
-    TSimDevice d2;
-    d2.FAddress = 2;
-    d2.FType = 1;
-    d2.FVersion = 105;
-    b.FDevices = {d2};
-    s.FConsoles = {a, b};
+    s.FConsoles = {SimConsole(3, 50, 210, {d1, SimDevice(12, 14, 203)}),
+                   SimConsole(7, 51, 121, {SimDevice(2, 1, 105)})}; // 7 wants enlarged commands
     return s;
 }
 
@@ -95,12 +74,7 @@ struct TRecorder {
 
 class ConsoleModeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static std::string file = (std::filesystem::temp_directory_path() /
-                                   ("zonari-console-registry-" + std::to_string(getpid()) + ".ini"))
-                                      .string();
-        setenv("ZONARI_REGISTRY", file.c_str(), 1);
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry()); }
 
     ConsoleModeTest() : sim(TwoConsoles()), session(&form) {
         form.SetReceiver([this](TRSSFORM*, TMessage& m) { session.EventRSS(m); });

@@ -2,25 +2,11 @@
 #include "line/EventTime.h"
 #include "line/MRSS.h"
 #include "local/LineSettingsStore.h"
+#include "support/TempRegistry.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
-
-void UseTemporaryRegistry() {
-    static const std::string file = [] {
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("zonari-manager-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / "registry.ini").string();
-        ::setenv("ZONARI_REGISTRY", path.c_str(), 1);
-        return path;
-    }();
-    ASSERT_EQ(TRegistryStore::Default().FileName(), file);
-}
 
 TStringBytes StampedEvent(int code, int event, int hour, int minute, int second, int day, int month,
                           int year) {
