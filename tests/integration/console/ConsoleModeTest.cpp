@@ -103,7 +103,7 @@ protected:
     }
 
     ConsoleModeTest() : sim(TwoConsoles()), session(&form) {
-        form.SetReceiver([this](TRSSFORM*, TMessage& m) { session.EventRSS(m); });
+        form.SetReceiver([this](TRSSFORM*, const TRSNotice& n) { session.EventRSS(n); });
         rec.Attach(session);
     }
     ~ConsoleModeTest() override {
