@@ -511,15 +511,15 @@ void TConsoleMode::HandleData(const TPacket& packet) {
 
 void TConsoleMode::HandleEvent(const TPacket& packet) {
     const TDateTime now = Now();
-    auto ev = std::make_shared<TStructEventFromPKU>(ConsoleTable::ParseEvent(packet, now));
-    if (ev->tpData == DT_EVENT_NEW && (ev->DataBody.Ev == 250 || ev->DataBody.Ev == 251) &&
-        now - ev->DataBody.DateTime < TwoMinutes) {
+    TConsoleEventNotice notice{.Event = ConsoleTable::ParseEvent(packet, now)};
+    const TStructEventFromPKU& ev = notice.Event;
+    if (ev.tpData == DT_EVENT_NEW && (ev.DataBody.Ev == 250 || ev.DataBody.Ev == 251) &&
+        now - ev.DataBody.DateTime < TwoMinutes) {
         // The console's line changed: ask again which devices hang on it.
         std::lock_guard lock(FLock);
         QueueOwn(packet.Addr, {ConsoleTable::CC_CONNECTED}, 8);
     }
-    const void* p = ev.get();
-    S.Notify(WM_RSSESSION, RSC_PKU_EVENT, std::move(ev), p);
+    S.Notify(std::move(notice));
 }
 
 void TConsoleMode::HandleAnswer(const TPacket& packet) {
@@ -595,9 +595,9 @@ void TConsoleMode::OwnAnswer(const TPending& pending, const TPacket& packet) {
         }
         if (found) {
             S.Log("2:" + S.Stamp() + " Найден пульт:" + std::to_string(addr));
-            NotifyPKU(RSC_PKU_FOUND, addr, -1, 0, 0);
+            S.Notify(TConsoleFoundNotice{PKUNotice(addr, -1, 0, 0)});
         }
-        NotifyPKU(RSC_PKU_HOOKED, addr, -1, 0, 0);
+        S.Notify(TDeviceHookedNotice{PKUNotice(addr, -1, 0, 0)});
         return;
     }
     case ConsoleTable::CC_CONNECTED: {
@@ -620,7 +620,7 @@ void TConsoleMode::OwnAnswer(const TPending& pending, const TPacket& packet) {
             }
             hook = FPult[addr].hooking[device];
         }
-        NotifyPKU(RSC_PKU_HOOKED, addr, device, hook.Type, hook.Version);
+        S.Notify(TDeviceHookedNotice{PKUNotice(addr, device, hook.Type, hook.Version)});
         return;
     }
     default:
@@ -628,15 +628,10 @@ void TConsoleMode::OwnAnswer(const TPending& pending, const TPacket& packet) {
     }
 }
 
-void TConsoleMode::NotifyPKU(std::int64_t code, std::uint8_t addr, std::int32_t hook,
-                             std::uint8_t type, std::uint32_t version) {
-    auto notice = std::make_shared<TPKUNotice>();
-    notice->PKU = GetPKU(addr);
-    notice->AddrHook = hook;
-    notice->DevType = type;
-    notice->DevVersion = version;
-    const void* p = notice.get();
-    S.Notify(WM_RSSESSION, code, std::move(notice), p);
+TPKUNotice TConsoleMode::PKUNotice(std::uint8_t addr, std::int32_t hook, std::uint8_t type,
+                                   std::uint32_t version) const {
+    return TPKUNotice{
+        .PKU = GetPKU(addr), .AddrHook = hook, .DevType = type, .DevVersion = version};
 }
 
 void TConsoleMode::Complete(TPending& pending, const TStringBytes& record) {
@@ -657,7 +652,7 @@ void TConsoleMode::Complete(TPending& pending, const TStringBytes& record) {
             ++S.FCounters.StatCommand;
         }
     }
-    S.NotifyAnswer(pending.Entry, record);
+    S.Notify(TCommandAnswerNotice{.Entry = pending.Entry, .Answer = record});
 }
 
 void TConsoleMode::DropCommandsOf(std::uint8_t addr) {
@@ -772,7 +767,7 @@ void TConsoleMode::LoseConsole(std::uint8_t addr) {
         copy = FPult[addr];
     }
     S.Log(S.Stamp() + " Потеря пульта:" + std::to_string(addr));
-    NotifyPKU(RSC_PKU_LOST, addr, -1, 0, 0);
+    S.Notify(TConsoleLostNotice{PKUNotice(addr, -1, 0, 0)});
     const TDateTime now = Now();
     for (int d = 1; d <= 127; ++d) {
         const THookEntry& h = copy.hooking[static_cast<std::size_t>(d)];
@@ -782,16 +777,15 @@ void TConsoleMode::LoseConsole(std::uint8_t addr) {
         char text[96];
         std::snprintf(text, sizeof text, " Потеря устройства:%d.%d", addr, d);
         S.Log(S.Stamp() + text);
-        NotifyPKU(RSC_PKU_LOST, addr, d, h.Type, h.Version);
-        auto ev = std::make_shared<TStructEventFromPKU>();
-        ev->AdrPku = addr;
-        ev->tpData = DT_EVENT_NEW;
-        ev->DataBody.Addr = static_cast<std::uint8_t>(d);
-        ev->DataBody.Ev = ConsoleTable::LostDeviceEvent;
-        ev->DataBody.DateTime = now;
-        ev->Marker.Addr = addr;
-        const void* p = ev.get();
-        S.Notify(WM_RSSESSION, RSC_PKU_EVENT, std::move(ev), p);
+        S.Notify(TConsoleLostNotice{PKUNotice(addr, d, h.Type, h.Version)});
+        TConsoleEventNotice lost;
+        lost.Event.AdrPku = addr;
+        lost.Event.tpData = DT_EVENT_NEW;
+        lost.Event.DataBody.Addr = static_cast<std::uint8_t>(d);
+        lost.Event.DataBody.Ev = ConsoleTable::LostDeviceEvent;
+        lost.Event.DataBody.DateTime = now;
+        lost.Event.Marker.Addr = addr;
+        S.Notify(std::move(lost));
     }
     DropCommandsOf(addr);
     std::lock_guard lock(FLock);
@@ -840,39 +834,9 @@ void TConsoleMode::SearchStep() {
     // Progress goes out without the table lock: the receiver may read the table.
     for (std::uint8_t a : listed) {
         S.LastSearchDev = a;
-        S.NotifyAddress(RSC_FAST_SEARCH, a);
+        S.Notify(TFastSearchNotice{a});
     }
     if (sweepDone) {
         S.SetFastSearch(false); // one sweep; sends the final progress message
-    }
-}
-
-// ---------------------------------------------------------------- main thread
-
-void TRSSession::ConsoleEvent(const TMessage& message) {
-    switch (message.WParam) {
-    case RSC_PKU_EVENT:
-        if (FRSNewEventPKU) {
-            FRSNewEventPKU(*this, *static_cast<const TStructEventFromPKU*>(message.LParam));
-        }
-        break;
-    case RSC_PKU_FOUND:
-        if (FRSNewPKU) {
-            FRSNewPKU(*this, *static_cast<const TPKUNotice*>(message.LParam));
-        }
-        break;
-    case RSC_PKU_LOST:
-        if (FRSLostPKU) {
-            FRSLostPKU(*this, *static_cast<const TPKUNotice*>(message.LParam));
-        }
-        break;
-    case RSC_PKU_HOOKED:
-        if (FInitializationDeviceConnectToPKU) {
-            FInitializationDeviceConnectToPKU(*this,
-                                              *static_cast<const TPKUNotice*>(message.LParam));
-        }
-        break;
-    default:
-        break;
     }
 }

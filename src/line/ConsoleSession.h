@@ -17,14 +17,6 @@
 
 class TRSSession;
 
-// Codes of message 1035 in console mode.
-enum EConsoleSessionCode : std::int64_t {
-    RSC_PKU_EVENT = 25,
-    RSC_PKU_FOUND = 26,
-    RSC_PKU_LOST = 27,
-    RSC_PKU_HOOKED = 40,
-};
-
 // Packet kinds of queued console commands.
 enum EConsolePackKind : std::uint8_t { PK_CONSOLE_COMMAND = 7, PK_TRANSLATED = 9 };
 // Message number of the engine's own console commands; message kind of translated device
@@ -104,8 +96,10 @@ private:
     void Complete(TPending& pending, const TStringBytes& record);
     void DropCommandsOf(std::uint8_t addr);
     void QueueOwn(std::uint8_t addr, std::vector<std::uint8_t> command, std::uint8_t request);
-    void NotifyPKU(std::int64_t code, std::uint8_t addr, std::int32_t hook, std::uint8_t type,
-                   std::uint32_t version);
+    // The record a console notice carries: a copy of the console's entry and the hooked
+    // device (hook -1: the console itself).
+    TPKUNotice PKUNotice(std::uint8_t addr, std::int32_t hook, std::uint8_t type,
+                         std::uint32_t version) const;
     std::uint8_t KeyOf(std::uint8_t addr) const;
 
     TRSSession& S;

@@ -17,9 +17,9 @@ struct TCommPackSender {
     std::uint8_t cType = 0;
 };
 
-// The message record handed with every notification: Msg, WParam and LParam as the
-// notification table gives them. LParam points to data that lives only for the duration
-// of the notification call.
+// The record a command's answer is handed back with: Msg as the caller queued it, WParam the
+// command number, LParam the answer frame (a TStringBytes), valid only while the answer
+// callback runs.
 struct TMessage {
     std::uint32_t Msg = 0;
     std::int64_t WParam = 0;

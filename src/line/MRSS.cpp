@@ -69,7 +69,7 @@ void TMRSS::CreatePort(int number) {
     port.Form = std::make_unique<TRSSFORM>();
     port.Session = std::make_unique<TRebuildRss>(port.Form.get());
     TRSSFORM* form = port.Form.get();
-    form->SetReceiver([this](TRSSFORM* sender, TMessage& m) { Route(sender, m); });
+    form->SetReceiver([this](TRSSFORM* sender, const TRSNotice& n) { Route(sender, n); });
     port.Session->setComport(number);
     port.Session->setWork(false);
     Connect(*port.Session);
@@ -144,7 +144,7 @@ TDateTime TMRSS::OldTimeSynchr(int port, int addr) const {
 
 // ---------------------------------------------------------------- routing and forwarding
 
-void TMRSS::Route(TRSSFORM* form, TMessage& message) {
+void TMRSS::Route(TRSSFORM* form, const TRSNotice& notice) {
     TRebuildRss* session = nullptr;
     {
         std::lock_guard lock(GlobalSection);
@@ -159,7 +159,7 @@ void TMRSS::Route(TRSSFORM* form, TMessage& message) {
         ++FDispatchDepth;
     }
     try {
-        session->EventRSS(message);
+        session->EventRSS(notice);
     } catch (...) {
         // A data source that raises does not disturb the line.
     }

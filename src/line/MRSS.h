@@ -97,7 +97,7 @@ private:
     void Connect(TRebuildRss& session);
     // Console mode: consoles found and lost, hooked devices, console events (Sender 2).
     void ConnectConsole(TRebuildRss& session);
-    void Route(TRSSFORM* form, TMessage& message);
+    void Route(TRSSFORM* form, const TRSNotice& notice);
     void DeliverEvent(TRebuildRss& rs, const TStringBytes& frame);
     void StampSynchr(int port);
     void FlushDoomed();

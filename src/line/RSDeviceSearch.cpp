@@ -18,7 +18,7 @@ void TRSSession::SetFastSearch(bool value) {
     } else if (FFastSearch.load()) {
         // The final progress message tells the caller the search is over.
         FFastSearch = false;
-        NotifyAddress(RSC_FAST_SEARCH, static_cast<std::uint8_t>(LastSearchDev.load()));
+        Notify(TFastSearchNotice{static_cast<std::uint8_t>(LastSearchDev.load())});
     }
     FFastSearch = value;
 }
@@ -98,7 +98,7 @@ void TRSSession::SearchLostDevice() {
     }
     const bool sweep = FFastSearch.load();
     if (sweep) {
-        NotifyAddress(RSC_FAST_SEARCH, addr);
+        Notify(TFastSearchNotice{addr});
     }
     if (!WorkOn()) {
         return;
@@ -114,7 +114,7 @@ void TRSSession::SearchLostDevice() {
         FTable.PostLostDevice.set(addr);
     } else if (IdentifyAddress(addr, false)) {
         ClearStatistic(addr);
-        NotifyAddress(RSC_FOUND, addr);
+        Notify(TDeviceFoundNotice{addr});
     }
     LastSearchDev = addr + 1 >= 128 ? 1 : addr + 1;
     if (r.IsEvent) {

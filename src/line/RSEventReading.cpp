@@ -33,20 +33,14 @@ void TRSSession::HandleEventAnswer(const TStringBytes& answer) {
         const int index = FReadingList.GetItemIndexOfAddress(
             TDeviceListForReading::PackAddress(getComPort(), addr, answer[5]), true);
         if (index >= 0 && ReaderEventCode(answerCode, eventCode)) {
-            auto payload = std::make_shared<TReaderEventNotice>();
-            payload->Frame = answer;
-            payload->Index = index;
-            const void* p = payload.get();
-            Notify(WM_RSSESSION, RSC_READER_EVENT, std::move(payload), p);
+            Notify(TReaderEventNotice{.Frame = answer, .Index = index});
         }
     }
 
     RelayEvent(answer);
 
     if (!NoAcknowledge.load()) {
-        auto payload = std::make_shared<TStringBytes>(answer);
-        const void* p = payload.get();
-        Notify(WM_RSSESSION, RSC_EVENT, std::move(payload), p);
+        Notify(TEventNotice{.Frame = answer});
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace LineFrames;
 
@@ -225,7 +226,7 @@ void TRSSession::PollAddress(std::uint8_t addr) {
         }
         if (IdentifyAddress(addr, false)) {
             ClearStatistic(addr);
-            NotifyAddress(RSC_FOUND, addr);
+            Notify(TDeviceFoundNotice{addr});
         } else {
             std::lock_guard lock(PostCritSect);
             FTable.PostLostDevice.set(addr);
@@ -237,7 +238,7 @@ void TRSSession::PollAddress(std::uint8_t addr) {
 }
 
 void TRSSession::NoteMiss(std::uint8_t addr) {
-    std::unique_ptr<TBadLoopNotice> notice;
+    std::optional<TBadLoopNotice> notice;
     {
         std::lock_guard lock(PostCritSect);
         if (FTable.IsLost(addr)) {
@@ -254,17 +255,13 @@ void TRSSession::NoteMiss(std::uint8_t addr) {
                 (st.LastBadLoopNotice == TSteadyTime{} ||
                  now - st.LastBadLoopNotice >= BadLoopNoticeInterval)) {
                 st.LastBadLoopNotice = now;
-                notice = std::make_unique<TBadLoopNotice>();
-                notice->Address = addr;
-                notice->LoopInterface = LoopInterface.load();
+                notice = TBadLoopNotice{.Address = addr, .LoopInterface = LoopInterface.load()};
             }
             st.LastBadRatio = ratio;
         }
     }
     if (notice) {
-        std::shared_ptr<TBadLoopNotice> payload(std::move(notice));
-        const void* p = payload.get();
-        Notify(WM_RSSESSION, RSC_BADLOOP, std::move(payload), p);
+        Notify(*notice);
     }
 }
 
@@ -307,7 +304,7 @@ void TRSSession::CheckLoss(std::uint8_t addr) {
         Rebuild();
     }
     if (report) {
-        NotifyAddress(RSC_LOST, addr);
+        Notify(TDeviceLostNotice{addr});
     }
 }
 
@@ -319,7 +316,7 @@ void TRSSession::MarkFalse(std::uint8_t addr) {
         FTable.PostLostDevice.set(addr);
     }
     Rebuild();
-    NotifyAddress(RSC_FALSE, addr);
+    Notify(TFalseDeviceNotice{addr});
 }
 
 // ---------------------------------------------------------------- queued commands
@@ -348,7 +345,7 @@ void TRSSession::RunQueuedCommand(TLoopMessage& entry) {
     if (entry.lFlag == OwnCommandFlag) {
         return;
     }
-    NotifyAnswer(entry, answer);
+    Notify(TCommandAnswerNotice{.Entry = entry, .Answer = answer});
     if (GetSettings().LogCommand) {
         char text[96];
         std::snprintf(text, sizeof text, "Ответ на %d команду Осталось:%zu", entry.GUID,

@@ -20,9 +20,9 @@ TRSSFORM::~TRSSFORM() {
     }
 }
 
-void TRSSFORM::Dispatch(TMessage& message) {
+void TRSSFORM::Dispatch(const TRSNotice& notice) {
     if (FCOMReceiver) {
-        FCOMReceiver(this, message);
+        FCOMReceiver(this, notice);
     }
 }
 
@@ -65,7 +65,7 @@ void TRSSFORM::DrainCalls() {
             }
         }
         try {
-            Dispatch(call->Message);
+            Dispatch(call->Notice);
         } catch (...) {
             // A receiver that raises must not leave the worker waiting.
         }

@@ -5,7 +5,7 @@
 // through a queue under our own lock and the main thread is woken through an eventfd, so
 // no Qt object is made or touched on the worker's side.
 
-#include "line/LoopMessage.h"
+#include "line/SessionNotices.h"
 
 #include <QObject>
 #include <atomic>
@@ -17,17 +17,16 @@
 
 class TRSSFORM;
 
-using TCOMReceiver = std::function<void(TRSSFORM* sender, TMessage& message)>;
+using TCOMReceiver = std::function<void(TRSSFORM* sender, const TRSNotice& notice)>;
 
-// One synchronous notification. The payload the message points to lives in the call, so a
-// worker that gives up waiting leaves nothing dangling.
+// One synchronous notification. The notice lives in the call, so a worker that gives up
+// waiting leaves nothing dangling.
 struct TBlockingCall {
-    TMessage Message;
+    TRSNotice Notice;
     std::mutex M;
     std::condition_variable Cv;
     bool Done = false;
     bool Abandoned = false;
-    std::shared_ptr<void> Payload;
 };
 
 class TRSSFORM : public QObject {
@@ -38,8 +37,8 @@ public:
 
     void SetReceiver(TCOMReceiver receiver) { FCOMReceiver = std::move(receiver); }
 
-    // Main thread: deliver a message now.
-    void Dispatch(TMessage& message);
+    // Main thread: deliver a notice now.
+    void Dispatch(const TRSNotice& notice);
     // Worker side: queue the call on the form's thread; the caller then waits on the call.
     void Post(const std::shared_ptr<TBlockingCall>& call);
     bool OnOwnThread() const;

@@ -48,7 +48,7 @@ void TRSSession::ThreadMain() {
     // their deadline rather than the default 50 us late.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     if (FFastSearch.load()) {
-        NotifyAddress(RSC_FAST_SEARCH, static_cast<std::uint8_t>(LastSearchDev.load()));
+        Notify(TFastSearchNotice{static_cast<std::uint8_t>(LastSearchDev.load())});
     }
     while (!Stopping()) {
         try {
@@ -179,7 +179,7 @@ void TRSSession::LostAllDevices() {
         if (!WorkOn()) {
             return;
         }
-        NotifyAddress(RSC_LOST, a);
+        Notify(TDeviceLostNotice{a});
     }
 }
 
@@ -191,11 +191,7 @@ void TRSSession::ReportChannel(int code) {
         return;
     }
     FLastChannelCode[channel] = code;
-    auto payload = std::make_shared<TChannelNotice>();
-    payload->Port = getComPort();
-    payload->Code = code;
-    const void* p = payload.get();
-    Notify(WM_RSSESSION, RSC_CHANNEL, std::move(payload), p);
+    Notify(TChannelNotice{.Port = getComPort(), .Code = code});
 }
 
 bool TRSSession::CheckAliveLine() {

@@ -4,14 +4,12 @@
 #include "line/RSSForm.h"
 
 #include <cstdio>
+#include <variant>
 
 namespace {
-// Payload of an answer message: the finished entry, whose mMessage.LParam points to the
-// answer frame kept beside it.
-struct TAnswerPayload {
-    TLoopMessage Entry;
-    TStringBytes Answer;
-};
+// One callable from a set of lambdas, one per kind of notice.
+template <class... F> struct TOverloaded : F... { using F::operator()...; };
+template <class... F> TOverloaded(F...) -> TOverloaded<F...>;
 } // namespace
 
 TRSSession::TRSSession(TRSSFORM* sendHandle) : SendHandle(sendHandle) {
@@ -330,23 +328,17 @@ void TRSSession::SetSendHandle(TRSSFORM* form) {
     SendHandle = form;
 }
 
-void TRSSession::Notify(std::uint32_t msg, std::int64_t wParam, std::shared_ptr<void> payload,
-                        const void* lParam) {
+void TRSSession::Notify(TRSNotice notice) {
     TRSSFORM* form = SendHandle.load();
     if (form == nullptr) {
         return;
     }
-    TMessage message;
-    message.Msg = msg;
-    message.WParam = wParam;
-    message.LParam = lParam;
     if (form->OnOwnThread()) {
-        form->Dispatch(message);
+        form->Dispatch(notice);
         return;
     }
     auto call = std::make_shared<TBlockingCall>();
-    call->Message = message;
-    call->Payload = std::move(payload);
+    call->Notice = std::move(notice);
     {
         std::lock_guard lock(FCallLock);
         FCurrentCall = call;
@@ -363,94 +355,87 @@ void TRSSession::Notify(std::uint32_t msg, std::int64_t wParam, std::shared_ptr<
     FCurrentCall.reset();
 }
 
-void TRSSession::NotifyAddress(std::int64_t code, std::uint8_t addr) {
-    auto payload = std::make_shared<std::uint8_t>(addr);
-    const void* p = payload.get();
-    Notify(WM_RSSESSION, code, std::move(payload), p);
-}
-
-void TRSSession::NotifyAnswer(const TLoopMessage& entry, const TStringBytes& answer) {
-    auto payload = std::make_shared<TAnswerPayload>();
-    payload->Entry = entry;
-    payload->Answer = answer;
-    payload->Entry.mMessage.LParam = &payload->Answer;
-    const void* p = &payload->Entry;
-    Notify(WM_RSANSWER, 0, std::move(payload), p);
-}
-
-void TRSSession::EventRSS(TMessage& message) {
-    switch (message.Msg) {
-    case WM_RSSESSION: {
-        const auto* addr = static_cast<const std::uint8_t*>(message.LParam);
-        switch (message.WParam) {
-        case RSC_LOST:
-            OnDeviceLost(*addr);
-            if (fLostDevice) {
-                fLostDevice(*this, *addr);
-            }
-            break;
-        case RSC_FOUND:
-            OnDeviceFound(*addr);
-            if (fNewDevice) {
-                fNewDevice(*this, *addr);
-            }
-            break;
-        case RSC_FALSE:
-            OnFalseDevice(*addr);
-            if (fFalseDevice) {
-                fFalseDevice(*this, *addr);
-            }
-            break;
-        case RSC_EVENT: {
-            const auto* frame = static_cast<const TStringBytes*>(message.LParam);
-            if (!NoAcknowledge.load() && frame->Size() > 5 && fNewEventProc) {
-                fNewEventProc(*this, *frame);
-            }
-            break;
-        }
-        case RSC_BADLOOP:
-            if (FRSDeviceBadLoopProc) {
-                FRSDeviceBadLoopProc(*this, *static_cast<const TBadLoopNotice*>(message.LParam));
-            }
-            break;
-        case RSC_CHANNEL:
-            if (FChannelEv) {
-                const auto* n = static_cast<const TChannelNotice*>(message.LParam);
-                FChannelEv(*this, n->Port, n->Code);
-            }
-            break;
-        case RSC_READER_EVENT:
-            if (FReaderEvent) {
-                FReaderEvent(*this, *static_cast<const TReaderEventNotice*>(message.LParam));
-            }
-            break;
-        case RSC_FAST_SEARCH:
-            if (FOnFastSearch) {
-                FOnFastSearch(*this, *addr);
-            }
-            break;
-        default:
-            ConsoleEvent(message);
-            break;
-        }
-        break;
-    }
-    case WM_RSANSWER: {
-        const auto* entry = static_cast<const TLoopMessage*>(message.LParam);
-        if (FRSAnswerAsyncCommand) {
-            FRSAnswerAsyncCommand(*this, entry->Handle, entry->Fast, entry->GUID,
-                                  entry->FullAddress, entry->mMessage);
-        }
-        break;
-    }
-    case WM_RSPROGRESS:
-        if (FProgressSearchDevice) {
-            FProgressSearchDevice(*this, *static_cast<const TSearchProgress*>(message.LParam));
-        }
-        break;
-    default:
-        break;
-    }
+void TRSSession::EventRSS(const TRSNotice& notice) {
+    std::visit(TOverloaded{
+                   [this](const TDeviceLostNotice& n) {
+                       OnDeviceLost(n.Address);
+                       if (fLostDevice) {
+                           fLostDevice(*this, n.Address);
+                       }
+                   },
+                   [this](const TDeviceFoundNotice& n) {
+                       OnDeviceFound(n.Address);
+                       if (fNewDevice) {
+                           fNewDevice(*this, n.Address);
+                       }
+                   },
+                   [this](const TFalseDeviceNotice& n) {
+                       OnFalseDevice(n.Address);
+                       if (fFalseDevice) {
+                           fFalseDevice(*this, n.Address);
+                       }
+                   },
+                   [this](const TEventNotice& n) {
+                       if (!NoAcknowledge.load() && n.Frame.Size() > 5 && fNewEventProc) {
+                           fNewEventProc(*this, n.Frame);
+                       }
+                   },
+                   [this](const TBadLoopNotice& n) {
+                       if (FRSDeviceBadLoopProc) {
+                           FRSDeviceBadLoopProc(*this, n);
+                       }
+                   },
+                   [this](const TChannelNotice& n) {
+                       if (FChannelEv) {
+                           FChannelEv(*this, n.Port, n.Code);
+                       }
+                   },
+                   [this](const TReaderEventNotice& n) {
+                       if (FReaderEvent) {
+                           FReaderEvent(*this, n);
+                       }
+                   },
+                   [this](const TFastSearchNotice& n) {
+                       if (FOnFastSearch) {
+                           FOnFastSearch(*this, n.Address);
+                       }
+                   },
+                   [this](const TCommandAnswerNotice& n) {
+                       if (FRSAnswerAsyncCommand) {
+                           // The answer record points to the frame only while the callback runs.
+                           TMessage answer = n.Entry.mMessage;
+                           answer.LParam = &n.Answer;
+                           FRSAnswerAsyncCommand(*this, n.Entry.Handle, n.Entry.Fast, n.Entry.GUID,
+                                                 n.Entry.FullAddress, answer);
+                       }
+                   },
+                   [this](const TSearchProgress& n) {
+                       if (FProgressSearchDevice) {
+                           FProgressSearchDevice(*this, n);
+                       }
+                   },
+                   [this](const TConsoleEventNotice& n) {
+                       if (FRSNewEventPKU) {
+                           FRSNewEventPKU(*this, n.Event);
+                       }
+                   },
+                   [this](const TConsoleFoundNotice& n) {
+                       if (FRSNewPKU) {
+                           FRSNewPKU(*this, n.Console);
+                       }
+                   },
+                   [this](const TConsoleLostNotice& n) {
+                       if (FRSLostPKU) {
+                           FRSLostPKU(*this, n.Console);
+                       }
+                   },
+                   [this](const TDeviceHookedNotice& n) {
+                       if (FInitializationDeviceConnectToPKU) {
+                           FInitializationDeviceConnectToPKU(*this, n.Console);
+                       }
+                   },
+               },
+               notice);
 }
 
 // ---------------------------------------------------------------- logging

@@ -14,6 +14,7 @@
 #include "line/LoopMessage.h"
 #include "line/RSSessionSettings.h"
 #include "line/SessionKeys.h"
+#include "line/SessionNotices.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,53 +44,12 @@ enum TStateSearchDevices {
     stFinishSearchDevices
 };
 
-// Notification messages and the codes of message 1035.
-enum ERSMessage : std::uint32_t {
-    WM_RSSESSION = 1035,
-    WM_RSANSWER = 1037,
-    WM_RSPROGRESS = 1064,
-    WM_RSSTATISTIC = 1724,
-};
-enum ERSSessionCode : std::int64_t {
-    RSC_LOST = 10,
-    RSC_FOUND = 11,
-    RSC_FALSE = 12,
-    RSC_EVENT = 14,
-    RSC_BADLOOP = 20,
-    RSC_CHANNEL = 29,
-    RSC_READER_EVENT = 50,
-    RSC_FAST_SEARCH = 2048,
-};
 // Channel codes of the reserve-channel check.
 enum ERSChannelCode {
     CH_MAIN = 418,
     CH_MAIN_LEFT = 419,
     CH_RESERVE_ALIVE = 420,
     CH_RESERVE_DEAD = 421
-};
-
-// LParam of 1035/20.
-struct TBadLoopNotice {
-    std::uint8_t Address = 0;
-    int LoopInterface = 1;
-};
-// LParam of 1035/29.
-struct TChannelNotice {
-    int Port = 0;
-    int Code = 0;
-};
-// LParam of 1035/50.
-struct TReaderEventNotice {
-    TStringBytes Frame;
-    int Index = -1;
-};
-// LParam of 1064.
-struct TSearchProgress {
-    std::int64_t AddressDev = 0;
-    int DevType = 0;
-    int Version = 0;
-    int State = 0;
-    int Position = 0;
 };
 
 // Session counters (read with GetCounters).
@@ -237,8 +197,8 @@ public:
     TRSSessionCounters GetCounters() const;
 
     // ---- notifications (main thread) ----
-    // Turns a notification message into the matching callback.
-    virtual void EventRSS(TMessage& message);
+    // Turns a notice into the matching callback.
+    virtual void EventRSS(const TRSNotice& notice);
     TRSSFORM* GetSendHandle() const { return SendHandle.load(); }
     void SetSendHandle(TRSSFORM* form);
 
@@ -289,12 +249,9 @@ protected:
     // Queues a command the engine sends itself (no answer message).
     void QueueOwnCommand(const TStringBytes& frame, bool forced);
 
-    // Deliver a message on the main thread and wait until it was handled (or the session
-    // stops). `payload` keeps what LParam points to alive.
-    void Notify(std::uint32_t msg, std::int64_t wParam, std::shared_ptr<void> payload,
-                const void* lParam);
-    void NotifyAddress(std::int64_t code, std::uint8_t addr);
-    void NotifyAnswer(const TLoopMessage& entry, const TStringBytes& answer);
+    // Deliver a notice on the main thread and wait until it was handled (or the session
+    // stops).
+    void Notify(TRSNotice notice);
 
     // lFlag of the commands the engine queues itself: they get no answer message.
     static constexpr std::uint8_t OwnCommandFlag = 1;
@@ -313,8 +270,6 @@ protected:
 
 private:
     friend class TConsoleMode;
-    // Console-mode notifications (codes 25, 26, 27, 40), on the main thread.
-    void ConsoleEvent(const TMessage& message);
     std::unique_ptr<TConsoleMode> FConsole = std::make_unique<TConsoleMode>(*this);
 
     // ---- worker ----

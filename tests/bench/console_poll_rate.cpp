@@ -60,7 +60,7 @@ void RunCase(int consoles, int devicesPerConsole, double seconds) {
     TLineTransportSettings transport;
     transport.DevicePath = sim.SlavePath();
     session.SetTransportSettings(transport);
-    form.SetReceiver([&](TRSSFORM*, TMessage& m) { session.EventRSS(m); });
+    form.SetReceiver([&](TRSSFORM*, const TRSNotice& n) { session.EventRSS(n); });
     std::set<std::pair<int, int>> hooked;
     std::map<int, TStringBytes> answers;
     int events = 0;

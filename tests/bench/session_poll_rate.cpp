@@ -105,7 +105,7 @@ void RunCase(int baud, int devices, double seconds) {
     TLineTransportSettings transport;
     transport.DevicePath = sim.SlavePath();
     session.SetTransportSettings(transport);
-    form.SetReceiver([&](TRSSFORM*, TMessage& m) { session.EventRSS(m); });
+    form.SetReceiver([&](TRSSFORM*, const TRSNotice& n) { session.EventRSS(n); });
     // The settings a managed port runs with when its registry key holds no values.
     TRSSessionSettings s = session.GetSettings();
     s.TimeoutConstant = 30;

@@ -77,7 +77,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry()); }
 
     ConsoleModeTest() : sim(TwoConsoles()), session(&form) {
-        form.SetReceiver([this](TRSSFORM*, TMessage& m) { session.EventRSS(m); });
+        form.SetReceiver([this](TRSSFORM*, const TRSNotice& n) { session.EventRSS(n); });
         rec.Attach(session);
     }
     ~ConsoleModeTest() override {

@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(sim->Start(&error)) << error;
         session = std::make_unique<TRebuildRss>(&form);
         PointPortAtSim();
-        form.SetReceiver([this](TRSSFORM*, TMessage& m) { session->EventRSS(m); });
+        form.SetReceiver([this](TRSSFORM*, const TRSNotice& n) { session->EventRSS(n); });
         TRSSessionSettings s = session->GetSettings();
         s.TimeoutConstant = 60; // generous: the machine may be loaded
         s.CmdTimeoutConstant = 100;

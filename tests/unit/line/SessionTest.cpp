@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
+#include <variant>
 
 namespace {
 
@@ -46,7 +48,7 @@ struct Recorder {
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest() : session(&form) {
-        form.SetReceiver([this](TRSSFORM*, TMessage& m) { session.EventRSS(m); });
+        form.SetReceiver([this](TRSSFORM*, const TRSNotice& n) { session.EventRSS(n); });
         rec.Attach(session);
     }
     void Quiet() { // no background probes
@@ -324,6 +326,106 @@ TEST_F(SessionTest, StopWhileTheMainThreadDoesNotListenDoesNotHang) {
     }
     session.Stop();
     EXPECT_FALSE(session.GetWork());
+}
+
+// Each kind of notice reaches its own callback with its fields, and no other callback (frames
+// count their bytes from 1).
+TEST(SessionNotices, EachNoticeReachesItsOwnCallback) {
+    TRSSession session;
+    std::vector<std::string> calls;
+    auto note = [&](std::string text) { calls.push_back(std::move(text)); };
+    auto pku = [](const TPKUNotice& n) {
+        return std::to_string(n.PKU.Addr) + "." + std::to_string(n.AddrHook) + " t" +
+               std::to_string(n.DevType) + " v" + std::to_string(n.DevVersion);
+    };
+    session.fNewDevice = [&](TRSSession&, std::uint8_t a) { note("found " + std::to_string(a)); };
+    session.fLostDevice = [&](TRSSession&, std::uint8_t a) { note("lost " + std::to_string(a)); };
+    session.fFalseDevice = [&](TRSSession&, std::uint8_t a) { note("false " + std::to_string(a)); };
+    session.fNewEventProc = [&](TRSSession&, const TStringBytes& f) {
+        note("event " + std::to_string(f[2]) + " size " + std::to_string(f.Size()));
+    };
+    session.FRSDeviceBadLoopProc = [&](TRSSession&, const TBadLoopNotice& n) {
+        note("bad loop " + std::to_string(n.Address) + " mode " + std::to_string(n.LoopInterface));
+    };
+    session.FChannelEv = [&](TRSSession&, int port, int code) {
+        note("channel " + std::to_string(port) + " " + std::to_string(code));
+    };
+    session.FReaderEvent = [&](TRSSession&, const TReaderEventNotice& n) {
+        note("reader " + std::to_string(n.Index) + " size " + std::to_string(n.Frame.Size()));
+    };
+    session.FOnFastSearch = [&](TRSSession&, std::uint8_t a) {
+        note("search " + std::to_string(a));
+    };
+    session.FRSAnswerAsyncCommand = [&](TRSSession&, std::uintptr_t handle, std::int32_t fast,
+                                        std::int32_t guid, std::int64_t full, const TMessage& m) {
+        const auto& answer = *static_cast<const TStringBytes*>(m.LParam);
+        note("answer " + std::to_string(guid) + " msg " + std::to_string(m.Msg) + " wparam " +
+             std::to_string(m.WParam) + " handle " + std::to_string(handle) + " fast " +
+             std::to_string(fast) + " full " + std::to_string(full) + " size " +
+             std::to_string(answer.Size()));
+    };
+    session.FProgressSearchDevice = [&](TRSSession&, const TSearchProgress& p) {
+        note("progress " + std::to_string(p.AddressDev) + " at " + std::to_string(p.Position));
+    };
+    session.FRSNewEventPKU = [&](TRSSession&, const TStructEventFromPKU& ev) {
+        note("console event " + std::to_string(ev.AdrPku) + "." + std::to_string(ev.DataBody.Addr) +
+             " ev " + std::to_string(ev.DataBody.Ev));
+    };
+    session.FRSNewPKU = [&](TRSSession&, const TPKUNotice& n) { note("console found " + pku(n)); };
+    session.FRSLostPKU = [&](TRSSession&, const TPKUNotice& n) { note("console lost " + pku(n)); };
+    session.FInitializationDeviceConnectToPKU = [&](TRSSession&, const TPKUNotice& n) {
+        note("hooked " + pku(n));
+    };
+
+    TCommandAnswerNotice answer;
+    answer.Entry.GUID = 77;
+    answer.Entry.mMessage.Msg = 1026;
+    answer.Entry.mMessage.WParam = 77;
+    answer.Entry.Handle = 9;
+    answer.Entry.Fast = 1;
+    answer.Entry.FullAddress = 0x10203;
+    answer.Answer = TStringBytes{6, 3, 2, 0, 1, 2};
+    TConsoleEventNotice consoleEvent;
+    consoleEvent.Event.AdrPku = 4;
+    consoleEvent.Event.DataBody.Addr = 12;
+    consoleEvent.Event.DataBody.Ev = 251;
+    TPKUNotice console;
+    console.PKU.Addr = 4;
+    TPKUNotice device = console;
+    device.AddrHook = 12;
+    device.DevType = 5;
+    device.DevVersion = 0x0103;
+
+    const std::vector<std::pair<TRSNotice, std::vector<std::string>>> cases = {
+        {TDeviceFoundNotice{5}, {"found 5"}},
+        {TDeviceLostNotice{6}, {"lost 6"}},
+        {TFalseDeviceNotice{7}, {"false 7"}},
+        {TEventNotice{TStringBytes{7, 8, 0, 4, 33, 0, 0}}, {"event 8 size 7"}},
+        {TEventNotice{TStringBytes{5, 8, 0, 4, 33}}, {}}, // too short to be an event
+        {TBadLoopNotice{.Address = 9, .LoopInterface = 2}, {"bad loop 9 mode 2"}},
+        {TChannelNotice{.Port = 3, .Code = CH_RESERVE_DEAD}, {"channel 3 421"}},
+        {TReaderEventNotice{.Frame = TStringBytes{1, 2, 3}, .Index = 4}, {"reader 4 size 3"}},
+        {TFastSearchNotice{126}, {"search 126"}},
+        {answer, {"answer 77 msg 1026 wparam 77 handle 9 fast 1 full 66051 size 6"}},
+        {TSearchProgress{.AddressDev = 17, .Position = 40}, {"progress 17 at 40"}},
+        {consoleEvent, {"console event 4.12 ev 251"}},
+        {TConsoleFoundNotice{console}, {"console found 4.-1 t0 v0"}},
+        {TConsoleLostNotice{device}, {"console lost 4.12 t5 v259"}},
+        {TDeviceHookedNotice{device}, {"hooked 4.12 t5 v259"}},
+    };
+    // A new kind of notice needs its row here.
+    static_assert(std::variant_size_v<TRSNotice> == 14);
+    for (const auto& [notice, expected] : cases) {
+        calls.clear();
+        session.EventRSS(notice);
+        EXPECT_EQ(calls, expected) << "notice kind " << notice.index();
+    }
+
+    // Events are not delivered while acknowledgement is off.
+    session.setNoAcknowledge(true);
+    calls.clear();
+    session.EventRSS(TEventNotice{TStringBytes{7, 8, 0, 4, 33, 0, 0}});
+    EXPECT_TRUE(calls.empty());
 }
 
 } // namespace
