@@ -21,7 +21,6 @@
 #include "line/ComPortProperty.h"
 #include "line/LineFrames.h"
 #include "line/MRSS.h"
-#include "local/LineSettingsStore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
