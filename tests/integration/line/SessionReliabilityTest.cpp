@@ -184,10 +184,20 @@ TEST_F(SessionSim, UnexpectedAnswerCodeToAPollIsAMissedAnswer) {
     ASSERT_NO_FATAL_FAILURE(SearchAll({8, 9}));
     session->setfSearchLostDevices(false);
     ASSERT_TRUE(PumpUntil([&] { return session->GetKey(8) != 0 && session->GetKey(9) != 0; }));
-    // Each found device had its clock set once.
+    // Each found device has its clock set. A set-time whose answer came too late (a slow
+    // machine, a sanitizer build) is sent again, so the count is taken once it has stood
+    // still for two seconds.
     ASSERT_TRUE(PumpUntil([&] { return sim->Counters().FByCommand[41] >= 2; }));
+    auto clockSets = sim->Counters().FByCommand[41];
+    for (auto still = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - still < std::chrono::seconds(2);) {
+        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        if (const auto now = sim->Counters().FByCommand[41]; now != clockSets) {
+            clockSets = now;
+            still = std::chrono::steady_clock::now();
+        }
+    }
     const int key8 = session->GetKey(8), key9 = session->GetKey(9);
-    const auto clockSets = sim->Counters().FByCommand[41];
     TSimFaultShares shares;
     shares.FUnexpectedCode = 0.03;
     sim->Line().SetFaults(shares);
