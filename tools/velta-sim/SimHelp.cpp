@@ -189,6 +189,8 @@ Hub section of a scenario (every key optional but the ids):
     "lines": [ { "id": 1, "port": 1, "protocol": "Velta", "active": true,
                  "baudRate": 9600, "timing": {...}, "options": {...},
                  "devices": [ { "deviceId": 11, "active": true,  ... a device as above,
+                                "storeInDB": true  (saved on the hub: listed with "dbType"
+                                                    and "dbFirmware", also while lost),
                                 "devices": [ ... devices hooked to this console:
                                              path |LINE|CONSOLE|ADDRESS ] } ] } ],
     "schedule": [ { "at": 5, "every": 0, "count": 0, "command": "lose 11" } ],

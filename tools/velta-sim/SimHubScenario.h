@@ -58,6 +58,9 @@ struct TSimHubDevice {
     int FLine = 1;
     int FMaster = -1;
     bool FActive = true; // present when the hub starts
+    // Saved in the hub's configuration: listed with its stored type and version even while
+    // it does not answer.
+    bool FStoreInDB = true;
     TSimDevice FDevice;
 };
 

@@ -46,6 +46,7 @@ TSimHub TestHub() {
     hooked.FDevice.FAddress = 2;
     hooked.FDevice.FType = 4;
     hooked.FDevice.FVersion = 110;
+    hooked.FStoreInDB = false; // found on the line, not saved on the hub
     hub.FDevices.push_back(hooked);
     return hub;
 }
@@ -137,7 +138,7 @@ TEST_P(SimHubConnection, LogsInAndLoadsTheLists) {
     EXPECT_EQ(paths, (std::set<std::string>{"|1|1=1", "|1|6=6", "|1|7=7", "|1|8=8", "|1|9=9",
                                             "|2|5=50", "|2|5|2=51"}));
     EXPECT_EQ(devices[0], json::parse(R"({"path":"|1|1","deviceId":1,"type":0,"firmware":205,
-                                          "active":true,"storeInDB":false})"));
+                                          "active":true,"storeInDB":true,"dbType":0,"dbFirmware":205})"));
     EXPECT_EQ(client.Call("Adapter.Line.getDefaultTiming")["result"]["request_command"], 50);
     EXPECT_EQ(client.Call("Adapter.Line.getDefaultOptions")["result"]["enableCrypto"], false);
     EXPECT_EQ(client.Call("RPC.ping")["result"], "pong");
@@ -228,7 +229,7 @@ TEST(SimHub, NotificationsOnDemandReachLoggedInClientsOnly) {
     } cases[] = {
         {"lose 6", "Adapter.Device.lost", R"({"deviceId":6})"},
         {"restore 6", "Adapter.Device.ready",
-         R"({"path":"|1|6","deviceId":6,"type":6,"firmware":103,"active":true,"storeInDB":false})"},
+         R"({"path":"|1|6","deviceId":6,"type":6,"firmware":103,"active":true,"storeInDB":true,"dbType":6,"dbFirmware":103})"},
         {"change 51", "Adapter.Device.onChange",
          R"({"path":"|2|5|2","deviceId":51,"type":4,"firmware":110,"active":true,"storeInDB":false})"},
         {"readdress 9 20", "Adapter.Device.changeRsAddress", R"({"deviceId":9,"newRS":20})"},
@@ -259,6 +260,11 @@ TEST(SimHub, NotificationsOnDemandReachLoggedInClientsOnly) {
     EXPECT_EQ(HubErrorCode(run.client->Call("Adapter.Device.sendCommand", {7, {13, 0, 0}})), 1200);
     EXPECT_TRUE(run.hub->Command("lose 1"));
     EXPECT_EQ(HubErrorCode(run.client->Call("Adapter.Device.sendCommand", {1, {13, 0, 0}})), 1105);
+    json listed = run.client->Call("Adapter.Device.getList")["result"];
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed[0]["deviceId"], 1);
+    EXPECT_EQ(listed[0]["active"], false);
+    EXPECT_EQ(listed[0]["storeInDB"], true);
 
     // The event checked apart: its bytes and time.
     THubRun again = StartLoggedIn();

@@ -18,7 +18,7 @@ TEST(SimHubScenarioJson, ReadsLinesDevicesAndHookedDevices) {
         "ports": [{"id": 4, "type": "RS485"}, {"id": 5, "active": false}],
         "lines": [
           {"id": 2, "port": 4, "protocol": "VeltaPro", "baudRate": 19200, "devices": [
-            {"deviceId": 20, "address": 3, "type": 1, "version": 110},
+            {"deviceId": 20, "address": 3, "type": 1, "version": 110, "storeInDB": false},
             {"deviceId": 21, "address": 9, "type": 0, "version": 210, "active": false, "devices": [
               {"deviceId": 22, "address": 1, "type": 4, "version": 110,
                "elements": [{"id": 1, "states": [9]}]}]}]},
@@ -55,6 +55,8 @@ TEST(SimHubScenarioJson, ReadsLinesDevicesAndHookedDevices) {
         EXPECT_EQ(hub.FDevices[i].FActive, expected[i].active);
     }
     EXPECT_EQ(hub.FDevices[2].FDevice.FElements.size(), 1u);
+    EXPECT_FALSE(hub.FDevices[0].FStoreInDB);
+    EXPECT_TRUE(hub.FDevices[1].FStoreInDB);
     ASSERT_EQ(hub.FSchedule.size(), 1u);
     EXPECT_EQ(hub.FSchedule[0].FCommand, "lose 20");
     EXPECT_DOUBLE_EQ(hub.FSchedule[0].FEverySec, 10);
