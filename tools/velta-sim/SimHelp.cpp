@@ -153,7 +153,9 @@ code, data...]], answered by the simulated device with its answer code and data,
 serial line (unknown device 1200, lost device 1105, bad params 1001). Other methods: 800;
 anything before the login but the first four: 1. A text that is not JSON: -32700.
 Devices report their events as "Adapter.Line.initialControl" and their presence changes
-(absence windows, lose/restore) as "Adapter.Device.lost" / "Adapter.Device.ready".
+(absence windows, lose/restore) as "Adapter.Device.lost" / "Adapter.Device.ready";
+events reach logged-in connections only and wait in the device until one is. A device
+that asks for the time (event 203) has its clock set by the hub, as the line's master.
 The scenario's devices sit on line 1 (device id = address, a console's hooked devices
 behind it with ids from 128) unless the scenario has a "hub" section (below).
 

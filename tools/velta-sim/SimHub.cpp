@@ -406,7 +406,11 @@ void THubSim::Send(TConnection& c, const std::string& text) {
         return;
     }
     if (FFaults.FSplitFrames && message.size() > 1) {
-        const std::size_t half = message.size() / 2;
+        // Cut between characters: a text frame must hold whole UTF-8 sequences.
+        std::size_t half = message.size() / 2;
+        while (half < message.size() - 1 &&
+               (static_cast<unsigned char>(message[half]) & 0xC0) == 0x80)
+            ++half;
         c.FSocket->sendTextMessage(QString::fromStdString(message.substr(0, half)));
         c.FSocket->sendTextMessage(QString::fromStdString(message.substr(half)));
         return;
