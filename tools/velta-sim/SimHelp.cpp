@@ -162,6 +162,8 @@ behind it with ids from 128) unless the scenario has a "hub" section (below).
   --hub HOST:PORT         serve the hub there
   --tls CERT KEY          TLS with this PEM certificate and key
   --tls-self-signed       TLS with a self-signed certificate made at start for HOST
+  --hub-lines N           the scenario's line of devices (not its "hub" section) on N
+                          hub lines; on line L device id = (L-1)*1000 + address
   --refuse-login          refuse every login as a wrong password
   --ignore-pings          leave "RPC.ping" unanswered
   --drop-after N          drop a connection when it sends its Nth message

@@ -5,6 +5,7 @@
 #include "SimHubScenarioJson.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -129,6 +130,21 @@ TEST(SimHubScenario, LineScenarioSitsOnOneLineWithConsolesHookedDevicesBehindThe
                        {4, -1, 4}, {9, -1, 9}, {3, -1, 3}, {128, 3, 1}, {129, 3, 2}}));
     EXPECT_EQ(hub.FDevices[2].FDevice.FType, 0);
     EXPECT_EQ(hub.FDevices[2].FDevice.FVersion, 210);
+
+    // The same line copied onto three hub lines, each on its own port.
+    TSimHub three = SimHubFromLine(line, 3);
+    ASSERT_EQ(three.FLines.size(), 3u);
+    ASSERT_EQ(three.FPorts.size(), 3u);
+    EXPECT_EQ(three.FLines[2].FPort, 3);
+    ASSERT_EQ(three.FDevices.size(), 15u);
+    std::set<std::uint32_t> ids;
+    for (const auto& d : three.FDevices)
+        ids.insert(d.FDeviceId);
+    EXPECT_EQ(ids.size(), 15u);
+    EXPECT_EQ(three.FDevices[10].FDeviceId, 2004u);
+    EXPECT_EQ(three.FDevices[10].FLine, 3);
+    EXPECT_EQ(three.FDevices[14].FDeviceId, 2129u);
+    EXPECT_EQ(three.FDevices[14].FMaster, 3);
 }
 
 TEST(SimHubLogin, HashIsSha256OfSaltBytesAndPasswordIn1251) {
