@@ -1,5 +1,7 @@
 #include "hub/HubTransport.h"
 
+#include "hub/HubProxyProbe.h"
+
 #include <QAbstractSocket>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
@@ -273,6 +275,33 @@ void THubTransport::OnSocketError(int kind) {
     if (FSocket) {
         FSocket->abort();
     }
+    if (FProxy.FEnabled && kind == QAbstractSocket::ProxyProtocolError) {
+        // Qt does not say what the proxy answered; its status line tells a refused login.
+        auto* probe = new THubProxyProbe(
+            FProxy, FHostIP, FPort,
+            [this](const std::string& statusLine) {
+                if (!statusLine.empty()) {
+                    FLastFailure.Text += " (" + statusLine + ")";
+                    ClassifySocketError(FLastFailure.Kind, FLastFailure.Text, FLastFailure.Result);
+                    const int status = THubProxyProbe::StatusCodeOf(statusLine);
+                    if (status == 401 || status == 407) {
+                        FLastFailure.Result = {407, htcrBadProxy};
+                    }
+                }
+                ReportConnectFailure();
+            },
+            this);
+        FProbe = probe;
+        return;
+    }
+    ReportConnectFailure();
+}
+
+void THubTransport::ReportConnectFailure() {
+    if (FProbe) {
+        FProbe->deleteLater();
+        FProbe = nullptr;
+    }
     Raise(FOnErrorEvent, this, jqtConnect,
           "Не удалось подключиться к KT80-Hub " + FHostIP + ":" + std::to_string(FPort));
 }
@@ -286,8 +315,7 @@ void THubTransport::OnConnectTimeOut() {
     FLastFailure.Text = "connect timed out";
     FLastFailure.Result = {};
     ClassifySocketError(FLastFailure.Kind, FLastFailure.Text, FLastFailure.Result);
-    Raise(FOnErrorEvent, this, jqtConnect,
-          "Не удалось подключиться к KT80-Hub " + FHostIP + ":" + std::to_string(FPort));
+    ReportConnectFailure();
 }
 
 void THubTransport::OnSslErrors(const QList<QSslError>& errors) {

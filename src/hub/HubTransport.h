@@ -30,6 +30,7 @@
 
 class QWebSocket;
 class QSslError;
+class THubProxyProbe;
 
 // One request waiting for its answer.
 struct THubCommType {
@@ -179,6 +180,7 @@ private:
     void OnSocketError(int kind);
     void OnSslErrors(const QList<QSslError>& errors);
     void OnConnectTimeOut();
+    void ReportConnectFailure();
     void OnPingTick();
     void OnRequestTimerTick();
     void ProcessMessage(const std::string& text);
@@ -189,6 +191,7 @@ private:
     bool IsTimed(TjqType type) const;
 
     QPointer<QWebSocket> FSocket;
+    QPointer<THubProxyProbe> FProbe;
     THubReceiveBuffer FAnswerBuf;
     THubCertificateStores FStores;
     std::string FHostIP;
