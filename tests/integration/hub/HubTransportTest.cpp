@@ -2,7 +2,7 @@
 // certificates made for the test, and through a real HTTP proxy.
 #include "hub/HubTransport.h"
 
-#include "HubEventLog.h"
+#include "support/HubEventLog.h"
 #include "support/PumpEvents.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
