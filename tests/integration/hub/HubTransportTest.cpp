@@ -309,6 +309,33 @@ TEST_F(HubTransportNet, ConnectionFailuresAreClassified) {
     }
 }
 
+TEST_F(HubTransportNet, PeerThatAcceptsAndStaysSilentTimesOut) {
+    // TCP is accepted by the kernel; no WebSocket handshake ever answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    FTransport.Init("127.0.0.1", silent.serverPort(), false, 200, nullptr);
+    FTransport.SetActive(true);
+    ASSERT_TRUE(PumpUntil([this] { return FLog.Has("error 62"); }, 60s));
+    EXPECT_EQ(FTransport.LastSocketFailure().Result.ErrorCode, 10053u);
+    EXPECT_FALSE(FLog.Has("connected"));
+}
+
+TEST_F(HubTransportNet, CloseStopsThePingEvenWhenTheOwnerRestartsItOnDisconnect) {
+    TWebSocketTestServer server;
+    server.SetScript(HubLike());
+    ASSERT_TRUE(Connect("127.0.0.1", server.Port(), false));
+    FTransport.FOnConnectEvent = [this](THubTransport* t, bool connected) {
+        FLog.Lines.push_back(connected ? "connected" : "disconnected");
+        t->StartPing();
+    };
+    FTransport.SetPingTimeOut(100, 5);
+    FTransport.StartPing();
+    FTransport.SetActive(false);
+    EXPECT_TRUE(FLog.Has("disconnected"));
+    EXPECT_FALSE(FTransport.PingRunning());
+    EXPECT_FALSE(FTransport.Active());
+}
+
 TEST_F(HubTransportNet, ThroughAnHttpProxyWithBasicAuthentication) {
     TWebSocketTestServer server;
     server.SetScript(HubLike());
