@@ -187,6 +187,7 @@ TEST_F(HubTransportNet, LostConnectionFailsEveryWaitingRawCommand) {
     EXPECT_TRUE(FLog.Has("transerror 4 " + std::to_string(a)));
     EXPECT_TRUE(FLog.Has("transerror 4 " + std::to_string(b)));
     EXPECT_FALSE(FTransport.Active());
+    EXPECT_FALSE(FLog.Has("error")); // a hub that closes cleanly is no socket error
     // Ids go on counting on the next connection.
     FLog.Lines.clear();
     ASSERT_TRUE(Connect("127.0.0.1", server.Port(), false));
