@@ -239,7 +239,9 @@ void THubTransport::OnConnected() {
         return;
     }
     FConnected = true;
-    AddQuery(jqtDevInfoGet, 0);
+    if (FDeviceInfoOnConnect) {
+        AddQuery(jqtDevInfoGet, 0);
+    }
     Raise(FOnConnectEvent, this, true);
 }
 
@@ -428,6 +430,15 @@ std::int32_t THubTransport::AddQuery(TjqType qType, std::uint32_t IdItem,
         });
     }
     return id;
+}
+
+bool THubTransport::SendText(const std::string& json) {
+    if (!FConnected || !FSocket) {
+        return false;
+    }
+    FSocket->sendTextMessage(QString::fromStdString(json + "\n"));
+    Raise(FOnSendMsgEvent, this, json);
+    return true;
 }
 
 std::list<THubCommType>::iterator THubTransport::FindPending(std::int32_t id) {

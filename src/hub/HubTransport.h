@@ -145,6 +145,13 @@ public:
     std::int32_t GetDefTimings() { return AddQuery(jqtDefTimings, 0); }
     std::int32_t GetDefOptions() { return AddQuery(jqtDefOptions, 0); }
 
+    // Sends one message written by the caller (a JSON text without its line feed) outside
+    // the numbered requests: the connect test uses its own ids. False when not connected.
+    bool SendText(const std::string& json);
+    // Whether "DeviceInfo.get" goes out by itself on connect (on by default; the connect
+    // test sends its own).
+    void SetDeviceInfoOnConnect(bool value) { FDeviceInfoOnConnect = value; }
+
     // Closes the certificate stores of the last handshake.
     void ReleaseStore();
 
@@ -211,6 +218,7 @@ private:
     std::uint32_t FRequestTimeOutMs = DefaultRequestTimeOutMs;
     bool FConnected = false; // the WebSocket handshake completed
     bool FCertificateDecided = false;
+    bool FDeviceInfoOnConnect = true;
     THubSocketFailure FLastFailure;
     std::string FRejectedFingerprint;
 };

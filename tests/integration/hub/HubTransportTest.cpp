@@ -110,6 +110,20 @@ TEST_F(HubTransportNet, ValuesWithQuotesAndBackslashesStayOneJsonValue) {
     EXPECT_EQ(request.size(), 4u);
 }
 
+TEST_F(HubTransportNet, OwnMessagesWithoutTheAutomaticDeviceInfo) {
+    TWebSocketTestServer server;
+    server.SetScript(HubLike());
+    FTransport.SetDeviceInfoOnConnect(false);
+    EXPECT_FALSE(FTransport.SendText("{}"));
+    ASSERT_TRUE(Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(FTransport.SendText(R"({"jsonrpc":"2.0","id":56,"method":"DeviceInfo.get"})"));
+    ASSERT_TRUE(PumpUntil([this] { return FLog.Has("check 0 56 noentry"); }));
+    EXPECT_EQ(server.Received(),
+              std::vector<std::string>{
+                  "{\"jsonrpc\":\"2.0\",\"id\":56,\"method\":\"DeviceInfo.get\"}\n"});
+    EXPECT_EQ(FTransport.LastId(), 0);
+}
+
 TEST_F(HubTransportNet, SplitAndMergedFramesFromARealSocket) {
     TWebSocketTestServer server;
     server.SetScript([](const std::string& message) -> std::vector<std::string> {
