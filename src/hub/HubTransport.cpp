@@ -251,6 +251,7 @@ void THubTransport::OnDisconnected() {
         return;
     }
     FConnected = false;
+    ++FConnection;
     FAnswerBuf.Clear();
     if (FSocket && FSocket->state() != QAbstractSocket::UnconnectedState) {
         FSocket->abort();
@@ -556,7 +557,13 @@ void THubTransport::ReceiveFrame(const std::string& frame) {
         Raise(FOnErrorEvent, this, jqtWSError, "Error: " + text);
         return;
     }
+    const std::uint32_t connection = FConnection;
     for (const std::string& message : messages) {
+        // The owner closed the connection while handling an earlier message: the rest of
+        // the frame belongs to a connection that is gone.
+        if (FConnection != connection) {
+            break;
+        }
         Raise(FOnGetSplitMsgEvent, this, message);
         // One broken message costs only itself; the ones after it are still handled.
         try {

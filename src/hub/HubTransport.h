@@ -219,6 +219,7 @@ private:
     bool FConnected = false; // the WebSocket handshake completed
     bool FCertificateDecided = false;
     bool FDeviceInfoOnConnect = true;
+    std::uint32_t FConnection = 0; // counts connections ended, so a frame stops with its own
     THubSocketFailure FLastFailure;
     std::string FRejectedFingerprint;
 };

@@ -141,6 +141,25 @@ TEST_F(HubTransportNet, SplitAndMergedFramesFromARealSocket) {
     EXPECT_TRUE(FLog.Has("check 0 77 noentry []"));
 }
 
+TEST_F(HubTransportNet, MessagesAfterTheOwnerClosedAreNotHandled) {
+    TWebSocketTestServer server;
+    server.SetScript([](const std::string&) -> std::vector<std::string> {
+        return {"{\"method\":\"Updater.Status\",\"params\":{\"value\":\"success\"}}\n"
+                "{\"method\":\"Adapter.Device.lost\",\"params\":{\"deviceId\":1}}\n"};
+    });
+    FTransport.FCheckEvent = [this](const std::string& name, const nlohmann::json&) {
+        FLog.Lines.push_back("event " + name);
+        if (name == "Updater.Status") {
+            FTransport.SetActive(false);
+        }
+    };
+    ASSERT_TRUE(Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(PumpUntil([this] { return FLog.Has("disconnected"); }));
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(FLog.Has("event Updater.Status"));
+    EXPECT_FALSE(FLog.Has("event Adapter.Device.lost"));
+}
+
 TEST_F(HubTransportNet, TextWithoutLineFeedBeyondTheLimitClosesTheConnection) {
     TWebSocketTestServer server;
     server.SetScript(

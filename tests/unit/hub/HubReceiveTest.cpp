@@ -1,8 +1,8 @@
 // The receive path on its own: framing at line feeds, the cap on text without one, and
 // how each kind of message reaches the owner and settles its request.
-#include "support/HubEventLog.h"
 #include "hub/HubReceiveBuffer.h"
 #include "hub/HubTransport.h"
+#include "support/HubEventLog.h"
 
 #include <gtest/gtest.h>
 
