@@ -20,6 +20,13 @@ namespace {
 // connection attempt for ever.
 constexpr std::uint32_t MinHandshakeTimeOutMs = 10000;
 
+// One WebSocket message may carry several messages of ours, so it may be larger than the
+// text allowed to wait for a line feed; the WebSocket layer still stops a message of any
+// size from being collected in memory before the line-feed rule can see it.
+quint64 WebSocketMessageLimit(std::size_t receiveLimit) {
+    return static_cast<quint64>(receiveLimit) * 4 + 1;
+}
+
 template <class F, class... Args> void Raise(const F& callback, Args&&... args) {
     if (callback) {
         callback(std::forward<Args>(args)...);
@@ -147,7 +154,7 @@ void THubTransport::CreateSocket() {
     DropSocket();
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     FSocket = socket;
-    socket->setMaxAllowedIncomingMessageSize(FAnswerBuf.Limit() + 1);
+    socket->setMaxAllowedIncomingMessageSize(WebSocketMessageLimit(FAnswerBuf.Limit()));
     if (FProxy.FEnabled) {
         socket->setProxy(QNetworkProxy(
             QNetworkProxy::HttpProxy, QString::fromStdString(FProxy.FHost), FProxy.FPort,
@@ -256,8 +263,17 @@ void THubTransport::OnDisconnected() {
     if (FSocket && FSocket->state() != QAbstractSocket::UnconnectedState) {
         FSocket->abort();
     }
+    const bool tooLarge =
+        FSocket && FSocket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData;
     FailPendingRequests("Связь с хабом потеряна", false);
     Raise(FOnConnectEvent, this, false);
+    if (tooLarge) {
+        const std::string text = "a WebSocket message was larger than " +
+                                 std::to_string(WebSocketMessageLimit(FAnswerBuf.Limit()) - 1) +
+                                 " bytes";
+        FLastFailure = {-1, text, {}};
+        Raise(FOnErrorEvent, this, jqtWSError, "Error: " + text);
+    }
 }
 
 void THubTransport::OnSocketError(int kind) {
@@ -377,7 +393,7 @@ void THubTransport::SetRequestTimeOut(std::uint32_t ms) {
 void THubTransport::SetReceiveLimit(std::size_t bytes) {
     FAnswerBuf.SetLimit(bytes);
     if (FSocket) {
-        FSocket->setMaxAllowedIncomingMessageSize(bytes + 1);
+        FSocket->setMaxAllowedIncomingMessageSize(WebSocketMessageLimit(bytes));
     }
 }
 

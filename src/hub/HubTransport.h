@@ -158,8 +158,9 @@ public:
     // Time after which an unanswered raw command fails (0: never).
     void SetRequestTimeOut(std::uint32_t ms);
     std::uint32_t RequestTimeOut() const { return FRequestTimeOutMs; }
-    // The limit of received text waiting for its line feed; beyond it the connection is
-    // closed with an error.
+    // The limit of received text waiting for its line feed (16 MiB by default); beyond it
+    // the connection is closed with a socket error. One WebSocket message is refused by the
+    // WebSocket layer beyond four times this limit.
     void SetReceiveLimit(std::size_t bytes);
 
     // Handles one received text frame as if it came from the socket (the receive path on

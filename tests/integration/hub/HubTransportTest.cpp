@@ -172,6 +172,22 @@ TEST_F(HubTransportNet, TextWithoutLineFeedBeyondTheLimitClosesTheConnection) {
     EXPECT_FALSE(FTransport.Active());
 }
 
+TEST_F(HubTransportNet, OneHugeWebSocketMessageIsRefusedEvenWithLineFeeds) {
+    TWebSocketTestServer server;
+    std::string huge;
+    while (huge.size() < 5000) {
+        huge += "{\"method\":\"A\",\"params\":{}}\n";
+    }
+    server.SetScript([huge](const std::string&) { return std::vector<std::string>{huge}; });
+    FTransport.SetReceiveLimit(1000);
+    ASSERT_TRUE(Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(PumpUntil([this] { return FLog.Has("disconnected"); }));
+    EXPECT_FALSE(FLog.Has("notification"));
+    EXPECT_FALSE(FTransport.Active());
+    EXPECT_TRUE(FLog.Has("error 52 Error: a WebSocket message was larger than 4000 bytes"))
+        << ::testing::PrintToString(FLog.Lines);
+}
+
 TEST_F(HubTransportNet, UnansweredPingsAreGivenUp) {
     TWebSocketTestServer server;
     server.SetScript(HubLike({"RPC.ping"}));
