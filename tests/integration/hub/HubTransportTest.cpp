@@ -415,3 +415,20 @@ TEST_F(HubTransportNet, ThroughAnHttpProxyWithBasicAuthentication) {
     EXPECT_EQ(refused.LastSocketFailure().Result.ErrorCode, 407u);
     EXPECT_EQ(server.Connections(), 1);
 }
+
+TEST_F(HubTransportNet, TlsThroughTheProxyChecksTheHubsNameNotTheProxys) {
+    TWebSocketTestServer server(Pki().Issue(HubSpec()), {Pki().Intermediate()});
+    server.SetScript(HubLike());
+    TTinyProxy proxy("zonari", "Pr0xy-pass", server.Port());
+    ASSERT_TRUE(proxy.Running()) << proxy.Log();
+    THubConnecOptions options;
+    options.FEnabled = true;
+    options.FHost = "localhost";
+    options.FPort = proxy.Port();
+    options.FUsername = "zonari";
+    options.FPassword = "Pr0xy-pass";
+    ASSERT_TRUE(Connect("127.0.0.1", server.Port(), true, &options))
+        << ::testing::PrintToString(FLog.Lines) << proxy.Log();
+    ASSERT_TRUE(PumpUntil([this] { return FLog.Has("check 56"); }));
+    EXPECT_FALSE(FTransport.CertificateRejected());
+}
