@@ -211,7 +211,8 @@ void THubTransport::SetActive(bool Value) {
         url.setPath("/wsapi/");
         FSocket->open(QNetworkRequest(url));
         // The time-out bounds the TCP connection; the handshakes on it get their own.
-        if (auto* tcp = FSocket->findChild<QAbstractSocket*>()) {
+        if (auto* tcp =
+                FSocket->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
             connect(tcp, &QAbstractSocket::connected, this, [this] {
                 FConnectTimer.start(
                     static_cast<int>(std::max(FConnectTimeOutMs, MinHandshakeTimeOutMs)));
@@ -225,7 +226,8 @@ void THubTransport::SetActive(bool Value) {
         QWebSocket* socket = FSocket.data();
         if (socket->state() == QAbstractSocket::ConnectedState) {
             socket->close();
-            if (auto* tcp = socket->findChild<QAbstractSocket*>()) {
+            if (auto* tcp =
+                    socket->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
                 tcp->flush();
             }
         }
@@ -343,7 +345,7 @@ void THubTransport::OnSslErrors(const QList<QSslError>& errors) {
     }
     std::vector<std::vector<std::uint8_t>> chain;
     // The chain as the hub sent it, from the TLS socket inside the WebSocket.
-    if (const auto* ssl = FSocket->findChild<QSslSocket*>()) {
+    if (const auto* ssl = FSocket->findChild<QSslSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
         for (const QSslCertificate& certificate : ssl->peerCertificateChain()) {
             chain.push_back(DerOf(certificate));
         }
