@@ -1,5 +1,6 @@
 // velta-sim: serves a simulated line of Velta devices until SIGINT or SIGTERM.
 
+#include "SimCoreMain.h"
 #include "SimHelp.h"
 #include "SimScenarioJson.h"
 #include "VeltaSim.h"
@@ -34,6 +35,7 @@ struct TArgs {
     std::string FStatsFile;
     bool FPrintDefault = false;
     bool FCheck = false;
+    TSimCoreArgs FCore;
 };
 
 [[noreturn]] void Usage(const std::string& message) {
@@ -133,6 +135,9 @@ TArgs Parse(int argc, char** argv) {
             a.FPrintDefault = true;
         } else if (o == "--check") {
             a.FCheck = true;
+        } else if (std::string error; ParseSimCoreOption(o, value, a.FCore, error)) {
+            if (!error.empty())
+                Usage(error);
         } else {
             Usage("unknown option " + o);
         }
@@ -228,7 +233,10 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGUSR1);
+    sigaddset(&signals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    if (args.FCore.On)
+        return RunSimCore(scenario, args.FCore, signals);
 
     TVeltaSim sim(scenario, args.FServe);
     std::string error;

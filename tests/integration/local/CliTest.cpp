@@ -113,6 +113,22 @@ TEST_F(CliFixture, ScanOverTheUdpConverterPrintsTheSameTree) {
     EXPECT_FALSE(fs::exists(home / "registry.ini"));
 }
 
+TEST_F(CliFixture, ScanOverTheCoreServerPrintsTheSameTree) {
+    const fs::path scenario = WriteDemoLineScenario(home, {1, 6});
+    const std::string where =
+        StartSim({"--core", "127.0.0.1:0", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(where.empty());
+    const TCliResult r = RunCli({"scan", "--xmlrpc", QString::fromStdString(where), "--callback",
+                                 "127.0.0.1:0", "--json", "--seconds", "60"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    CheckDemoTree(json::parse(r.Out));
+    EXPECT_FALSE(fs::exists(home / "registry.ini"));
+    // The service's log sits in the log folder with the answers the core sent.
+    const std::string log = ReadWholeFile(home / "zonari-logs" / "logvelta21.txt");
+    EXPECT_NE(log.find("Receive, MAC=02:00:00:00:00:06 Data="), std::string::npos);
+    EXPECT_NE(log.find("DeleteMsgSubscriber Succes"), std::string::npos);
+}
+
 TEST_F(CliFixture, ScanTextFormHasOneLinePerDeviceAndIndentedRows) {
     const fs::path scenario = WriteDemoLineScenario(home, {1});
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
