@@ -122,6 +122,9 @@ bool TRSSession::CheckBusyPort() {
     if (!PortUnusable()) {
         return false; // we hold it ourselves
     }
+    if (ChooseWorkType() == ObmenXMLRPC) {
+        return false; // the core server's line has no serial device to hold
+    }
     TComVelta probe(getComPort(), GetComName());
     if (!probe.CreateFile()) {
         return true;

@@ -135,6 +135,7 @@ int TfrRPC::InitXRSession() {
                                std::string("OnData"), std::string("OnState")},
                               false);
     if (!reply.Ok) {
+        SetError(reply.Error);
         RpcLog::Write((reply.Threw ? "AddMsgSubscr Except= " : "AddMsgSubscr Error= ") +
                       reply.Error);
         FServer->Stop();

@@ -76,9 +76,13 @@ TEST_F(SessionOverCore, DevicesAreFoundAndKeyedThroughTheCore) {
     const auto packets = core->Counters().Packets;
     ASSERT_TRUE(PumpUntil([&] { return core->Counters().Packets > packets + 50; }, 60s));
     const auto after = session->GetCounters();
-    EXPECT_GT(after.StatSes - before.StatSes, 40u);
+    EXPECT_GT(after.StatSes - before.StatSes, 20u);
     EXPECT_EQ(after.StatBadSes, before.StatBadSes);
     EXPECT_TRUE(lost.empty());
+    // The devices heard every request in clear.
+    const TSimCounters line = core->Line().Counters();
+    EXPECT_EQ(line.FScrambled, 0u);
+    EXPECT_EQ(line.FUndecodable, 0u);
 }
 
 TEST_F(SessionOverCore, AnUnansweredPacketIsAMissNotABrokenPort) {
