@@ -33,7 +33,8 @@ std::vector<TRpcItem> Items(const std::uint8_t* data, std::size_t size) {
             items.emplace_back(static_cast<std::int64_t>(v));
             i += 4;
         } else if (tag == 1 && i < size) {
-            const std::size_t n = std::min<std::size_t>(data[i++], size - i);
+            const std::size_t wanted = data[i++];
+            const std::size_t n = std::min(wanted, size - i);
             items.emplace_back(std::string(reinterpret_cast<const char*>(data + i), n));
             i += n;
         } else {
