@@ -127,7 +127,7 @@ int TfrRPC::InitXRSession() {
     std::string error;
     if (!FServer->Start(fClientHost, fClientPort, fServHost, error)) {
         SetError(error);
-        RpcLog::Write("Client not connected " + error);
+        RpcLog::Write("CallbackServer Except: " + error);
         return 0;
     }
     const TReply reply = Call("AddMessageSubscriber",
