@@ -174,10 +174,13 @@ TEST_F(FrameOverCore, AStrangersOnDataIsRefused) {
     // In flight: a packet whose answer the core never sends.
     core->SetFaults({.NoAnswer = 1});
     std::thread sender([&] { frame.SendRmtCmd(TypeQuery(3)); });
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(core->WaitFor([](const TSimCoreCounters& c) { return c.Packets == 1; }, 10s));
+    // One packet in flight at a time: a second one is refused without being sent.
+    const auto packets = core->Counters().Packets;
+    EXPECT_FALSE(frame.SendRmtCmd(TypeQuery(5)));
+    EXPECT_EQ(core->Counters().Packets, packets);
     // A forged answer for packet 0 from another address is not heard...
     EXPECT_FALSE(PostFrom("127.0.0.2", port, OnDataCall("x", "0C0700000300000000000000")));
-    std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(frame.LineBusy());
     EXPECT_FALSE(frame.Buf());
     // ...while the same call from the core's own address is.
