@@ -156,7 +156,7 @@ TEST_F(FrameOverCore, AnUnansweredOrWronglyNumberedPacketGivesNoAnswer) {
 
 TEST_F(FrameOverCore, ALateAnswerIsNotTakenForTheNextOne) {
     Open("");
-    core->SetFaults({.Delayed = 1, .DelayMs = 2600});
+    core->SetFaults({.Delayed = 1, .DelayMs = 4000});
     EXPECT_FALSE(frame.SendRmtCmd(TypeQuery(3)));
     core->SetFaults({});
     // The late answer from 3 arrives while the question to 5 waits: only 5's counts.
