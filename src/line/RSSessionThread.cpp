@@ -31,12 +31,7 @@ bool TRSSession::PauseUntil(std::chrono::steady_clock::time_point deadline) {
     if (std::chrono::steady_clock::now() >= deadline) {
         return !Stopping();
     }
-    if (FStopSignal.Valid()) {
-        return !Stopping() && FStopSignal.SleepUntil(deadline) && !Stopping();
-    }
-    std::unique_lock lock(FWakeMutex);
-    FWakeCv.wait_until(lock, deadline, [&] { return Stopping(); });
-    return !Stopping();
+    return !Stopping() && FStopSignal.SleepUntil(deadline) && !Stopping();
 }
 
 void TRSSession::WaitForWork() {

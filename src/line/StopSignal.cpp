@@ -1,57 +1,42 @@
 #include "line/StopSignal.h"
 
 #include <cerrno>
-#include <cstdint>
+#include <climits>
 #include <ctime>
-#include <poll.h>
-#include <sys/eventfd.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-TStopSignal::TStopSignal() : FFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+namespace {
 
-TStopSignal::~TStopSignal() {
-    if (FFd >= 0) {
-        ::close(FFd);
-    }
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "the futex word is the atomic itself");
+
+std::uint32_t* Word(const std::atomic<std::uint32_t>& flag) {
+    return reinterpret_cast<std::uint32_t*>(const_cast<std::atomic<std::uint32_t>*>(&flag));
 }
+
+} // namespace
 
 void TStopSignal::Raise() {
-    const std::uint64_t one = 1;
-    // Only a counter at its maximum refuses the write, and that is raised already.
-    while (FFd >= 0 && ::write(FFd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
-}
-
-void TStopSignal::Clear() {
-    std::uint64_t count = 0;
-    while (FFd >= 0 && ::read(FFd, &count, sizeof count) < 0 && errno == EINTR) {
-    }
+    FRaised.store(1);
+    ::syscall(SYS_futex, Word(FRaised), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 bool TStopSignal::SleepUntil(TClock::time_point deadline) const {
-    pollfd p{FFd, POLLIN, 0};
-    for (;;) {
-        const auto left = deadline - TClock::now();
-        if (left <= TClock::duration::zero()) {
-            return true;
+    // steady_clock is CLOCK_MONOTONIC, the clock of FUTEX_WAIT_BITSET's absolute time-out:
+    // the pause ends on time however late the thread gets to the call.
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    const timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (FRaised.load() == 0) {
+        if (::syscall(SYS_futex, Word(FRaised), FUTEX_WAIT_BITSET_PRIVATE, 0, &at, nullptr,
+                      FUTEX_BITSET_MATCH_ANY) != 0 &&
+            errno == ETIMEDOUT) {
+            return FRaised.load() == 0;
         }
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec wait{static_cast<time_t>(ns / 1000000000),
-                            static_cast<long>(ns % 1000000000)};
-        const int r = ::ppoll(&p, 1, &wait, nullptr);
-        if (r > 0) {
-            return false;
-        }
-        if (r < 0 && errno != EINTR && errno != EAGAIN) {
-            // Cannot watch the signal: the pause still lasts its full time.
-            const auto at =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch())
-                    .count();
-            const timespec until{static_cast<time_t>(at / 1000000000),
-                                 static_cast<long>(at % 1000000000)};
-            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-            }
-            return true;
-        }
+        // Woken (by Raise, or spuriously), interrupted, or the word changed: look again.
     }
+    return false;
 }

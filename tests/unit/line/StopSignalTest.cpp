@@ -11,7 +11,6 @@ using TClock = TStopSignal::TClock;
 
 TEST(StopSignal, PauseLastsUntilItsDeadline) {
     TStopSignal signal;
-    ASSERT_TRUE(signal.Valid());
     for (const auto length : {0us, 300us, 2000us, 15000us}) {
         const auto deadline = TClock::now() + length;
         EXPECT_TRUE(signal.SleepUntil(deadline)) << length.count();
@@ -21,7 +20,6 @@ TEST(StopSignal, PauseLastsUntilItsDeadline) {
 
 TEST(StopSignal, RaiseEndsARunningPauseAndLaterOnesUntilCleared) {
     TStopSignal signal;
-    ASSERT_TRUE(signal.Valid());
     const auto started = TClock::now();
     std::thread stopper([&] {
         std::this_thread::sleep_for(50ms);
