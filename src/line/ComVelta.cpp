@@ -129,6 +129,8 @@ void TComVelta::ClosePortFileHandle() {
     FKernelRs485 = false;
     FHasModemLines = false;
     FPseudoTerminal = false;
+    FDCKnown = false;
+    FRtsLevel = FDtrLevel = -1;
 }
 
 bool TComVelta::CreateFile() {
@@ -184,14 +186,17 @@ bool TComVelta::GetCommState(TPortDC& dc) {
     if (FFd < 0) {
         return Fail(EBADF);
     }
-    termios tio{};
-    if (tcgetattr(FFd, &tio) != 0) {
-        return Fail(errno);
+    if (!FDCKnown) {
+        termios tio{};
+        if (tcgetattr(FFd, &tio) != 0) {
+            return Fail(errno);
+        }
+        if (std::uint32_t rate = BaudRate(cfgetospeed(&tio)); rate != 0) {
+            FDC.BaudRate = rate;
+        }
+        FDCKnown = true;
     }
     dc = FDC;
-    if (std::uint32_t rate = BaudRate(cfgetospeed(&tio)); rate != 0) {
-        dc.BaudRate = rate;
-    }
     return true;
 }
 
@@ -234,6 +239,9 @@ bool TComVelta::SetCommState(const TPortDC& dc) {
     tio.c_cc[VSTOP] = dc.XoffChar;
     cfsetispeed(&tio, speed);
     cfsetospeed(&tio, speed);
+    FDCKnown = false; // read back once: the driver may not take every setting
+    // Leaving or entering B0, or hardware flow control, moves the modem lines by themselves.
+    FRtsLevel = FDtrLevel = -1;
     if (tcsetattr(FFd, TCSANOW, &tio) != 0) {
         return Fail(errno);
     }
@@ -263,15 +271,25 @@ bool TComVelta::EscapeCommFunction(ECommFunction function) {
     if (!FHasModemLines) {
         return true; // a pseudo-terminal or adapter without modem lines
     }
-    int bits = (function == CF_SETRTS || function == CF_CLRRTS) ? TIOCM_RTS : TIOCM_DTR;
-    unsigned long request = (function == CF_SETRTS || function == CF_SETDTR) ? TIOCMBIS : TIOCMBIC;
+    const bool rts = function == CF_SETRTS || function == CF_CLRRTS;
+    const int level = (function == CF_SETRTS || function == CF_SETDTR) ? 1 : 0;
+    int& known = rts ? FRtsLevel : FDtrLevel;
+    // A request asserts what the answer before it left asserted: skip the repeat. With
+    // hardware flow control the driver moves RTS itself, so every call goes through.
+    if (known == level && !FDC.OutxCtsFlow) {
+        return true;
+    }
+    int bits = rts ? TIOCM_RTS : TIOCM_DTR;
+    unsigned long request = level ? TIOCMBIS : TIOCMBIC;
     if (ioctl(FFd, request, &bits) != 0) {
+        known = -1;
         if (errno == ENOTTY || errno == EINVAL) {
             FHasModemLines = false;
             return true;
         }
         return Fail(errno);
     }
+    known = level;
     return true;
 }
 

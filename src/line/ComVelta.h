@@ -71,6 +71,11 @@ private:
     bool FKernelRs485 = false;
     std::uint32_t FSavedRs485Flags = 0;
     TPortDC FDC;
+    // The state read back after our own last SetCommState: nobody else sets the port while
+    // we hold its lock, so every frame's wire time is computed without asking the driver.
+    bool FDCKnown = false;
+    // The RTS and DTR levels we last set (-1 = not known since the open).
+    int FRtsLevel = -1, FDtrLevel = -1;
     TCommTimeouts FTimeouts;
     std::uint32_t FLastFrame = 0, FLastOverrun = 0, FLastParity = 0, FLastBrk = 0,
                   FLastBufOverrun = 0;

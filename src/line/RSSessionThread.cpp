@@ -1,6 +1,7 @@
 // The worker of a line session: the pass over the schedule, the reopen loop of a failed
-// port and the reserve-channel check. The worker sleeps on the session's condition
-// variable, so it wakes at once when the session stops or the work is switched on.
+// port and the reserve-channel check. Idle, the worker sleeps on the session's condition
+// variable, so it wakes at once when the work is switched on; its pauses between frames
+// sleep on the stop signal, which ends them at once when the session stops.
 
 #include "line/rssess.h"
 
@@ -31,9 +32,7 @@ bool TRSSession::PauseUntil(std::chrono::steady_clock::time_point deadline) {
     if (std::chrono::steady_clock::now() >= deadline) {
         return !Stopping();
     }
-    std::unique_lock lock(FWakeMutex);
-    FWakeCv.wait_until(lock, deadline, [&] { return Stopping(); });
-    return !Stopping();
+    return !Stopping() && FStopSignal.SleepUntil(deadline) && !Stopping();
 }
 
 void TRSSession::WaitForWork() {

@@ -88,6 +88,7 @@ void TRSSession::SetWork(bool value) {
                     return;
                 }
             }
+            FStopSignal.Clear();
             FTerminated = false;
             fWork = true;
             FThread = std::thread([this] { ThreadMain(); });
@@ -119,6 +120,7 @@ void TRSSession::Wake() {
 void TRSSession::Stop() {
     FTerminated = true;
     fWork = false;
+    FStopSignal.Raise();
     Wake();
     {
         std::lock_guard lock(FCallLock);

@@ -15,6 +15,7 @@
 #include "line/RSSessionSettings.h"
 #include "line/SessionKeys.h"
 #include "line/SessionNotices.h"
+#include "line/StopSignal.h"
 
 #include <atomic>
 #include <chrono>
@@ -378,6 +379,7 @@ private:
     std::atomic<bool> FTerminated{false};
     std::mutex FWakeMutex;
     std::condition_variable FWakeCv;
+    TStopSignal FStopSignal; // raised while stopping: ends the pauses between frames
     std::mutex FCallLock;
     std::shared_ptr<TBlockingCall> FCurrentCall;
 };
