@@ -187,8 +187,8 @@ bool TConsoleMode::Write(const TPacket& packet, std::uint8_t key, TClock::time_p
     }
     // Whatever came late for an earlier packet must not pass for the reply to this one.
     S.FCommVelta->PurgeComm(PURGE_RXABORT | PURGE_RXCLEAR);
-    const bool ok =
-        LineExchange::Transmit(*S.FCommVelta, wire.View(), es, listenFrom) == LineExchange::EX_OK;
+    const bool ok = LineExchange::Transmit(*S.FCommVelta, wire.View(), es.IsOneWriteFile, es,
+                                           listenFrom) == LineExchange::EX_OK;
     if (!ok) {
         S.Log(S.Stamp() + ":error port:" + std::to_string(S.getComPort()));
     }

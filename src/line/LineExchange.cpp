@@ -110,7 +110,7 @@ bool ReadAnswer(TCommVeltaAbstract& port, TRawAnswer& answer) {
     return true;
 }
 
-EExchange Transmit(TCommVeltaAbstract& port, std::span<const std::uint8_t> wire,
+EExchange Transmit(TCommVeltaAbstract& port, std::span<const std::uint8_t> wire, bool oneWrite,
                    const TExchangeSettings& settings, TClock::time_point* listenFrom) {
     if (port.IsInvalidHandleValue()) {
         return EX_INVALID;
@@ -127,10 +127,15 @@ EExchange Transmit(TCommVeltaAbstract& port, std::span<const std::uint8_t> wire,
     const auto started = TClock::now();
     const std::size_t size = wire.size();
     std::size_t written = 0;
-    // One call whether or not the checksum was asked for as a write of its own: the driver
-    // queues both back to back, so the bytes on the wire are the same, and a second call
-    // only costs a system call and, on a USB adapter, a second transfer.
-    bool ok = port.WriteFile(wire.data(), size, written);
+    bool ok;
+    if (oneWrite || size < 2) {
+        ok = port.WriteFile(wire.data(), size, written);
+    } else {
+        std::size_t tail = 0;
+        ok = port.WriteFile(wire.data(), size - 1, written) &&
+             port.WriteFile(wire.data() + size - 1, 1, tail);
+        written += tail;
+    }
     if (ok) {
         ok = port.Send();
     }
@@ -171,8 +176,8 @@ void AfterAnswer(TCommVeltaAbstract& port, const TExchangeSettings& settings) {
 EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awaitAnswer,
                    const TExchangeSettings& settings, TRawAnswer& answer) {
     answer.Size = 0;
-    const EExchange sent =
-        Transmit(port, std::span<const std::uint8_t>(wire.data(), wire.Size()), settings);
+    const EExchange sent = Transmit(port, std::span<const std::uint8_t>(wire.data(), wire.Size()),
+                                    settings.IsOneWriteFile, settings);
     if (sent != EX_OK || !awaitAnswer) {
         return sent;
     }

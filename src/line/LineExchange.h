@@ -41,7 +41,7 @@ bool OpenSerial(TCommVeltaAbstract& port, TPortDC& dc, std::uint32_t speed,
 
 struct TExchangeSettings {
     bool SmartPI = false;        // the converter switches direction itself
-    bool IsOneWriteFile = false; // Transmit writes every frame at once whatever it says
+    bool IsOneWriteFile = false; // frame and checksum in one write
     int TailInUS = 400;          // extra time before the line is released
 };
 
@@ -62,20 +62,21 @@ enum EExchange {
 
 using TClock = std::chrono::steady_clock;
 
-// Writes one frame or console packet in one write and releases the line. Without SmartPI and
-// without a self-switching transport: clear DTR and set RTS, write, and at the moment the bytes
-// have left the transmitter by their count (write start + wire time + tail + 200 us; the driver's
-// own report of a drained output comes on its polling tick, milliseconds late) drop pending input
-// (our own echo, where the medium can echo), clear RTS and set DTR. `listenFrom` receives the
-// moment the answer may begin: the release, or without a release step the computed end of the bytes
-// on the wire.
-EExchange Transmit(TCommVeltaAbstract& port, std::span<const std::uint8_t> wire,
+// Writes one frame or console packet and releases the line. Without SmartPI and without a
+// self-switching transport: clear DTR and set RTS, write, and at the moment the bytes have
+// left the transmitter by their count (write start + wire time + tail + 200 us; the
+// driver's own report of a drained output comes on its polling tick, milliseconds late)
+// drop pending input (our own echo, where the medium can echo), clear RTS and set DTR.
+// `listenFrom` receives the moment the answer may begin: the release, or without a
+// release step the computed end of the bytes on the wire.
+EExchange Transmit(TCommVeltaAbstract& port, std::span<const std::uint8_t> wire, bool oneWrite,
                    const TExchangeSettings& settings, TClock::time_point* listenFrom = nullptr);
 // After an answer was read: clear DTR and set RTS again (no-op for a self-switching line).
 void AfterAnswer(TCommVeltaAbstract& port, const TExchangeSettings& settings);
 
-// Writes one sealed request (checksum included) the way Transmit does and, when
-// awaitAnswer, reads the answer, then AfterAnswer.
+// Writes one sealed request (checksum included) the way Transmit does, split into the
+// frame and its checksum unless IsOneWriteFile, and, when awaitAnswer, reads the answer,
+// then AfterAnswer.
 EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awaitAnswer,
                    const TExchangeSettings& settings, TRawAnswer& answer);
 
