@@ -144,6 +144,10 @@ QAction* TMainForm::Action(const QString& name) const {
     return nullptr;
 }
 
+bool TMainForm::PeriodTimerActive() const {
+    return FTimer->IsActive();
+}
+
 QString TMainForm::Caption(const char* key) const {
     return QString::fromStdString(FTexts.Caption(key));
 }

@@ -74,6 +74,7 @@ public:
     QToolButton* PeriodButton() const { return FPeriodButton; }
     QSpinBox* PeriodField() const { return FPeriod; }
     QAction* Action(const QString& name) const;
+    bool PeriodTimerActive() const;
     const std::vector<TDeviceElement*>& SelectedElementList() const { return FSelectedElementList; }
     // The selected rows as text, as Ctrl+C copies them.
     QString SelectedRowsText() const;
