@@ -204,7 +204,8 @@ TEST_F(MainFormTest, PeriodicReadingStartsAgainOnePeriodAfterTheLastAnswer) {
     const auto ended = std::chrono::steady_clock::now();
     EXPECT_TRUE(form->PeriodTimerActive()) << "armed by the last answer";
     ASSERT_TRUE(PumpUntil([&] { return form->Cycle().UpdateCount() > 0; }, 30s));
-    EXPECT_GE(std::chrono::steady_clock::now() - ended, 950ms);
+    // The timer starts with the last answer, a little before `ended` was taken.
+    EXPECT_GE(std::chrono::steady_clock::now() - ended, 900ms);
     // Switched off while reading: the button comes back only with the last answer.
     form->PeriodButton()->click();
     EXPECT_FALSE(form->PeriodButton()->isChecked());
