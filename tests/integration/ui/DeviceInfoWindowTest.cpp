@@ -17,8 +17,8 @@
 #include "support/SimScenarios.h"
 #include "support/TempFolder.h"
 #include "support/TempRegistry.h"
-#include "ui/layout/WindowState.h"
 #include "ui/deviceinfo/frmDeviceInfo.h"
+#include "ui/layout/WindowState.h"
 
 #include <QHeaderView>
 #include <QLocale>
