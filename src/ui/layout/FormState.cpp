@@ -19,6 +19,13 @@ TFormState* TFormState::Of(const QWidget& window) {
     return window.findChild<TFormState*>("FormState", Qt::FindDirectChildrenOnly);
 }
 
+TFormState& TFormState::For(QWidget& window, int designedPlacement, TIniSettings& settings) {
+    if (TFormState* state = Of(window)) {
+        return *state;
+    }
+    return *new TFormState(window, window.objectName().toStdString(), designedPlacement, settings);
+}
+
 void TFormState::SaveState(const std::string& fileName, bool isDefault) {
     if (!isDefault && MovedSincePlaced()) {
         FState.SetMoved(true);

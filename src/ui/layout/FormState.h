@@ -27,6 +27,10 @@ public:
     TWindowState& State() { return FState; }
     // The form state a window was given, if any.
     static TFormState* Of(const QWidget& window);
+    // The window's form state, given to it on first use under the window's object name:
+    // the hooks of a window that does not hold its own.
+    static TFormState& For(QWidget& window, int designedPlacement,
+                           TIniSettings& settings = TIniSettings::GetInstance());
 
     void SaveState(const std::string& fileName = "", bool isDefault = false);
     // True when a stored layout was applied. A window whose last layout does not place it

@@ -178,3 +178,21 @@ TEST_F(FormStateTest, RestoringTheDesignBringsBackTheDesignedSizeCentred) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormStateTest, AWindowWithoutItsOwnIsGivenOneUnderItsName) {
+    QMainWindow window;
+    window.setObjectName("MainForm");
+    window.resize(500, 400);
+    TFormState& state = TFormState::For(window, WP_ScreenCenter, FSettings);
+    EXPECT_EQ(&TFormState::For(window, WP_DesktopCenter, FSettings), &state);
+    EXPECT_EQ(TFormState::Of(window), &state);
+    EXPECT_EQ(state.State().FormName(), "MainForm");
+    state.SaveState("", true);
+    EXPECT_EQ(TIniFile(FSettings.SettingsFilePath())
+                  .ReadString(TWindowState::DefaultSection, "MainForm.Position", ""),
+              "4");
+}
+
+} // namespace
