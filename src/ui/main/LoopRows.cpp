@@ -9,10 +9,12 @@ void TLoopRows::SetElements(std::vector<ILoopElement*> elements) {
         FView->RowsAboutToReset();
     }
     FRows.clear();
+    FIndex.clear();
     FRows.reserve(elements.size());
     for (ILoopElement* element : elements) {
         TRow row;
         row.Element = element;
+        FIndex.emplace(element, FRows.size());
         FRows.push_back(row);
     }
     FOrder.resize(FRows.size());
@@ -32,6 +34,7 @@ void TLoopRows::Clear() {
         FView->RowsAboutToReset();
     }
     FRows.clear();
+    FIndex.clear();
     FOrder.clear();
     FPosition.clear();
     if (FView != nullptr) {
@@ -40,12 +43,8 @@ void TLoopRows::Clear() {
 }
 
 std::size_t TLoopRows::IndexOf(const ILoopElement* element) const {
-    for (std::size_t loop = 0; loop < FRows.size(); ++loop) {
-        if (FRows[loop].Element == element) {
-            return loop;
-        }
-    }
-    return npos;
+    const auto found = FIndex.find(element);
+    return found == FIndex.end() ? npos : found->second;
 }
 
 std::string TLoopRows::Text(std::size_t loop, std::size_t child, int column) const {

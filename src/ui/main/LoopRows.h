@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class ILoopRowsView {
@@ -130,8 +132,9 @@ private:
     std::size_t RuleChildren(std::size_t loop) const;
 
     std::vector<TRow> FRows;
-    std::vector<std::size_t> FOrder;    // position -> loop index
-    std::vector<std::size_t> FPosition; // loop index -> position
+    std::vector<std::size_t> FOrder;                             // position -> loop index
+    std::vector<std::size_t> FPosition;                          // loop index -> position
+    std::unordered_map<const ILoopElement*, std::size_t> FIndex; // element -> loop index
     TSortState FSortState = SS_None;
     bool FTemporayDisableSort = false;
     ILoopRowsView* FView = nullptr;

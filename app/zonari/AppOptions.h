@@ -1,0 +1,20 @@
+#pragma once
+// The command line of the desktop program: without arguments the program starts as the
+// user's tool; --demo starts the simulated line in a temporary home; --screenshot writes a
+// PNG of a window after a while and ends the program.
+
+#include <optional>
+#include <string>
+
+struct TAppOptions {
+    bool Demo = false;
+    std::string Screenshot;   // PNG file, empty: none
+    double AfterSeconds = 20; // when the screenshot is taken
+    std::string Window = "main";
+};
+
+inline constexpr const char* AppUsageText =
+    "usage: zonari [--demo [--screenshot FILE [--after S] [--window main]]]\n";
+
+// Nothing (and the reason in `error`) for a command line it does not understand.
+std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& error);

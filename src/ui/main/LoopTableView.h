@@ -1,0 +1,43 @@
+#pragma once
+// The loop table's tree view: Space and Ctrl+C go to the window, a click on a loop row's
+// status icon is reported, and cells draw their values in the element's colour when the
+// window asks for it (bold, never in selected rows), with tool tips only for cut texts and
+// row heights that follow word wrap.
+
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+class TLoopCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool FColorOn = false;
+    bool FWordWrap = false;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // Public: the view asks it where the status icon of a cell lies.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+class TLoopTableView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TLoopTableView(QWidget* parent = nullptr);
+
+    TLoopCellDelegate* CellDelegate() const { return FDelegate; }
+
+signals:
+    void SpacePressed();
+    void CopyPressed();
+    void StatusIconClicked(const QModelIndex& index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    TLoopCellDelegate* FDelegate;
+};
