@@ -89,8 +89,9 @@ void TfrmDeviceInfo::Fill() {
     FView->setUpdatesEnabled(true);
 }
 
-void TfrmDeviceInfo::Execute(QWidget* owner) {
-    TfrmDeviceInfo window(owner);
+void TfrmDeviceInfo::Execute(QWidget* owner, TDeviceController& controller,
+                             TIniSettings& settings) {
+    TfrmDeviceInfo window(owner, controller, settings);
     window.Fill();
     window.exec();
 }

@@ -29,7 +29,8 @@ public:
     // Lists the devices of every data source afresh.
     void Fill();
     // Made, filled and shown modally over `owner`; released when the user closes it.
-    static void Execute(QWidget* owner);
+    static void Execute(QWidget* owner, TDeviceController& controller = GetDefaultController(),
+                        TIniSettings& settings = TIniSettings::GetInstance());
 
     QTreeView* DeviceList() const { return FView; }
     const TDeviceInfoList& List() const { return *FList; }
