@@ -15,6 +15,7 @@
 #include "support/IniSettings.h"
 #include "support/LangDataModule.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/MainFormWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
         };
 
         TMainFormServices services = TMainFormServices::Desktop();
+        AddWindowServices(services, *env.Controller, *env.Settings);
         TMainForm form(*env.Controller, *env.Settings, lang.MainLangDispatcher(), services);
         form.SetManualPath(QString::fromStdString(TProgramFolders::Instance().DocFolder() +
                                                   TMainForm::ManualFileName));
