@@ -52,21 +52,34 @@ QSize TLoopCellDelegate::sizeHint(const QStyleOptionViewItem& option,
     return size;
 }
 
+QString TLoopCellDelegate::CutText(const QTreeView& view, const QModelIndex& index) const {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) {
+        return {};
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    initStyleOption(&option, index);
+    const int textWidth = QFontMetrics(option.font).horizontalAdvance(text);
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    const int cellMargin = 2;
+    return NeedsToolTip(index.column(), view.columnWidth(index.column()), textWidth, margin,
+                        cellMargin)
+               ? text
+               : QString();
+}
+
 bool TLoopCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+    const auto* tree = qobject_cast<QTreeView*>(view);
+    if (event->type() != QEvent::ToolTip || !index.isValid() || tree == nullptr) {
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const auto* tree = qobject_cast<QTreeView*>(view);
-    const int columnWidth =
-        tree != nullptr ? tree->columnWidth(index.column()) : option.rect.width();
-    const int textWidth = option.fontMetrics.horizontalAdvance(text);
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    if (!text.isEmpty() && NeedsToolTip(index.column(), columnWidth, textWidth, margin, 2)) {
-        QToolTip::showText(event->globalPos(), text, view);
-    } else {
+    const QString text = CutText(*tree, index);
+    if (text.isEmpty()) {
         QToolTip::hideText();
+    } else {
+        QToolTip::showText(event->globalPos(), text, view);
     }
     return true;
 }

@@ -16,6 +16,8 @@ public:
     bool FWordWrap = false;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The cell's text when the column cuts it (its tool tip), else empty.
+    QString CutText(const QTreeView& view, const QModelIndex& index) const;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
     // Public: the view asks it where the status icon of a cell lies.

@@ -379,3 +379,23 @@ TEST_F(MainFormTest, CheckAllButtonIsDisabledWhileItRunsAndComesBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ToolTipsOnlyForTextsTheColumnCuts) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    TLoopTableView* table = form->Table();
+    table->setColumnWidth(0, 120); // the titles do not fit
+    table->setColumnWidth(1, 400); // the parameter names do
+    QApplication::processEvents();
+    const QModelIndex title = form->TableModel()->LoopIndex(form->Rows().LoopAt(0), 0);
+    const QModelIndex name = title.siblingAtColumn(1);
+    ASSERT_FALSE(name.data().toString().isEmpty());
+    auto tipAt = [&](const QModelIndex& index) {
+        return table->CellDelegate()->CutText(*table, index);
+    };
+    EXPECT_EQ(tipAt(title), title.data().toString());
+    EXPECT_EQ(tipAt(name), QString());
+}
+
+} // namespace
