@@ -44,10 +44,15 @@ void TSelectAllElements::Found(std::int32_t, std::int32_t, std::int32_t, const s
 }
 
 void TSelectAllElements::SelectNow() {
-    TDeviceController::TSelectedList& list = FController.SelectedList();
-    list.clear();
+    TDeviceController::TSelectedList list;
     for (const auto& [id, adapter] : FController.AdapterMap()) {
         CollectElements(*adapter, list);
     }
+    // A device found again brings no new element: the table and its periodic reading stay.
+    if (FShown && list == FController.SelectedList()) {
+        return;
+    }
+    FController.SelectedList() = std::move(list);
+    FShown = true;
     FShow();
 }

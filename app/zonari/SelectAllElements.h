@@ -15,7 +15,7 @@ public:
     TSelectAllElements(TDeviceController& controller, std::function<void()> show);
     ~TSelectAllElements();
     void Remove();
-    // Selects every element of the tree now and shows it.
+    // Selects every element of the tree now and shows it, unless that is the selection shown.
     void SelectNow();
 
 private:
@@ -25,4 +25,5 @@ private:
     std::function<void()> FShow;
     QTimer FSettle;
     bool FListening = true;
+    bool FShown = false;
 };

@@ -171,8 +171,11 @@ void TMainForm::BuildActions() {
     make(
         "mnusearch",
         [this] {
+            if (!FServices.OpenZoneSelection) {
+                return; // no zone selection window in this program yet
+            }
             FCycle.SwitchPeriodic(false, FCycle.IntervalMs());
-            if (FServices.OpenZoneSelection && FServices.OpenZoneSelection(this)) {
+            if (FServices.OpenZoneSelection(this)) {
                 ShowSelection();
             }
         },
