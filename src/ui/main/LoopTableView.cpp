@@ -111,23 +111,23 @@ void TLoopTableView::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+QRect TLoopTableView::StatusIconRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.column() != 0 || index.parent().isValid() ||
+        index.data(Qt::DecorationRole).isNull()) {
+        return {};
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    FDelegate->initStyleOption(&option, index);
+    return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+}
+
 void TLoopTableView::mouseReleaseEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && index.column() == 0 && !index.parent().isValid() &&
-        event->button() == Qt::LeftButton) {
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        option.rect = visualRect(index);
-        option.features |=
-            QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator;
-        option.decorationSize = iconSize().isValid() ? iconSize() : QSize(16, 16);
-        FDelegate->initStyleOption(&option, index);
-        const QRect icon =
-            style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
-        if (!index.data(Qt::DecorationRole).isNull() &&
-            icon.contains(event->position().toPoint())) {
-            emit StatusIconClicked(index);
-        }
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    if (event->button() == Qt::LeftButton && StatusIconRect(index).contains(at)) {
+        emit StatusIconClicked(index);
     }
     QTreeView::mouseReleaseEvent(event);
 }

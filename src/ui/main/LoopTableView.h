@@ -30,6 +30,8 @@ public:
     explicit TLoopTableView(QWidget* parent = nullptr);
 
     TLoopCellDelegate* CellDelegate() const { return FDelegate; }
+    // Where a loop row's status icon is drawn (empty for a row without one).
+    QRect StatusIconRect(const QModelIndex& index) const;
 
 signals:
     void SpacePressed();

@@ -32,6 +32,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -396,6 +397,35 @@ TEST_F(MainFormTest, ToolTipsOnlyForTextsTheColumnCuts) {
     };
     EXPECT_EQ(tipAt(title), title.data().toString());
     EXPECT_EQ(tipAt(name), QString());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ClickOnTheStatusIconReadsThatRowOnly) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    TLoopTableView* table = form->Table();
+    const std::size_t loop = form->Rows().LoopAt(1);
+    const QModelIndex row = form->TableModel()->LoopIndex(loop);
+    const QRect icon = table->StatusIconRect(row);
+    ASSERT_FALSE(icon.isEmpty());
+    auto click = [&](QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, table->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, table->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &press);
+        QApplication::sendEvent(table->viewport(), &release);
+    };
+    click(table->visualRect(row.siblingAtColumn(1)).center()); // the text: no reading
+    EXPECT_EQ(form->Cycle().UpdateCount(), 0);
+    click(icon.center());
+    EXPECT_EQ(form->Cycle().UpdateCount(), 1);
+    EXPECT_TRUE(ElementOfLoop(loop).IsUpdate());
+    EXPECT_TRUE(form->Rows().Checked(loop)) << "the icon is not the check box";
+    ASSERT_TRUE(PumpUntil([&] { return form->Cycle().UpdateCount() == 0; }, 60s));
+    EXPECT_NE(ElementOfLoop(loop).GetValue(0), "");
 }
 
 } // namespace
