@@ -33,11 +33,20 @@ std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& e
                 error = "--after takes a number of seconds";
                 return std::nullopt;
             }
+        } else if (arg == "--language") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            options.Language = std::atoi(text.c_str());
+            if (options.Language < 1) {
+                error = "--language takes a language number from 1";
+                return std::nullopt;
+            }
         } else if (arg == "--window") {
             if (!value(options.Window)) {
                 return std::nullopt;
             }
-            if (options.Window != "main") {
+            if (options.Window != "main" && options.Window != "devices") {
                 error = "unknown window " + options.Window;
                 return std::nullopt;
             }

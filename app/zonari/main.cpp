@@ -14,6 +14,7 @@
 #include "local/LocalDataSource.h"
 #include "support/IniSettings.h"
 #include "support/LangDataModule.h"
+#include "ui/deviceinfo/frmDeviceInfo.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/MainFormWindows.h"
 
@@ -132,6 +133,9 @@ int main(int argc, char** argv) {
         TMRSS manager;
         TAppEnvironment env = ProgramEnvironment();
         ApplyChosenLanguage(*env.Settings, lang.MainLangDispatcher());
+        if (options->Language > 0) {
+            lang.MainLangDispatcher().SetActiveLanguage(options->Language);
+        }
         // The demo neither reloads nor overwrites the user's last lines.
         env.UseLastLines = !options->Demo;
         env.MakeLocalDataSource = [&manager](std::uint32_t id) {
@@ -188,7 +192,18 @@ int main(int argc, char** argv) {
         if (!options->Screenshot.empty()) {
             const QString file = QString::fromStdString(options->Screenshot);
             QTimer::singleShot(static_cast<int>(options->AfterSeconds * 1000), &form, [&, file] {
-                if (!form.grab().save(file, "PNG")) {
+                QPixmap picture;
+                if (options->Window == "devices") {
+                    // The device information window as the menu opens it, over the main one.
+                    TfrmDeviceInfo devices(&form, *env.Controller, *env.Settings);
+                    devices.Fill();
+                    devices.show();
+                    QApplication::processEvents();
+                    picture = devices.grab();
+                } else {
+                    picture = form.grab();
+                }
+                if (!picture.save(file, "PNG")) {
                     std::cerr << "zonari: cannot write " << options->Screenshot << std::endl;
                     exitCode = 1;
                 }

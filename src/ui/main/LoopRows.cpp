@@ -232,3 +232,9 @@ void TLoopRows::Repaint(std::size_t loop) {
         FView->RowChanged(FPosition[loop]);
     }
 }
+
+void TLoopRows::RepaintStatus(std::size_t loop) {
+    if (FView != nullptr) {
+        FView->StatusChanged(FPosition[loop]);
+    }
+}

@@ -30,6 +30,8 @@ public:
                                  std::size_t /*after*/) {}
     // The loop row and its parameter rows are to be repainted.
     virtual void RowChanged(std::size_t /*position*/) {}
+    // Only the loop row's status icon changed (a reading started).
+    virtual void StatusChanged(std::size_t /*position*/) {}
     virtual void OrderAboutToChange() {}
     virtual void OrderChanged() {}
 };
@@ -120,6 +122,8 @@ public:
 
     // The loop row and its parameter rows are repainted.
     void Repaint(std::size_t loop);
+    // Only the status icon of the loop row is repainted.
+    void RepaintStatus(std::size_t loop);
 
 private:
     struct TRow {

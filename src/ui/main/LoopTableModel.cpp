@@ -216,6 +216,11 @@ void TLoopTableModel::RowChanged(std::size_t position) {
     }
 }
 
+void TLoopTableModel::StatusChanged(std::size_t position) {
+    const QModelIndex icon = createIndex(static_cast<int>(position), 0, LoopRowId);
+    emit dataChanged(icon, icon, {Qt::DecorationRole});
+}
+
 void TLoopTableModel::OrderAboutToChange() {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     FPersistentBefore = persistentIndexList();

@@ -44,6 +44,7 @@ private:
                                std::size_t after) override;
     void ChildrenChanged(std::size_t position, std::size_t before, std::size_t after) override;
     void RowChanged(std::size_t position) override;
+    void StatusChanged(std::size_t position) override;
     void OrderAboutToChange() override;
     void OrderChanged() override;
 

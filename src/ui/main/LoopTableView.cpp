@@ -79,6 +79,9 @@ TLoopTableView::TLoopTableView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAllColumnsShowFocus(true);
     setSortingEnabled(false);
+    // Rows of one height until word wrap asks otherwise: the view then finds a row's place
+    // without measuring the rows above it.
+    setUniformRowHeights(true);
     header()->setSectionsClickable(true);
     header()->setFixedHeight(DefaultRowHeight);
 }

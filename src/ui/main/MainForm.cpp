@@ -103,6 +103,8 @@ TMainForm::TMainForm(TDeviceController& controller, TIniSettings& settings,
     resize(DesignedWidth, DesignedHeight);
 
     FTimer->FTimer.setObjectName("PeriodUpdate");
+    // A coarse timer may fire up to 5 % early; the next cycle waits the full period.
+    FTimer->FTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&FTimer->FTimer, &QTimer::timeout, this, [this] { FCycle.TimerStep(); });
     FCycle.FullReading = [this] { return Action("IsUpdateType")->isChecked(); };
     FCycle.ControlsChanged = [this] { UpdateControls(); };

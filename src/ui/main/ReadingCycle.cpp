@@ -32,8 +32,10 @@ void TReadingCycle::ReadRow(std::size_t loop, bool full) {
     }
     if (!element.IsGoodType()) {
         FRows.InitRow(loop); // an element of unknown type has no parameter rows
+    } else {
+        // The values stay until the answers come; what changes now is the status icon.
+        FRows.RepaintStatus(loop);
     }
-    FRows.Repaint(loop);
 }
 
 std::size_t TReadingCycle::ReadAllChecked(bool full) {

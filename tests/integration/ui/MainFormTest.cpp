@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -204,7 +205,8 @@ TEST_F(MainFormTest, PeriodicReadingStartsAgainOnePeriodAfterTheLastAnswer) {
     const auto ended = std::chrono::steady_clock::now();
     EXPECT_TRUE(form->PeriodTimerActive()) << "armed by the last answer";
     ASSERT_TRUE(PumpUntil([&] { return form->Cycle().UpdateCount() > 0; }, 30s));
-    EXPECT_GE(std::chrono::steady_clock::now() - ended, 950ms);
+    // The timer starts with the last answer, a little before `ended` was taken.
+    EXPECT_GE(std::chrono::steady_clock::now() - ended, 900ms);
     // Switched off while reading: the button comes back only with the last answer.
     form->PeriodButton()->click();
     EXPECT_FALSE(form->PeriodButton()->isChecked());
@@ -314,6 +316,66 @@ TEST_F(MainFormTest, ResetMessageEmptiesTheTableAndKeepsTheControls) {
     EXPECT_EQ(form->TableModel()->rowCount(), 0);
     EXPECT_TRUE(form->SelectedElementList().empty());
     EXPECT_TRUE(form->PeriodField()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, HeaderClicksCycleTheSortAndItsMark) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    QHeaderView* header = form->Table()->header();
+    form->Rows().UserCheck(form->Rows().LoopAt(0), false);
+    const std::size_t unchecked = form->Rows().LoopAt(0);
+    struct Step {
+        bool mark;
+        std::size_t position; // of the unchecked row
+    };
+    const std::size_t last = form->Rows().LoopCount() - 1;
+    // SS_Ask: checked rows first; SS_Desc: the reverse; SS_None: the elements' order.
+    const Step steps[] = {{true, last}, {true, 0}, {false, 0}};
+    for (const Step& step : steps) {
+        emit header->sectionClicked(0);
+        EXPECT_EQ(header->isSortIndicatorShown(), step.mark);
+        EXPECT_EQ(form->Rows().PositionOf(unchecked), step.position);
+        EXPECT_EQ(form->TableModel()->LoopIndex(unchecked).row(), static_cast<int>(step.position));
+    }
+}
+
+TEST_F(MainFormTest, WordWrapMakesRowsAsHighAsTheirWrappedText) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    const QModelIndex first = form->TableModel()->LoopIndex(form->Rows().LoopAt(0));
+    EXPECT_EQ(form->Table()->visualRect(first).height(), 18);
+    form->Table()->setColumnWidth(0, 60);
+    form->Action("mmWordWrap")->trigger();
+    QApplication::processEvents();
+    EXPECT_GT(form->Table()->visualRect(first).height(), 18 + 10)
+        << "the element's title wraps onto several lines in a narrow column";
+    form->Action("mmWordWrap")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(form->Table()->visualRect(first).height(), 18);
+}
+
+TEST_F(MainFormTest, CheckAllButtonIsDisabledWhileItRunsAndComesBack) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    auto* uncheck = form->findChild<QToolButton*>("UncheckedAll");
+    auto* check = form->findChild<QToolButton*>("CheckAll");
+    ASSERT_NE(uncheck, nullptr);
+    ASSERT_NE(check, nullptr);
+    bool enabledDuring = true;
+    QObject::connect(form->TableModel(), &QAbstractItemModel::dataChanged,
+                     [&] { enabledDuring = enabledDuring && uncheck->isEnabled(); });
+    uncheck->click();
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_TRUE(uncheck->isEnabled());
+    for (std::size_t loop = 0; loop < form->Rows().LoopCount(); ++loop) {
+        EXPECT_FALSE(form->Rows().Checked(loop));
+    }
+    form->RefreshButton()->click();
+    EXPECT_EQ(form->Cycle().UpdateCount(), 0) << "nothing checked: nothing read";
+    EXPECT_TRUE(form->RefreshButton()->isEnabled());
+    check->click();
+    EXPECT_TRUE(form->Rows().Checked(0));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "ui/main/LoopRows.h"
 
-#include "FakeLoopElement.h"
+#include "support/FakeLoopElement.h"
 
 #include <gtest/gtest.h>
 #include <memory>

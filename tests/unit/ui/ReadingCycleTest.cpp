@@ -1,6 +1,6 @@
 #include "ui/main/ReadingCycle.h"
 
-#include "FakeLoopElement.h"
+#include "support/FakeLoopElement.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -184,6 +184,31 @@ TEST_F(ReadingCycleTest, EmptiedTableForgetsItsReadings) {
     cycle.Refresh();
     End(2);
     EXPECT_TRUE(cycle.RefreshEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// Counts what the view is told while readings start and end.
+class TCountingView : public ILoopRowsView {
+public:
+    void RowChanged(std::size_t) override { ++Rows; }
+    void StatusChanged(std::size_t) override { ++Statuses; }
+    int Rows = 0;
+    int Statuses = 0;
+};
+
+TEST_F(ReadingCycleTest, StartingAReadingRepaintsTheIconAndItsEndTheWholeRow) {
+    Make(3);
+    TCountingView view;
+    rows.SetView(&view);
+    cycle.Refresh();
+    EXPECT_EQ(view.Statuses, 3);
+    EXPECT_EQ(view.Rows, 0) << "the values do not change before the answers";
+    End(1);
+    EXPECT_EQ(view.Rows, 1);
+    rows.SetView(nullptr);
 }
 
 } // namespace
