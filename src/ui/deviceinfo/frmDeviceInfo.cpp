@@ -41,7 +41,6 @@ TfrmDeviceInfo::TfrmDeviceInfo(QWidget* parent, TDeviceController& controller,
     QHeaderView* header = FView->header();
     // The header draws its captions with these flags: centred and wrapped.
     header->setDefaultAlignment(Qt::AlignCenter | Qt::Alignment(Qt::TextWordWrap));
-    header->setFixedHeight(HeaderHeight);
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     header->setMinimumSectionSize(DeviceInfoColumns[0].MinWidth);
@@ -49,6 +48,7 @@ TfrmDeviceInfo::TfrmDeviceInfo(QWidget* parent, TDeviceController& controller,
         header->resizeSection(i, DeviceInfoColumns[i].Width);
     }
     connect(header, &QHeaderView::sectionResized, this, &TfrmDeviceInfo::KeepColumnLimits);
+    FitHeaderHeight();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -81,6 +81,23 @@ void TfrmDeviceInfo::KeepColumnLimits(int column, int, int newSize) {
     if (size != newSize) {
         FView->header()->resizeSection(column, size);
     }
+    FitHeaderHeight();
+}
+
+void TfrmDeviceInfo::FitHeaderHeight() {
+    QHeaderView* header = FView->header();
+    const QFontMetrics metrics(header->font());
+    // Room the style leaves around a caption: the header's own hint less one line.
+    const int margins = std::max(0, header->sizeHint().height() - metrics.height());
+    int height = HeaderHeight;
+    for (int i = 0; i < header->count(); ++i) {
+        const QString caption = FModel->headerData(i, Qt::Horizontal).toString();
+        const int width = std::max(1, header->sectionSize(i) - margins);
+        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 10000),
+                                                  Qt::AlignCenter | Qt::TextWordWrap, caption);
+        height = std::max(height, needed.height() + margins);
+    }
+    header->setFixedHeight(height);
 }
 
 void TfrmDeviceInfo::Fill() {

@@ -38,11 +38,14 @@ public:
 
     static constexpr int DesignWidth = 762;
     static constexpr int DesignHeight = 304;
+    // The header's designed height; taller when its wrapped captions need more.
     static constexpr int HeaderHeight = 35;
 
 private:
     static TDeviceController& GetDefaultController();
     void KeepColumnLimits(int column, int oldSize, int newSize);
+    // The header as high as its tallest wrapped caption, at least HeaderHeight.
+    void FitHeaderHeight();
 
     std::unique_ptr<TDeviceInfoList> FList;
     TDeviceInfoModel* FModel = nullptr;

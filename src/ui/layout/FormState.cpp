@@ -23,7 +23,10 @@ TFormState& TFormState::For(QWidget& window, int designedPlacement, TIniSettings
     if (TFormState* state = Of(window)) {
         return *state;
     }
-    return *new TFormState(window, window.objectName().toStdString(), designedPlacement, settings);
+    // A window without a name is kept under its class name.
+    const QString name =
+        window.objectName().isEmpty() ? window.metaObject()->className() : window.objectName();
+    return *new TFormState(window, name.toStdString(), designedPlacement, settings);
 }
 
 void TFormState::SaveState(const std::string& fileName, bool isDefault) {

@@ -27,8 +27,8 @@ public:
     TWindowState& State() { return FState; }
     // The form state a window was given, if any.
     static TFormState* Of(const QWidget& window);
-    // The window's form state, given to it on first use under the window's object name:
-    // the hooks of a window that does not hold its own.
+    // The window's form state, given to it on first use under the window's object name (its
+    // class name when it has none): for a window that reaches the layouts through hooks.
     static TFormState& For(QWidget& window, int designedPlacement,
                            TIniSettings& settings = TIniSettings::GetInstance());
 

@@ -104,7 +104,7 @@ TEST_F(DeviceInfoWindow, ListsTheDevicesAndFollowsOneThatGoesAndComesBack) {
     EXPECT_EQ(view.model()->headerData(1, Qt::Horizontal).toString(), "Адрес");
     EXPECT_EQ(view.model()->headerData(4, Qt::Horizontal).toString(),
               "Версия конфигурации (текущая)");
-    EXPECT_EQ(view.header()->height(), TfrmDeviceInfo::HeaderHeight);
+    EXPECT_GE(view.header()->height(), TfrmDeviceInfo::HeaderHeight);
     EXPECT_EQ(view.header()->sectionSize(2), 250);
 
     EXPECT_EQ(Cell(view, 0, 0), "");

@@ -6,6 +6,7 @@
 #include "ui/deviceinfo/frmDeviceInfo.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
@@ -36,6 +37,10 @@ TEST_F(DeviceInfoPlacement, OpensAtItsDesignSizeCentredOverTheMainWindow) {
         EXPECT_EQ(header.sectionSize(i), std::vector<int>({5, 75, 250, 100, 140, 140, 140})[i])
             << i;
     }
+    // The header is at least its designed height and takes the three lines of the
+    // configuration captions wrapped at their width.
+    EXPECT_GE(header.height(), TfrmDeviceInfo::HeaderHeight);
+    EXPECT_GE(header.height(), 3 * QFontMetrics(header.font()).height());
     // Too narrow a column is widened back to its minimum.
     window.DeviceList()->header()->resizeSection(2, 100);
     EXPECT_EQ(header.sectionSize(2), 250);

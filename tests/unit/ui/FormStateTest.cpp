@@ -193,6 +193,9 @@ TEST_F(FormStateTest, AWindowWithoutItsOwnIsGivenOneUnderItsName) {
     EXPECT_EQ(TIniFile(FSettings.SettingsFilePath())
                   .ReadString(TWindowState::DefaultSection, "MainForm.Position", ""),
               "4");
+    QMainWindow unnamed;
+    EXPECT_EQ(TFormState::For(unnamed, WP_ScreenCenter, FSettings).State().FormName(),
+              "QMainWindow");
 }
 
 } // namespace
