@@ -8,12 +8,12 @@
 
 #include "support/FakeLoopElement.h"
 #include "ui/main/EventListModel.h"
+#include "ui/main/EventListView.h"
 #include "ui/main/LoopTableModel.h"
 #include "ui/main/LoopTableView.h"
 #include "ui/main/ReadingCycle.h"
 
 #include <QApplication>
-#include <QListView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,9 +98,7 @@ int main(int argc, char** argv) {
     const double clear = Ms(TClock::now() - start);
 
     TEventListModel events;
-    QListView eventList;
-    eventList.setUniformItemSizes(true);
-    eventList.setModel(&events);
+    TEventListView eventList(events);
     eventList.resize(760, 97);
     eventList.show();
     const int lines = 100000;
@@ -109,13 +107,15 @@ int main(int argc, char** argv) {
     auto slice = start;
     for (int i = 0; i < lines; ++i) {
         events.Append(QString("[/0/1/%1] 13.12.2026 10:00:00: event %2").arg(i % 127).arg(i));
+        if (i % 100 == 0) {
+            app.processEvents(); // events arrive over time: the list is painted between them
+        }
         if ((i + 1) % 10000 == 0) {
             const auto now = TClock::now();
             slices.push_back(Ms(now - slice) * 1000 / 10000);
             slice = now;
         }
     }
-    eventList.scrollToBottom();
     app.processEvents();
     const double total = Ms(TClock::now() - start);
 

@@ -8,6 +8,7 @@
 #include "support/LangDispatcher.h"
 #include "support/MainLangTexts.h"
 #include "ui/main/EventListModel.h"
+#include "ui/main/EventListView.h"
 #include "ui/main/LoopTableModel.h"
 #include "ui/main/LoopTableView.h"
 #include "ui/main/MainFormTexts.h"
@@ -23,12 +24,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolBar>
@@ -302,11 +301,8 @@ void TMainForm::BuildControls() {
     FTable->setContextMenuPolicy(Qt::CustomContextMenu);
 
     FEvents = new TEventListModel(this);
-    FEventList = new QListView(FSplitter);
+    FEventList = new TEventListView(*FEvents, FSplitter);
     FEventList->setObjectName("EventList");
-    FEventList->setModel(FEvents);
-    FEventList->setUniformItemSizes(true);
-    FEventList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QFont eventFont("Courier New");
     eventFont.setStyleHint(QFont::Monospace);
     FEventList->setFont(eventFont);
@@ -671,12 +667,7 @@ QString TMainForm::SelectedRowsText() const {
 void TMainForm::NewEvent(std::int32_t, const std::string& path, TDateTime datetime,
                          const std::string& description, const TStringBytes& raw) {
     const QString line = QString::fromStdString(EventLine(path, datetime, description));
-    QScrollBar* bar = FEventList->verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
-    FEvents->Append(line);
-    if (atEnd) {
-        FEventList->scrollToBottom();
-    }
+    FEvents->Append(line); // the list follows it while its end is in sight
     WriteEventLog(path, datetime, description, raw);
     emit EventAppended(line);
 }

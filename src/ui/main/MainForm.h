@@ -19,7 +19,6 @@
 
 class QAction;
 class QActionGroup;
-class QListView;
 class QMenu;
 class QPushButton;
 class QSpinBox;
@@ -28,6 +27,7 @@ class QToolButton;
 class TDeviceController;
 class TDeviceElement;
 class TEventListModel;
+class TEventListView;
 class TIniSettings;
 class TLangContainer;
 class TLangDispatcher;
@@ -69,7 +69,7 @@ public:
     TLoopTableView* Table() const { return FTable; }
     TLoopTableModel* TableModel() const { return FModel; }
     TEventListModel* Events() const { return FEvents; }
-    QListView* EventList() const { return FEventList; }
+    TEventListView* EventList() const { return FEventList; }
     QPushButton* RefreshButton() const { return FRefresh; }
     QToolButton* PeriodButton() const { return FPeriodButton; }
     QSpinBox* PeriodField() const { return FPeriod; }
@@ -138,7 +138,7 @@ private:
     TLoopTableModel* FModel = nullptr;
     TLoopTableView* FTable = nullptr;
     TEventListModel* FEvents = nullptr;
-    QListView* FEventList = nullptr;
+    TEventListView* FEventList = nullptr;
     QSplitter* FSplitter = nullptr;
     QPushButton* FRefresh = nullptr;
     QToolButton* FCheckAll = nullptr;

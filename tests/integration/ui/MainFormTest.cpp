@@ -24,6 +24,7 @@
 #include "support/TempFolder.h"
 #include "support/TempRegistry.h"
 #include "ui/main/EventListModel.h"
+#include "ui/main/EventListView.h"
 #include "ui/main/LoopTableModel.h"
 #include "ui/main/LoopTableView.h"
 
@@ -34,6 +35,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 #include <chrono>
@@ -426,6 +428,26 @@ TEST_F(MainFormTest, ClickOnTheStatusIconReadsThatRowOnly) {
     EXPECT_TRUE(form->Rows().Checked(loop)) << "the icon is not the check box";
     ASSERT_TRUE(PumpUntil([&] { return form->Cycle().UpdateCount() == 0; }, 60s));
     EXPECT_NE(ElementOfLoop(loop).GetValue(0), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, EventListFollowsNewLinesWhileItsEndIsInSight) {
+    TEventListView* list = form->EventList();
+    for (int i = 0; i < 500; ++i) {
+        form->Events()->Append(QString("line %1").arg(i));
+    }
+    const int visible = list->VisibleLines();
+    ASSERT_LT(visible, 500);
+    EXPECT_EQ(list->FirstLine(), 500 - visible);
+    list->verticalScrollBar()->setValue(10); // the user reads older lines
+    form->Events()->Append("line 500");
+    EXPECT_EQ(list->FirstLine(), 10) << "the view stays where the user put it";
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    form->Events()->Append("line 501");
+    EXPECT_EQ(list->FirstLine(), 502 - visible);
 }
 
 } // namespace
