@@ -451,3 +451,21 @@ TEST_F(MainFormTest, EventListFollowsNewLinesWhileItsEndIsInSight) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFormTest, PeriodFieldTakesDigitsEscGivesOneAndTheIntervalFollows) {
+    QSpinBox* period = form->PeriodField();
+    period->setEnabled(true);
+    period->setValue(42);
+    EXPECT_EQ(form->Cycle().IntervalMs(), 42000);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(period, &esc);
+    EXPECT_EQ(period->value(), 1);
+    EXPECT_EQ(form->Cycle().IntervalMs(), 1000);
+    EXPECT_EQ(period->minimum(), 1);
+    EXPECT_EQ(period->maximum(), 360);
+    EXPECT_EQ(period->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+} // namespace
