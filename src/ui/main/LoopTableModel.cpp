@@ -139,6 +139,11 @@ QVariant TLoopTableModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::BackgroundRole:
         return QBrush(ToQColor(FRows.Shaded(loop) ? ShadedRowColor : PlainRowColor));
+    case ExtendSignRole:
+        if (child != TLoopRows::npos || column != 0 || !FRows.HasExtendButton(loop)) {
+            return -1;
+        }
+        return FRows.Element(loop).extend() ? 1 : 0;
     case RowColorRole: {
         const std::size_t row = TLoopRows::ElementRow(child);
         const ILoopElement& element = FRows.Element(loop);

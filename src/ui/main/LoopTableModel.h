@@ -14,6 +14,9 @@ class TLoopTableModel : public QAbstractItemModel, private ILoopRowsView {
 public:
     // The element's colour of the row (a TColor), for the value column's look.
     static constexpr int RowColorRole = Qt::UserRole + 1;
+    // The expand button of a loop row: -1 none, 0 the collapsed sign (extended rows
+    // hidden), 1 the expanded sign (shown).
+    static constexpr int ExtendSignRole = Qt::UserRole + 2;
 
     explicit TLoopTableModel(TLoopRows& rows, QObject* parent = nullptr);
     ~TLoopTableModel() override;

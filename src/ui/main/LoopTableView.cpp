@@ -131,3 +131,23 @@ void TLoopTableView::mouseReleaseEvent(QMouseEvent* event) {
     }
     QTreeView::mouseReleaseEvent(event);
 }
+
+void TLoopTableView::drawBranches(QPainter* painter, const QRect& rect,
+                                  const QModelIndex& index) const {
+    if (index.parent().isValid()) {
+        QTreeView::drawBranches(painter, rect, index);
+        return;
+    }
+    const int sign = index.siblingAtColumn(0).data(TLoopTableModel::ExtendSignRole).toInt();
+    if (sign < 0) {
+        return;
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = QRect(rect.right() - indentation() + 1, rect.top(), indentation(), rect.height());
+    option.state = QStyle::State_Item | QStyle::State_Children;
+    if (sign > 0) {
+        option.state |= QStyle::State_Open;
+    }
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, painter, this);
+}

@@ -41,6 +41,10 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A loop row's button shows its element's extended rows, not whether its parameter
+    // rows are open: only extendable rows have one.
+    void drawBranches(QPainter* painter, const QRect& rect,
+                      const QModelIndex& index) const override;
 
 private:
     TLoopCellDelegate* FDelegate;

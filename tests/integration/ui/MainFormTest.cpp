@@ -469,3 +469,50 @@ TEST_F(MainFormTest, PeriodFieldTakesDigitsEscGivesOneAndTheIntervalFollows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ExpandButtonOfAnExtendableRowTogglesItsExtendedRows) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    TLoopTableView* table = form->Table();
+    std::size_t loop = TLoopRows::npos;
+    for (std::size_t l = 0; l < form->Rows().LoopCount(); ++l) {
+        if (ElementOfLoop(l).IsExtendable()) {
+            loop = l;
+            break;
+        }
+    }
+    ASSERT_NE(loop, TLoopRows::npos) << "the demo line has an element with extended rows";
+    const QModelIndex row = form->TableModel()->LoopIndex(loop);
+    EXPECT_EQ(row.data(TLoopTableModel::ExtendSignRole).toInt(), 0);
+    EXPECT_EQ(
+        form->TableModel()->LoopIndex(form->Rows().LoopAt(0)).data(TLoopTableModel::ExtendSignRole),
+        ElementOfLoop(form->Rows().LoopAt(0)).IsExtendable() ? QVariant(0) : QVariant(-1));
+    table->scrollTo(row);
+    QApplication::processEvents();
+    const std::size_t base = ElementOfLoop(loop).Count();
+    auto clickButton = [&] {
+        const QRect cell = table->visualRect(form->TableModel()->LoopIndex(loop));
+        const QPoint at(cell.left() - table->indentation() / 2, cell.center().y());
+        QMouseEvent press(QEvent::MouseButtonPress, at, table->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, table->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &release);
+        QApplication::processEvents();
+    };
+    clickButton();
+    EXPECT_TRUE(ElementOfLoop(loop).extend());
+    EXPECT_GT(ElementOfLoop(loop).Count(), base);
+    EXPECT_EQ(form->TableModel()->LoopIndex(loop).data(TLoopTableModel::ExtendSignRole).toInt(), 1);
+    EXPECT_EQ(form->TableModel()->rowCount(form->TableModel()->LoopIndex(loop)),
+              static_cast<int>(ElementOfLoop(loop).Count()) - 1);
+    clickButton();
+    EXPECT_FALSE(ElementOfLoop(loop).extend());
+    EXPECT_EQ(ElementOfLoop(loop).Count(), base);
+    EXPECT_EQ(form->TableModel()->rowCount(form->TableModel()->LoopIndex(loop)),
+              static_cast<int>(base) - 1);
+}
+
+} // namespace
