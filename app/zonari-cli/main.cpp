@@ -2,9 +2,9 @@
 
 #include "CliOptions.h"
 #include "CliRun.h"
+#include "local/DemoLine.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -30,47 +30,14 @@ fs::path OwnFolder(const char* argv0) {
     return fs::absolute(argv0).parent_path();
 }
 
-// A temporary program home holding the data files of the installed program folder, so
-// that the demo leaves the user's settings, registry values and logs alone.
-bool MakeDemoHome(const fs::path& bin, fs::path& home) {
-    std::string pattern = (fs::temp_directory_path() / "zonari-demo-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        return false;
-    }
-    home = pattern;
-    std::error_code ec;
-    for (const char* name : {"zonari.bin", "CrParam.xml", "maraPrC.xml", "velta.ini"}) {
-        if (fs::exists(bin / name)) {
-            fs::copy_file(bin / name, home / name, ec);
-        }
-    }
-    if (fs::exists(bin / "Lang")) {
-        fs::copy(bin / "Lang", home / "Lang", fs::copy_options::recursive, ec);
-    }
-    ::setenv("ZONARI_HOME", home.c_str(), 1);
-    ::setenv("ZONARI_REGISTRY", (home / "registry.ini").c_str(), 1);
-    return true;
-}
-
 int RunDemo(TCliOptions options, const fs::path& bin) {
     fs::path home;
     if (!MakeDemoHome(bin, home)) {
         std::cerr << "zonari-cli: cannot create a temporary program home" << std::endl;
         return 1;
     }
-    QProcess sim;
-    sim.setProgram(QString::fromStdString((bin / "velta-sim").string()));
-    sim.setArguments({"--pty"});
-    sim.setStandardErrorFile(QProcess::nullDevice());
-    sim.start();
-    std::string ptyPath;
-    if (sim.waitForStarted(10000)) {
-        while (ptyPath.empty() && sim.state() == QProcess::Running && sim.waitForReadyRead(10000)) {
-            if (sim.canReadLine()) {
-                ptyPath = sim.readLine().trimmed().toStdString();
-            }
-        }
-    }
+    TDemoSimulator sim;
+    const std::string ptyPath = sim.Start(bin);
     int code = 1;
     if (ptyPath.empty()) {
         std::cerr << "zonari-cli: velta-sim did not start (" << (bin / "velta-sim").string() << ")"
@@ -89,11 +56,7 @@ int RunDemo(TCliOptions options, const fs::path& bin) {
             code = 0; // the demo ends when the user says so
         }
     }
-    sim.terminate();
-    if (!sim.waitForFinished(5000)) {
-        sim.kill();
-        sim.waitForFinished(2000);
-    }
+    sim.Stop();
     std::error_code ec;
     fs::remove_all(home, ec);
     return code;

@@ -147,6 +147,18 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
     return Modify([&](TIniDocument& d) { return d.Write(section, key, value); });
 }
 
+bool TIniFile::WriteStrings(std::string_view section,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
+    return Modify([&](TIniDocument& d) {
+        for (const auto& [key, value] : values) {
+            if (!d.Write(section, key, value)) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
 bool TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
     return WriteString(section, key, std::to_string(value));
 }

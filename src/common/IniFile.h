@@ -40,6 +40,9 @@ public:
     virtual bool WriteString(std::string_view section, std::string_view key,
                              std::string_view value);
     bool WriteInteger(std::string_view section, std::string_view key, int value);
+    // Several values of one section in one write of the file: all of them or none.
+    bool WriteStrings(std::string_view section,
+                      const std::vector<std::pair<std::string, std::string>>& values);
     bool WriteBool(std::string_view section, std::string_view key, bool value);
     bool AddSection(std::string_view section);
     bool DeleteKey(std::string_view section, std::string_view key);

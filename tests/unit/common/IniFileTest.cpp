@@ -163,6 +163,17 @@ TEST(IniFile, ReadsDefaultsFromAMissingFileAndCreatesItOnWrite) {
     EXPECT_EQ(ini.ReadSection("S"), std::vector<std::string>{"T"});
 }
 
+TEST(IniFile, SeveralValuesAreWrittenTogetherOrNotAtAll) {
+    TTempFolder tmp;
+    TIniFile ini(tmp.File("a.ini"));
+    ASSERT_TRUE(ini.WriteString("S", "B", "old"));
+    EXPECT_TRUE(ini.WriteStrings("S", {{"A", "1"}, {"B", "2"}, {"C", "3"}}));
+    EXPECT_EQ(ReadWholeFile(tmp.File("a.ini")), "[S]\nB=2\nA=1\nC=3\n");
+    // A key the file cannot hold refuses the whole write.
+    EXPECT_FALSE(ini.WriteStrings("S", {{"A", "9"}, {"=bad", "1"}}));
+    EXPECT_EQ(ini.ReadString("S", "A", ""), "1");
+}
+
 TEST(IniFile, IntegerTexts) {
     const std::pair<const char*, std::optional<int>> cases[] = {
         {"42", 42},

@@ -1,0 +1,63 @@
+#include "AppOptions.h"
+
+#include <cstdlib>
+#include <vector>
+
+std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& error) {
+    TAppOptions options;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--demo") {
+            options.Demo = true;
+        } else if (arg == "--screenshot") {
+            if (!value(options.Screenshot)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--after") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            char* end = nullptr;
+            options.AfterSeconds = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || options.AfterSeconds < 0) {
+                error = "--after takes a number of seconds";
+                return std::nullopt;
+            }
+        } else if (arg == "--language") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            options.Language = std::atoi(text.c_str());
+            if (options.Language < 1) {
+                error = "--language takes a language number from 1";
+                return std::nullopt;
+            }
+        } else if (arg == "--window") {
+            if (!value(options.Window)) {
+                return std::nullopt;
+            }
+            if (options.Window != "main" && options.Window != "devices") {
+                error = "unknown window " + options.Window;
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown argument " + arg;
+            return std::nullopt;
+        }
+    }
+    if (!options.Screenshot.empty() && !options.Demo) {
+        error = "--screenshot works with --demo";
+        return std::nullopt;
+    }
+    return options;
+}

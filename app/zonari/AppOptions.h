@@ -1,0 +1,21 @@
+#pragma once
+// The command line of the desktop program: without arguments the program starts as the
+// user's tool; --demo starts the simulated line in a temporary home; --screenshot writes a
+// PNG of a window after a while and ends the program.
+
+#include <optional>
+#include <string>
+
+struct TAppOptions {
+    bool Demo = false;
+    std::string Screenshot;      // PNG file, empty: none
+    double AfterSeconds = 20;    // when the screenshot is taken
+    int Language = 0;            // for this run only (1 Russian, 2 English); 0: the user's
+    std::string Window = "main"; // or "devices", the device information window
+};
+
+inline constexpr const char* AppUsageText = "usage: zonari [--language N] [--demo [--screenshot "
+                                            "FILE [--after S] [--window main|devices]]]\n";
+
+// Nothing (and the reason in `error`) for a command line it does not understand.
+std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& error);

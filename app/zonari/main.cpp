@@ -1,0 +1,226 @@
+// zonari: the desktop program. Start-up and shut-down around the main window: the
+// language, the settings, the data-file checks with their boxes, the local data source
+// and the last lines; on close the lines saved, the window's listeners removed and the
+// controller cleared; the settings file written or deleted last.
+
+#include "AppOptions.h"
+#include "SelectAllElements.h"
+#include "common/ProgramFolders.h"
+#include "core/DeviceController.h"
+#include "line/MRSS.h"
+#include "local/AppLifetime.h"
+#include "local/DemoLine.h"
+#include "local/LineScan.h"
+#include "local/LocalDataSource.h"
+#include "support/IniSettings.h"
+#include "support/LangDataModule.h"
+#include "ui/deviceinfo/frmDeviceInfo.h"
+#include "ui/main/MainForm.h"
+#include "ui/main/MainFormWindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPixmap>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path OwnFolder(const char* argv0) {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::absolute(argv0).parent_path() : self.parent_path();
+}
+
+// The language the user chose in the View menu, over the common configuration's.
+void ApplyChosenLanguage(TIniSettings& settings, TLangDispatcher& languages) {
+    const int chosen =
+        settings.Ini().ReadInteger(TIniSettings::MainSection, TMainForm::LanguageKey, 0);
+    if (chosen > 0) {
+        languages.SetActiveLanguage(chosen);
+    }
+}
+
+// The demo's line: velta-sim on port 1, searched and read once; then the window reads it
+// every few seconds.
+class TDemoRun {
+public:
+    TDemoRun(TDeviceController& controller, TLocalDataSource& local, TMainForm& form,
+             const std::string& ptyPath)
+        : FController(controller), FLocal(local), FForm(form) {
+        FLocal.SetLineSettingsSource(SerialLineSettings(DemoPort, ptyPath));
+    }
+    bool Start() {
+        // The demo shows the state colours.
+        if (!FForm.Action("IsColor")->isChecked()) {
+            FForm.Action("IsColor")->trigger();
+        }
+        if (!FLocal.AddComLine(DemoPort, PT_Velta, 9600, true)) {
+            return false;
+        }
+        FScan = std::make_unique<TLineScan>(FController, FLocal, DemoPort);
+        FScan->OnFinished = [this](bool) {
+            FForm.PeriodField()->setValue(DemoPeriodSeconds);
+            if (!FForm.Rows().Empty() && !FForm.PeriodButton()->isChecked()) {
+                FForm.PeriodButton()->click();
+            }
+        };
+        FScan->Start();
+        return true;
+    }
+    void Stop() {
+        if (FScan) {
+            FScan->Stop();
+            FScan.reset();
+        }
+    }
+
+private:
+    static constexpr std::uint32_t DemoPort = 1;
+    static constexpr int DemoPeriodSeconds = 5;
+    TDeviceController& FController;
+    TLocalDataSource& FLocal;
+    TMainForm& FForm;
+    std::unique_ptr<TLineScan> FScan;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = ParseAppOptions(argc, argv, error);
+    if (!options) {
+        std::cerr << "zonari: " << error << "\n" << AppUsageText;
+        return 2;
+    }
+    const fs::path bin = OwnFolder(argv[0]);
+    // The demo's home is set before anything looks at the program folder.
+    fs::path demoHome;
+    if (options->Demo && !MakeDemoHome(bin, demoHome)) {
+        std::cerr << "zonari: cannot create a temporary program home" << std::endl;
+        return 1;
+    }
+    int exitCode = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName("Zonari");
+        QApplication::setApplicationVersion(QStringLiteral(ZONARI_VERSION));
+        std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+        std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+
+        TDemoSimulator sim;
+        std::string ptyPath;
+        if (options->Demo) {
+            ptyPath = sim.Start(bin);
+            if (ptyPath.empty()) {
+                std::cerr << "zonari: velta-sim did not start (" << (bin / "velta-sim").string()
+                          << ")" << std::endl;
+                std::error_code ec;
+                fs::remove_all(demoHome, ec);
+                return 1;
+            }
+        }
+
+        CreateLanguageModule();
+        TLangDataModule& lang = TLangDataModule::GetInstance();
+        TMRSS manager;
+        TAppEnvironment env = ProgramEnvironment();
+        ApplyChosenLanguage(*env.Settings, lang.MainLangDispatcher());
+        if (options->Language > 0) {
+            lang.MainLangDispatcher().SetActiveLanguage(options->Language);
+        }
+        // The demo neither reloads nor overwrites the user's last lines.
+        env.UseLastLines = !options->Demo;
+        env.MakeLocalDataSource = [&manager](std::uint32_t id) {
+            return std::unique_ptr<ITreeDevice>(
+                std::make_unique<TLocalDataSource>(id, nullptr, manager));
+        };
+
+        TMainFormServices services = TMainFormServices::Desktop();
+        AddWindowServices(services, *env.Controller, *env.Settings);
+        TMainForm form(*env.Controller, *env.Settings, lang.MainLangDispatcher(), services);
+        form.SetManualPath(QString::fromStdString(TProgramFolders::Instance().DocFolder() +
+                                                  TMainForm::ManualFileName));
+        env.ShowMessage = [&form, &services](EStartMessageKind kind, const std::string& text) {
+            services.ShowMessage(&form, kind == SMK_Error ? MBK_Error : MBK_Warning,
+                                 form.windowTitle(), QString::fromStdString(text));
+        };
+        TAppLifetime life(env);
+        TSelectAllElements selectAll(*env.Controller, [&form] { form.ShowSelection(); });
+        std::unique_ptr<TDemoRun> demo;
+        bool closed = false;
+        form.OnClose = [&] {
+            if (closed) {
+                return;
+            }
+            closed = true;
+            if (demo) {
+                demo->Stop();
+            }
+            life.Close([&] {
+                selectAll.Remove();
+                form.RemoveListeners();
+            });
+        };
+        form.RestoreLayouts();
+        form.show();
+
+        // The start sequence runs once the window is shown, so its boxes stand over it.
+        QTimer::singleShot(0, &form, [&] {
+            if (!life.Start()) {
+                form.close();
+                return;
+            }
+            if (options->Demo) {
+                auto* local = dynamic_cast<TLocalDataSource*>(life.LocalDataSource());
+                if (local != nullptr) {
+                    demo = std::make_unique<TDemoRun>(*env.Controller, *local, form, ptyPath);
+                    if (!demo->Start()) {
+                        std::cerr << "zonari: cannot open the demo line " << ptyPath << std::endl;
+                    }
+                }
+            }
+            selectAll.SelectNow();
+        });
+        if (!options->Screenshot.empty()) {
+            const QString file = QString::fromStdString(options->Screenshot);
+            QTimer::singleShot(static_cast<int>(options->AfterSeconds * 1000), &form, [&, file] {
+                QPixmap picture;
+                if (options->Window == "devices") {
+                    // The device information window as the menu opens it, over the main one.
+                    TfrmDeviceInfo devices(&form, *env.Controller, *env.Settings);
+                    devices.Fill();
+                    devices.show();
+                    QApplication::processEvents();
+                    picture = devices.grab();
+                } else {
+                    picture = form.grab();
+                }
+                if (!picture.save(file, "PNG")) {
+                    std::cerr << "zonari: cannot write " << options->Screenshot << std::endl;
+                    exitCode = 1;
+                }
+                form.close();
+            });
+        }
+        const int loopCode = app.exec();
+        if (exitCode == 0) {
+            exitCode = loopCode;
+        }
+        form.OnClose(); // a loop ended by a signal has not closed the window
+        life.Destroy([&form] { form.SaveLayout(); });
+        sim.Stop();
+    }
+    if (!demoHome.empty()) {
+        std::error_code ec;
+        fs::remove_all(demoHome, ec);
+    }
+    return exitCode;
+}

@@ -1,0 +1,52 @@
+#include "ui/deviceinfo/DeviceInfoTexts.h"
+
+#include "support/LangContainer.h"
+#include "support/LangDataModule.h"
+
+const TDeviceInfoColumn DeviceInfoColumns[DeviceInfoColumnCount] = {
+    {"colBlank", "", 5, 5, 10},
+    {"colAddress", "Адрес", 75, 75, 0},
+    {"colName", "Наименование", 250, 250, 0},
+    {"colVersion", "Версия ПО", 100, 100, 0},
+    {"colConfigVer", "Версия конфигурации (текущая)", 140, 140, 0},
+    {"colConfigMinVer", "Версия конфигурации (минимальная)", 140, 140, 0},
+    {"colMonVersion", "Версия монитора", 140, 140, 0},
+};
+
+namespace {
+
+constexpr const char* NoValueKey = "NoValue";
+
+} // namespace
+
+TLangContainer& DeviceInfoLang() {
+    TLangContainer& lang =
+        TLangDataModule::GetInstance().MainLangDispatcher().Container(DeviceInfoContainerName);
+    if (!lang.BuiltIn().Empty()) {
+        return lang;
+    }
+    lang.SetBuiltIn(LEK_Caption, DeviceInfoContainerName, "Информация по устройствам");
+    for (const TDeviceInfoColumn& column : DeviceInfoColumns) {
+        if (column.Caption[0] != '\0') {
+            lang.SetBuiltIn(LEK_Caption, column.Key, column.Caption);
+        }
+    }
+    lang.SetBuiltIn(LEK_String, NoValueKey, "<НЕТ ЗНАЧЕНИЯ>");
+    return lang;
+}
+
+std::string DeviceInfoTitle() {
+    return DeviceInfoLang().Caption(DeviceInfoContainerName);
+}
+
+std::string DeviceInfoColumnCaption(int column) {
+    if (column < 0 || column >= DeviceInfoColumnCount ||
+        DeviceInfoColumns[column].Caption[0] == '\0') {
+        return {};
+    }
+    return DeviceInfoLang().Caption(DeviceInfoColumns[column].Key);
+}
+
+std::string DeviceInfoNoValueText() {
+    return DeviceInfoLang().GetTextOrDefault(NoValueKey);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The texts of the device information window, in its catalogue container
+// "TfrmDeviceInfo": the window title, the column headers and the no-value text. Russian is
+// built in; the language file adds the translations.
+
+#include <string>
+
+class TLangContainer;
+
+inline constexpr const char* DeviceInfoContainerName = "TfrmDeviceInfo";
+
+// One column of the device table: its caption key, built-in caption and widths in pixels
+// (design, minimum, maximum; 0 = no maximum).
+struct TDeviceInfoColumn {
+    const char* Key;
+    const char* Caption;
+    int Width;
+    int MinWidth;
+    int MaxWidth;
+};
+inline constexpr int DeviceInfoColumnCount = 7;
+extern const TDeviceInfoColumn DeviceInfoColumns[DeviceInfoColumnCount];
+
+// The window's container of the process-wide catalogue, with its built-in texts.
+TLangContainer& DeviceInfoLang();
+
+std::string DeviceInfoTitle();
+std::string DeviceInfoColumnCaption(int column);
+// Shown for a version the device did not report.
+std::string DeviceInfoNoValueText();

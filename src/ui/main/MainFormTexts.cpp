@@ -1,0 +1,77 @@
+#include "ui/main/MainFormTexts.h"
+
+#include "support/LangContainer.h"
+
+namespace {
+
+struct TBuiltIn {
+    ELangEntryKind Kind;
+    const char* Key;
+    const char* Text;
+};
+
+const TBuiltIn BuiltIns[] = {
+    {LEK_Caption, "TMainForm", "Состояние шлейфов приборов:"},
+    {LEK_Hint, "btnSearch", "Произвести поиск подключенных устройств (Ctrl+F)"},
+    {LEK_Hint, "bbDeviceInfo", "Информация по устройствам (Shift+Ctrl+I)"},
+    {LEK_Caption, "refresh", "Считать"},
+    {LEK_Hint, "refresh", "Считать текущие параметры ШС"},
+    {LEK_Hint, "CheckAll", "Отметить все шлейфы."},
+    {LEK_Hint, "UncheckedAll", "Снять отметку со всех шлейфов."},
+    {LEK_Hint, "CheckInvert", "Инвертировать отметку."},
+    {LEK_Hint, "PeriodUpdateButton", "Опрос устройств через заданные интервалы времени."},
+    {LEK_Hint, "period", "Период обновления состояния приборов в секундах."},
+    {LEK_OtherString, "TVout.Columns[0]", "Шлейфы"},
+    {LEK_OtherString, "TVout.Columns[1]", "Параметры"},
+    {LEK_OtherString, "TVout.Columns[2]", "Значения"},
+    {LEK_Caption, "MMenuFile", "Файл"},
+    {LEK_Caption, "mnusearch", "Поиск устройств"},
+    {LEK_Caption, "miDevInfo", "Информация по устройствам"},
+    {LEK_Hint, "miDevInfo", "Информация по устройствам"},
+    {LEK_Caption, "MMenuExit", "Выход"},
+    {LEK_Caption, "MMenuSelect", "Выделение"},
+    {LEK_Caption, "MMenuCheckAll", "Отметить все"},
+    {LEK_Caption, "MMenuUnCheckAll", "Снять отметку со всего"},
+    {LEK_Caption, "MMenuCheckInvert", "Инвертировать отметки"},
+    {LEK_Caption, "MMenuParams", "Параметры"},
+    {LEK_Hint, "MMenuParams",
+     "Если данный флаг отмечен - то при каждом считывании информации с шлейфа будет запрашиватся "
+     "тип устройства находящегося на шлейфе."},
+    {LEK_Caption, "IsUpdateType", "Обновлять тип устройств"},
+    {LEK_Caption, "IsColor", "Цвет"},
+    {LEK_Hint, "IsColor",
+     "Если данный флаг отмечен - то в полях состояния, текст будут выделен цветом самого "
+     "приоритетного состояния."},
+    {LEK_Caption, "nnView", "Вид"},
+    {LEK_Caption, "mmSaveWindowState", "Сохранять изменения окон"},
+    {LEK_Caption, "nnDefault", "Вернуть исходные значения окон"},
+    {LEK_Caption, "mmSaveLastLineParams", "Сохранять выбор линии"},
+    {LEK_Caption, "nnAutoLoad", "Загружать последние настройки"},
+    {LEK_Caption, "mmWordWrap", "Переносить слова"},
+    {LEK_Caption, "mnuLanguage", "Язык"},
+    {LEK_Caption, "N1", "Справка"},
+    {LEK_Caption, "NHelp_instruction", "Руководство пользователя"},
+    {LEK_Caption, "NAbout", "О программе"},
+    {LEK_Caption, "PopupCheckSelected", "Отметить выделенные"},
+    {LEK_Caption, "PopupUnCheckSelected", "Снять отметку с выделенных"},
+    {LEK_Caption, "PopupCheckAll", "Отметить все"},
+    {LEK_Caption, "PopupUnCheckAll", "Снять отметку со всего"},
+    {LEK_Caption, "PopupCheckInvert", "Инвертировать отметки"},
+    {LEK_Caption, "PopupExpandAll", "Развернуть все элементы"},
+    {LEK_Caption, "PopupCollapsAll", "Свернуть все элементы"},
+    {LEK_Caption, "PopupUpdateSelected", "Обновить выделенные"},
+    {LEK_Hint, "PopupUpdateSelected",
+     "Будет обновлено состояние всех отмеченных параметров. Значение параметра \"запрашивать тип "
+     "устройств\" игнорируется. "},
+    {LEK_Caption, "PopupIsUpdateType", "Обновлять тип устройств"},
+    {LEK_String, "AboutText",
+     "Zonari — сервисная программа адресных систем охранно-пожарной сигнализации.\r\nВерсия %s"},
+};
+
+} // namespace
+
+void AddMainFormBuiltIns(TLangContainer& container) {
+    for (const TBuiltIn& text : BuiltIns) {
+        container.SetBuiltIn(text.Kind, text.Key, text.Text);
+    }
+}

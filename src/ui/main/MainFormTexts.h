@@ -1,0 +1,9 @@
+#pragma once
+// The built-in (Russian) texts of the main window's catalogue container "TMainForm":
+// captions and hints by control name, the column headers as "TVout.Columns[i]".
+
+class TLangContainer;
+
+inline constexpr const char* MainFormContainerName = "TMainForm";
+
+void AddMainFormBuiltIns(TLangContainer& container);

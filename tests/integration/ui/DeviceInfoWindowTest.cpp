@@ -1,0 +1,156 @@
+// The device information window over a velta-sim line: it lists the devices with their
+// versions and follows a device that goes away and comes back.
+
+#include "VeltaSim.h"
+#include "common/IniFile.h"
+#include "common/Registry.h"
+#include "core/Device.h"
+#include "core/DeviceController.h"
+#include "descriptions/StateParser.h"
+#include "descriptions/StorageFile.h"
+#include "descriptions/StorageStructs.h"
+#include "line/MRSS.h"
+#include "local/LineSettingsStore.h"
+#include "local/LocalDataSource.h"
+#include "local/LocalRSSessionLine.h"
+#include "support/PumpEvents.h"
+#include "support/SimScenarios.h"
+#include "support/TempFolder.h"
+#include "support/TempRegistry.h"
+#include "ui/deviceinfo/frmDeviceInfo.h"
+#include "ui/layout/WindowState.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QTreeView>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+class DeviceInfoWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
+        const fs::path bin = std::getenv("ZONARI_BIN");
+        TStorage::GetInstance().Clear();
+        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
+        TStateParser::Init(bin.string() + "/");
+    }
+    void SetUp() override {
+        manager = std::make_unique<TMRSS>();
+        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
+        local = source.get();
+        ASSERT_TRUE(GetController().AddAdapter(source));
+    }
+    void TearDown() override {
+        GetController().clear();
+        manager.reset();
+        sim.reset();
+    }
+
+    // A line on COM3 with a device that reports its versions and one that does not.
+    void StartLine() {
+        TSimDevice detailed = SimDevice(1, 4, 205);
+        detailed.FSubVersion = 3;
+        detailed.FConfigVersion = 312;
+        detailed.FConfigMinVersion = 207;
+        detailed.FMonitorVersion = 15;
+        sim = std::make_unique<TVeltaSim>(
+            FastSimLine({detailed, SimDevice(2, 4, 110)}, "device information"));
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        ASSERT_TRUE(
+            TRegistryStore::Default().WriteString(PortRegistryKey(3), "DEVICE", sim->SlavePath()));
+        ASSERT_TRUE(local->AddComLine(3, PT_Velta, 9600, false));
+        TLocalRSSessionLine* line = local->LineByPort(3);
+        // Both found, and the versions of the first read.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                auto* first = dynamic_cast<TDevice*>(line->FindElement(1));
+                return first != nullptr && line->FindElement(2) != nullptr &&
+                       first->StaticInfo().ConfigVersion() >= 0 &&
+                       first->StaticInfo().MonitorVersion() >= 0 &&
+                       first->StaticInfo().SubVersion() >= 0;
+            },
+            seconds(60)));
+    }
+
+    static QString Cell(const QTreeView& view, int row, int column) {
+        return view.model()->data(view.model()->index(row, column)).toString();
+    }
+
+    const TTempFolder temp;
+    TIniSettings settings{temp.File("zonari.ini")};
+    std::unique_ptr<TMRSS> manager;
+    TLocalDataSource* local = nullptr;
+    std::unique_ptr<TVeltaSim> sim;
+};
+
+TEST_F(DeviceInfoWindow, ListsTheDevicesAndFollowsOneThatGoesAndComesBack) {
+    ASSERT_NO_FATAL_FAILURE(StartLine());
+    TfrmDeviceInfo window(nullptr, GetController(), settings);
+    window.Fill();
+    window.show();
+    const QTreeView& view = *window.DeviceList();
+    const QString point = QLocale().decimalPoint();
+
+    ASSERT_EQ(view.model()->rowCount(), 2);
+    EXPECT_EQ(view.model()->columnCount(), 7);
+    EXPECT_EQ(view.model()->headerData(1, Qt::Horizontal).toString(), "Адрес");
+    EXPECT_EQ(view.model()->headerData(4, Qt::Horizontal).toString(),
+              "Версия конфигурации (текущая)");
+    EXPECT_GE(view.header()->height(), TfrmDeviceInfo::HeaderHeight);
+    EXPECT_EQ(view.header()->sectionSize(2), 250);
+
+    EXPECT_EQ(Cell(view, 0, 0), "");
+    EXPECT_EQ(Cell(view, 0, 1), "[/0/3/1]");
+    EXPECT_EQ(Cell(view, 0, 3), "2.05" + point + "3");
+    EXPECT_EQ(Cell(view, 0, 4), "3" + point + "12");
+    EXPECT_EQ(Cell(view, 0, 5), "2" + point + "07");
+    EXPECT_EQ(Cell(view, 0, 6), "0" + point + "15");
+    EXPECT_EQ(Cell(view, 1, 1), "[/0/3/2]");
+    EXPECT_EQ(Cell(view, 1, 3), "1.10");
+    for (int column : {4, 5, 6}) {
+        EXPECT_EQ(Cell(view, 1, column), "<НЕТ ЗНАЧЕНИЯ>") << column;
+    }
+    const auto* device = dynamic_cast<TDevice*>(local->LineByPort(3)->FindElement(1));
+    EXPECT_EQ(Cell(view, 0, 2).toStdString(), device->NameOnly());
+
+    // The first device goes away: its row goes; it comes back: its row is appended.
+    ASSERT_TRUE(sim->Line().SetDevicePresent(1, false));
+    ASSERT_TRUE(PumpUntil([&] { return view.model()->rowCount() == 1; }, seconds(90)));
+    EXPECT_EQ(Cell(view, 0, 1), "[/0/3/2]");
+    ASSERT_TRUE(sim->Line().SetDevicePresent(1, true));
+    ASSERT_TRUE(PumpUntil([&] { return view.model()->rowCount() == 2; }, seconds(90)));
+    EXPECT_EQ(Cell(view, 0, 1), "[/0/3/2]");
+    EXPECT_EQ(Cell(view, 1, 1), "[/0/3/1]");
+}
+
+TEST_F(DeviceInfoWindow, KeepsItsLayoutWhenClosed) {
+    {
+        TfrmDeviceInfo window(nullptr, GetController(), settings);
+        EXPECT_EQ(window.size(), QSize(TfrmDeviceInfo::DesignWidth, TfrmDeviceInfo::DesignHeight));
+        window.show();
+        window.DeviceList()->header()->resizeSection(2, 320);
+        // The empty first column stays between its limits.
+        window.DeviceList()->header()->resizeSection(0, 40);
+        EXPECT_EQ(window.DeviceList()->header()->sectionSize(0), 10);
+    }
+    const TIniFile file(settings.SettingsFilePath());
+    EXPECT_EQ(file.ReadString(TWindowState::DefaultSection, "frmDeviceInfo.Position", ""), "6");
+    EXPECT_EQ(file.ReadString(TWindowState::DefaultSection,
+                              "frmDeviceInfo.DeviceList.Column[2].Width", ""),
+              "250");
+    EXPECT_EQ(
+        file.ReadString(TWindowState::LastSection, "frmDeviceInfo.DeviceList.Column[2].Width", ""),
+        "320");
+    TfrmDeviceInfo again(nullptr, GetController(), settings);
+    EXPECT_EQ(again.DeviceList()->header()->sectionSize(2), 320);
+}
+
+} // namespace

@@ -1,0 +1,518 @@
+// The main window on the offscreen platform against velta-sim: reading the checked rows,
+// periodic reading, events in the list and the log, check keys, menus and boxes.
+
+#include "ui/main/MainForm.h"
+
+#include "SimScenarioJson.h"
+#include "VeltaSim.h"
+#include "common/ProgramFolders.h"
+#include "common/Registry.h"
+#include "core/DeviceController.h"
+#include "core/DeviceElement.h"
+#include "core/EventLog.h"
+#include "descriptions/StateParser.h"
+#include "descriptions/StorageFile.h"
+#include "descriptions/StorageStructs.h"
+#include "line/ComPortProperty.h"
+#include "line/MRSS.h"
+#include "local/LocalDataSource.h"
+#include "support/FileContent.h"
+#include "support/IniSettings.h"
+#include "support/LangDataModule.h"
+#include "support/PumpEvents.h"
+#include "support/SimScenarios.h"
+#include "support/TempFolder.h"
+#include "support/TempRegistry.h"
+#include "ui/main/EventListModel.h"
+#include "ui/main/EventListView.h"
+#include "ui/main/LoopTableModel.h"
+#include "ui/main/LoopTableView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int Port = 5;
+
+struct TBox {
+    EMessageBoxKind Kind;
+    QString Title, Text;
+};
+
+void CollectElements(ITreeInterface& node, TDeviceController::TSelectedList& list) {
+    if (dynamic_cast<TDeviceElement*>(&node) != nullptr) {
+        list.push_back(&node);
+        return;
+    }
+    for (const auto& child : node.Childs()) {
+        CollectElements(*child, list);
+    }
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The event log goes to the log folder of this home.
+        Home = new TTempFolder;
+        setenv("ZONARI_HOME", Home->Path().c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
+        const fs::path bin = std::getenv("ZONARI_BIN");
+        TStorage::GetInstance().Clear();
+        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
+        TStateParser::Init(bin.string() + "/");
+        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
+    }
+    static void TearDownTestSuite() {
+        delete Home;
+        Home = nullptr;
+    }
+
+    void SetUp() override {
+        // Devices 1 (nine elements, an event three seconds in) and 2 of the demo line.
+        sim = std::make_unique<TVeltaSim>(
+            LoadSimScenarioFile(WriteDemoLineScenario(temp.Path(), {1, 2}).string()));
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(Port), "DEVICE",
+                                                          sim->SlavePath()));
+        manager = std::make_unique<TMRSS>();
+        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
+        local = source.get();
+        ASSERT_TRUE(controller().AddAdapter(source));
+
+        TMainFormServices services;
+        services.ShowMessage = [this](QWidget*, EMessageBoxKind kind, const QString& title,
+                                      const QString& text) {
+            boxes.push_back({kind, title, text});
+        };
+        services.OpenDocument = [this](const QString& path) {
+            opened.push_back(path);
+            return true;
+        };
+        form = std::make_unique<TMainForm>(
+            controller(), settings, TLangDataModule::GetInstance().MainLangDispatcher(), services);
+        form->SetManualPath(QString::fromStdString((temp.Path() / "manual.pdf").string()));
+        form->show();
+    }
+    void TearDown() override {
+        if (form) {
+            form->RemoveListeners();
+        }
+        controller().clear();
+        form.reset();
+        manager.reset();
+        sim.reset();
+        TLangDataModule::GetInstance().MainLangDispatcher().SetActiveLanguage(1);
+    }
+    static TDeviceController& controller() { return TDeviceController::GetController(); }
+
+    // Opens the line, waits for both devices and shows all their elements.
+    void ShowBothDevices() {
+        ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, true));
+        ASSERT_TRUE(PumpUntil([&] { return ElementCount() >= 12; }, 60s)) << ElementCount();
+        auto& list = controller().SelectedList();
+        list.clear();
+        CollectElements(*controller().AdapterByID(0), list);
+        form->ShowSelection();
+        ASSERT_EQ(form->Rows().LoopCount(), list.size());
+    }
+    std::size_t ElementCount() {
+        TDeviceController::TSelectedList list;
+        CollectElements(*controller().AdapterByID(0), list);
+        return list.size();
+    }
+    TDeviceElement& ElementOfLoop(std::size_t loop) { return *form->SelectedElementList()[loop]; }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(form->Table(), &press);
+    }
+    void SelectLoops(std::initializer_list<std::size_t> loops) {
+        form->Table()->clearSelection();
+        for (std::size_t loop : loops) {
+            form->Table()->selectionModel()->select(form->TableModel()->LoopIndex(loop),
+                                                    QItemSelectionModel::Select |
+                                                        QItemSelectionModel::Rows);
+        }
+    }
+
+    static TTempFolder* Home;
+    TTempFolder temp;
+    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
+    std::unique_ptr<TVeltaSim> sim;
+    std::unique_ptr<TMRSS> manager;
+    TLocalDataSource* local = nullptr;
+    std::unique_ptr<TMainForm> form;
+    std::vector<TBox> boxes;
+    std::vector<QString> opened;
+};
+
+TTempFolder* MainFormTest::Home = nullptr;
+
+TEST_F(MainFormTest, ReadButtonReadsTheCheckedRowsAgainstTheLine) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    EXPECT_TRUE(form->RefreshButton()->isEnabled());
+    // Rows of a fixed type: their values are empty until read.
+    std::vector<std::size_t> fixed;
+    for (std::size_t loop = 0; loop < form->Rows().LoopCount(); ++loop) {
+        if (ElementOfLoop(loop).IsGoodType() && ElementOfLoop(loop).Count() > 0) {
+            fixed.push_back(loop);
+        }
+    }
+    ASSERT_GE(fixed.size(), 3u);
+    const std::size_t skipped = fixed.front();
+    form->Rows().UserCheck(skipped, false);
+    form->RefreshButton()->click();
+    EXPECT_FALSE(form->RefreshButton()->isEnabled());
+    EXPECT_GT(form->Cycle().UpdateCount(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return form->Cycle().UpdateCount() == 0; }, 60s));
+    EXPECT_TRUE(form->RefreshButton()->isEnabled());
+    for (std::size_t loop : fixed) {
+        SCOPED_TRACE(ElementOfLoop(loop).GetPath());
+        const QModelIndex value = form->TableModel()->LoopIndex(loop, 2);
+        if (loop == skipped) {
+            EXPECT_EQ(ElementOfLoop(loop).GetValue(0), "");
+            EXPECT_EQ(value.data().toString(), "") << "an unchecked row shows no value";
+        } else {
+            EXPECT_NE(ElementOfLoop(loop).GetValue(0), "");
+            EXPECT_EQ(value.data().toString().toStdString(), ElementOfLoop(loop).GetValue(0));
+            EXPECT_EQ(form->TableModel()->rowCount(form->TableModel()->LoopIndex(loop)),
+                      static_cast<int>(ElementOfLoop(loop).Count()) - 1);
+        }
+    }
+}
+
+TEST_F(MainFormTest, PeriodicReadingStartsAgainOnePeriodAfterTheLastAnswer) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    form->PeriodField()->setValue(1);
+    form->PeriodButton()->click();
+    EXPECT_TRUE(form->PeriodButton()->isChecked());
+    EXPECT_FALSE(form->RefreshButton()->isEnabled());
+    ASSERT_GT(form->Cycle().UpdateCount(), 0) << "the first cycle starts at once";
+    EXPECT_FALSE(form->PeriodTimerActive());
+    ASSERT_TRUE(PumpUntil([&] { return form->Cycle().UpdateCount() == 0; }, 60s));
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_TRUE(form->PeriodTimerActive()) << "armed by the last answer";
+    ASSERT_TRUE(PumpUntil([&] { return form->Cycle().UpdateCount() > 0; }, 30s));
+    // The timer starts with the last answer, a little before `ended` was taken.
+    EXPECT_GE(std::chrono::steady_clock::now() - ended, 900ms);
+    // Switched off while reading: the button comes back only with the last answer.
+    form->PeriodButton()->click();
+    EXPECT_FALSE(form->PeriodButton()->isChecked());
+    EXPECT_FALSE(form->RefreshButton()->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return form->Cycle().UpdateCount() == 0; }, 60s));
+    EXPECT_TRUE(form->RefreshButton()->isEnabled());
+    EXPECT_FALSE(form->PeriodTimerActive());
+}
+
+TEST_F(MainFormTest, DeviceEventReachesTheListAndTheDailyLog) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    ASSERT_TRUE(PumpUntil([&] { return form->Events()->rowCount() > 0; }, 60s));
+    const std::string line = form->Events()->Line(0).toStdString();
+    EXPECT_EQ(line.rfind("[/0/5/1", 0), 0u) << line;
+    const fs::path log =
+        fs::path(TProgramFolders::Instance().LogFolder()) / EventLogFileName(Now());
+    const std::string text = ReadWholeFile(log);
+    // The log line is the list's line, a blank and the raw bytes.
+    EXPECT_NE(text.find(line + " "), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+}
+
+TEST_F(MainFormTest, SpaceTogglesTheSelectedRowsAndCtrlCCopiesThem) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    SelectLoops({1, 2});
+    Key(Qt::Key_Space);
+    EXPECT_FALSE(form->Rows().Checked(1));
+    EXPECT_FALSE(form->Rows().Checked(2));
+    EXPECT_TRUE(form->Rows().Checked(0));
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(form->Rows().Checked(1));
+    SelectLoops({});
+    Key(Qt::Key_Space); // nothing selected: nothing changes
+    EXPECT_TRUE(form->Rows().Checked(1));
+    SelectLoops({1, 2});
+    QApplication::clipboard()->clear();
+    Key(Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied.count("\r\n"), 2) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QString::fromStdString(ElementOfLoop(1).GetPath())))
+        << copied.toStdString();
+}
+
+TEST_F(MainFormTest, ManualBoxWhileNoManualIsInstalled) {
+    form->Action("NHelp_instruction")->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Kind, MBK_Error);
+    EXPECT_EQ(boxes[0].Title, form->windowTitle());
+    const QString path = QString::fromStdString((temp.Path() / "manual.pdf").string());
+    EXPECT_EQ(boxes[0].Text, "Не найден файл справки [" + path + "]");
+    EXPECT_TRUE(opened.empty());
+    WriteWholeFile(temp.Path() / "manual.pdf", "%PDF-1.4\n");
+    form->Action("NHelp_instruction")->trigger();
+    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], path);
+}
+
+TEST_F(MainFormTest, RestoringLayoutsWithoutSettingsFileStopsSaving) {
+    fs::remove(settings.SettingsFilePath());
+    form->Action("nnDefault")->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Kind, MBK_Error);
+    EXPECT_TRUE(boxes[0].Text.contains(QString::fromStdString(settings.SettingsFilePath())));
+    EXPECT_TRUE(settings.DontSave());
+}
+
+TEST_F(MainFormTest, SettingsMenusStoreTheirOptions) {
+    struct Case {
+        const char* action;
+        int option;
+    };
+    const Case cases[] = {
+        {"IsUpdateType", SO_DeviceTypeUpdate},     {"IsColor", SO_ColorEnable},
+        {"mmSaveWindowState", SO_SaveWindowState}, {"mmSaveLastLineParams", SO_SaveLastLineParam},
+        {"nnAutoLoad", SO_LastParamAutoLoad},      {"mmWordWrap", SO_WordWrap}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const bool before = settings.GetOption(c.option);
+        EXPECT_EQ(form->Action(c.action)->isChecked(),
+                  c.option == SO_DeviceTypeUpdate || c.option == SO_ColorEnable ? false : before);
+        form->Action(c.action)->trigger();
+        EXPECT_EQ(settings.GetOption(c.option), !before);
+    }
+    // The context menu's copy of the type option flips the menu item, not the setting.
+    const bool stored = settings.GetOption(SO_DeviceTypeUpdate);
+    form->Action("PopupIsUpdateType")->setChecked(!form->Action("IsUpdateType")->isChecked());
+    form->Action("PopupIsUpdateType")->trigger();
+    EXPECT_EQ(settings.GetOption(SO_DeviceTypeUpdate), stored);
+}
+
+TEST_F(MainFormTest, LanguageSwitchesTextsAtOnceAndIsKept) {
+    EXPECT_EQ(form->windowTitle(), "Состояние шлейфов приборов:");
+    ASSERT_NE(form->Action("Language2"), nullptr);
+    form->Action("Language2")->trigger();
+    EXPECT_EQ(form->windowTitle(), "Loop state of the devices:");
+    EXPECT_EQ(form->RefreshButton()->text(), "Read");
+    EXPECT_EQ(form->TableModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+              "Values");
+    EXPECT_EQ(settings.Ini().ReadInteger("MAIN", TMainForm::LanguageKey, 0), 2);
+}
+
+TEST_F(MainFormTest, ResetMessageEmptiesTheTableAndKeepsTheControls) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    EXPECT_TRUE(form->PeriodField()->isEnabled());
+    form->WMRESETDATA();
+    EXPECT_EQ(form->TableModel()->rowCount(), 0);
+    EXPECT_TRUE(form->SelectedElementList().empty());
+    EXPECT_TRUE(form->PeriodField()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, HeaderClicksCycleTheSortAndItsMark) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    QHeaderView* header = form->Table()->header();
+    form->Rows().UserCheck(form->Rows().LoopAt(0), false);
+    const std::size_t unchecked = form->Rows().LoopAt(0);
+    struct Step {
+        bool mark;
+        std::size_t position; // of the unchecked row
+    };
+    const std::size_t last = form->Rows().LoopCount() - 1;
+    // SS_Ask: checked rows first; SS_Desc: the reverse; SS_None: the elements' order.
+    const Step steps[] = {{true, last}, {true, 0}, {false, 0}};
+    for (const Step& step : steps) {
+        emit header->sectionClicked(0);
+        EXPECT_EQ(header->isSortIndicatorShown(), step.mark);
+        EXPECT_EQ(form->Rows().PositionOf(unchecked), step.position);
+        EXPECT_EQ(form->TableModel()->LoopIndex(unchecked).row(), static_cast<int>(step.position));
+    }
+}
+
+TEST_F(MainFormTest, WordWrapMakesRowsAsHighAsTheirWrappedText) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    const QModelIndex first = form->TableModel()->LoopIndex(form->Rows().LoopAt(0));
+    EXPECT_EQ(form->Table()->visualRect(first).height(), 18);
+    form->Table()->setColumnWidth(0, 60);
+    form->Action("mmWordWrap")->trigger();
+    QApplication::processEvents();
+    EXPECT_GT(form->Table()->visualRect(first).height(), 18 + 10)
+        << "the element's title wraps onto several lines in a narrow column";
+    form->Action("mmWordWrap")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(form->Table()->visualRect(first).height(), 18);
+}
+
+TEST_F(MainFormTest, CheckAllButtonIsDisabledWhileItRunsAndComesBack) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    auto* uncheck = form->findChild<QToolButton*>("UncheckedAll");
+    auto* check = form->findChild<QToolButton*>("CheckAll");
+    ASSERT_NE(uncheck, nullptr);
+    ASSERT_NE(check, nullptr);
+    bool enabledDuring = true;
+    QObject::connect(form->TableModel(), &QAbstractItemModel::dataChanged,
+                     [&] { enabledDuring = enabledDuring && uncheck->isEnabled(); });
+    uncheck->click();
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_TRUE(uncheck->isEnabled());
+    for (std::size_t loop = 0; loop < form->Rows().LoopCount(); ++loop) {
+        EXPECT_FALSE(form->Rows().Checked(loop));
+    }
+    form->RefreshButton()->click();
+    EXPECT_EQ(form->Cycle().UpdateCount(), 0) << "nothing checked: nothing read";
+    EXPECT_TRUE(form->RefreshButton()->isEnabled());
+    check->click();
+    EXPECT_TRUE(form->Rows().Checked(0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ToolTipsOnlyForTextsTheColumnCuts) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    TLoopTableView* table = form->Table();
+    table->setColumnWidth(0, 120); // the titles do not fit
+    table->setColumnWidth(1, 400); // the parameter names do
+    QApplication::processEvents();
+    const QModelIndex title = form->TableModel()->LoopIndex(form->Rows().LoopAt(0), 0);
+    const QModelIndex name = title.siblingAtColumn(1);
+    ASSERT_FALSE(name.data().toString().isEmpty());
+    auto tipAt = [&](const QModelIndex& index) {
+        return table->CellDelegate()->CutText(*table, index);
+    };
+    EXPECT_EQ(tipAt(title), title.data().toString());
+    EXPECT_EQ(tipAt(name), QString());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ClickOnTheStatusIconReadsThatRowOnly) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    TLoopTableView* table = form->Table();
+    const std::size_t loop = form->Rows().LoopAt(1);
+    const QModelIndex row = form->TableModel()->LoopIndex(loop);
+    const QRect icon = table->StatusIconRect(row);
+    ASSERT_FALSE(icon.isEmpty());
+    auto click = [&](QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, table->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, table->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &press);
+        QApplication::sendEvent(table->viewport(), &release);
+    };
+    click(table->visualRect(row.siblingAtColumn(1)).center()); // the text: no reading
+    EXPECT_EQ(form->Cycle().UpdateCount(), 0);
+    click(icon.center());
+    EXPECT_EQ(form->Cycle().UpdateCount(), 1);
+    EXPECT_TRUE(ElementOfLoop(loop).IsUpdate());
+    EXPECT_TRUE(form->Rows().Checked(loop)) << "the icon is not the check box";
+    ASSERT_TRUE(PumpUntil([&] { return form->Cycle().UpdateCount() == 0; }, 60s));
+    EXPECT_NE(ElementOfLoop(loop).GetValue(0), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, EventListFollowsNewLinesWhileItsEndIsInSight) {
+    TEventListView* list = form->EventList();
+    for (int i = 0; i < 500; ++i) {
+        form->Events()->Append(QString("line %1").arg(i));
+    }
+    const int visible = list->VisibleLines();
+    ASSERT_LT(visible, 500);
+    EXPECT_EQ(list->FirstLine(), 500 - visible);
+    list->verticalScrollBar()->setValue(10); // the user reads older lines
+    form->Events()->Append("line 500");
+    EXPECT_EQ(list->FirstLine(), 10) << "the view stays where the user put it";
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    form->Events()->Append("line 501");
+    EXPECT_EQ(list->FirstLine(), 502 - visible);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, PeriodFieldTakesDigitsEscGivesOneAndTheIntervalFollows) {
+    QSpinBox* period = form->PeriodField();
+    period->setEnabled(true);
+    period->setValue(42);
+    EXPECT_EQ(form->Cycle().IntervalMs(), 42000);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(period, &esc);
+    EXPECT_EQ(period->value(), 1);
+    EXPECT_EQ(form->Cycle().IntervalMs(), 1000);
+    EXPECT_EQ(period->minimum(), 1);
+    EXPECT_EQ(period->maximum(), 360);
+    EXPECT_EQ(period->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ExpandButtonOfAnExtendableRowTogglesItsExtendedRows) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    TLoopTableView* table = form->Table();
+    std::size_t loop = TLoopRows::npos;
+    for (std::size_t l = 0; l < form->Rows().LoopCount(); ++l) {
+        if (ElementOfLoop(l).IsExtendable()) {
+            loop = l;
+            break;
+        }
+    }
+    ASSERT_NE(loop, TLoopRows::npos) << "the demo line has an element with extended rows";
+    const QModelIndex row = form->TableModel()->LoopIndex(loop);
+    EXPECT_EQ(row.data(TLoopTableModel::ExtendSignRole).toInt(), 0);
+    EXPECT_EQ(
+        form->TableModel()->LoopIndex(form->Rows().LoopAt(0)).data(TLoopTableModel::ExtendSignRole),
+        ElementOfLoop(form->Rows().LoopAt(0)).IsExtendable() ? QVariant(0) : QVariant(-1));
+    table->scrollTo(row);
+    QApplication::processEvents();
+    const std::size_t base = ElementOfLoop(loop).Count();
+    auto clickButton = [&] {
+        const QRect cell = table->visualRect(form->TableModel()->LoopIndex(loop));
+        const QPoint at(cell.left() - table->indentation() / 2, cell.center().y());
+        QMouseEvent press(QEvent::MouseButtonPress, at, table->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, table->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &release);
+        QApplication::processEvents();
+    };
+    clickButton();
+    EXPECT_TRUE(ElementOfLoop(loop).extend());
+    EXPECT_GT(ElementOfLoop(loop).Count(), base);
+    EXPECT_EQ(form->TableModel()->LoopIndex(loop).data(TLoopTableModel::ExtendSignRole).toInt(), 1);
+    EXPECT_EQ(form->TableModel()->rowCount(form->TableModel()->LoopIndex(loop)),
+              static_cast<int>(ElementOfLoop(loop).Count()) - 1);
+    clickButton();
+    EXPECT_FALSE(ElementOfLoop(loop).extend());
+    EXPECT_EQ(ElementOfLoop(loop).Count(), base);
+    EXPECT_EQ(form->TableModel()->rowCount(form->TableModel()->LoopIndex(loop)),
+              static_cast<int>(base) - 1);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#include "ui/main/TableLook.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TableLook, ValueColourOnlyInTheValueColumnOfRowsNotSelected) {
+    struct Case {
+        int column;
+        bool colorOn, selected;
+        TColor color;
+        bool bold;
+        std::optional<TColor> text;
+    };
+    const TColor red = RGBColor(255, 0, 0);
+    const Case cases[] = {
+        {2, true, false, red, true, red},
+        {2, true, true, red, false, std::nullopt},
+        {2, false, false, red, false, std::nullopt},
+        {1, true, false, red, false, std::nullopt},
+        {0, true, false, red, false, std::nullopt},
+        {2, true, false, clNoColor, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const TCellLook look = CellLook(c.column, c.colorOn, c.selected, c.color);
+        EXPECT_EQ(look.Bold, c.bold) << c.column << c.colorOn << c.selected;
+        EXPECT_EQ(look.TextColor, c.text) << c.column << c.colorOn << c.selected;
+    }
+}
+
+TEST(TableLook, RowHeights) {
+    EXPECT_EQ(RowHeight(false, 60), 18);
+    EXPECT_EQ(RowHeight(true, 60), 70);
+    EXPECT_EQ(RowHeight(true, 5), 18);
+    EXPECT_EQ(RowHeight(true, 8), 18);
+    EXPECT_EQ(RowHeight(true, 9), 19);
+}
+
+TEST(TableLook, ToolTipOnlyForTextsTheColumnCuts) {
+    // text 100, margins 2*3 + 4 = 110; column 0 needs 61 more.
+    EXPECT_TRUE(NeedsToolTip(1, 110, 100, 3, 4));
+    EXPECT_FALSE(NeedsToolTip(1, 111, 100, 3, 4));
+    EXPECT_TRUE(NeedsToolTip(0, 171, 100, 3, 4));
+    EXPECT_FALSE(NeedsToolTip(0, 172, 100, 3, 4));
+}
+
+TEST(TableLook, CopiedRowsAsTabSeparatedLines) {
+    const std::string text = CopyText({{false, {"[/0/1/2/3] Loop 3", "State", "Normal"}},
+                                       {true, {"", "ADC", "128"}},
+                                       {false, {"[/0/1/2/4] Loop 4", "", ""}}});
+    EXPECT_EQ(text, "[/0/1/2/3] Loop 3\tState\tNormal\r\n\tADC\t128\r\n[/0/1/2/4] Loop 4\t\t\r\n");
+}
+
+} // namespace
