@@ -1,0 +1,162 @@
+#include "hub/HubErrorTexts.h"
+
+#include <QAbstractSocket>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const std::map<std::int32_t, std::string_view>& FixedErrorTexts() {
+    static const std::map<std::int32_t, std::string_view> texts = {
+        {1, "Доступ запрещен"},
+        {2, "Неверные значения аргументов"},
+        {3, "Время жизни токена или соли истекло"},
+        {4, "Не верное состояние"},
+        {800, "Метод не реализован в текущей версии"},
+        {801, "Нарушена последовательность вызовов"},
+        {900, "Возникло исключение"},
+        {901, "Неизвестный/неподдерживаемый протокол"},
+        {902, "Неизвестный тип порта"},
+        {903, "не используется на текущий момент."},
+        {904, "Проблемы с внутренним хранилищем."},
+        {905, "Отказ внутренних коммуникаций"},
+        {1001, "Вызов произведён с некорректными параметрами"},
+        {1103, "Устройство не поддерживает запрашиваемый метод"},
+        {1104, "Устройство не вернуло ответ или вернуло ответ неверной длины."},
+        {1105, "Устройство было потеряно - выполнение команды невозможно."},
+        {1106, "Формат ответа некорректный или не соответствует ожидаемому."},
+        {1200, "Неверный идентификатор объекта (не существует или дубликат)."},
+        {1210, "Порт уже используется какой либо шиной."},
+        {1211, "RS адрес уже занят."},
+        {1212, "Проблемы с парсером событий"},
+        {1213, "Событие не поддерживается системой."},
+        {1214, "Выполнение команды/запроса/действия невозможно - система не готова обработать "
+               "запрос."},
+        {1215, "Выполнение команды/запроса/действия невозможно - данное действие не разрешено."},
+        {1217, "Выполнение невозможно - недостаточно прав на выполнение операции."},
+        {1218, "Выполнение невозможно - команда требует блокировки устройства."},
+        {1219, "Выполнение невозможно - объект заблокирован другой сессией."},
+        {1220, "Выполнение команды над объектом невозможно, так как один из дочерних объектов "
+               "заблокирован."},
+        {1221, "Выполнение команды над объектом невозможно, так как родительский объект "
+               "заблокирован."},
+        {1222, "Запись невозможна, конфигурация могла измениться.\r\nНеобходимо заново прочитать "
+               "конфигурацию."},
+    };
+    return texts;
+}
+
+std::string Lower(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+} // namespace
+
+std::string HubErrorText(std::int32_t code, std::string_view message, TjqType queryType,
+                         std::int32_t requestId) {
+    if (code == 2 && queryType == jqtAuToken) {
+        return "Некорректный токен авторизации";
+    }
+    const auto& texts = FixedErrorTexts();
+    if (const auto it = texts.find(code); it != texts.end()) {
+        return std::string(it->second);
+    }
+    return "Ошибка при запросе Id=" + std::to_string(requestId) + " : " + std::string(message);
+}
+
+void ClassifyConnectionError(std::string_view errorText, THTTPConnectionResult& result) {
+    const std::string text = Lower(errorText);
+    const auto has = [&text](std::string_view part) {
+        return text.find(part) != std::string::npos;
+    };
+    const auto set = [&result](THubTryConnectResult kind, std::uint32_t code) {
+        result.ConnectionResult = kind;
+        result.ErrorCode = code;
+    };
+    if (has("407 proxy")) {
+        set(htcrBadProxy, 407);
+    }
+    if (has("bad gateway")) {
+        set(htcrBadServer, 502);
+    }
+    if (has("service unavailable")) {
+        set(htcrBadServer, 503);
+    }
+    if (has("10053") || has("connect timed out")) {
+        set(htcrBadServer, 10053);
+    }
+    if (has("10054") || has("connection reset by peer")) {
+        set(htcrBadServer, 10054);
+    }
+    if (has("10061") || has("connection refused")) {
+        set(htcrBadServer, 10061);
+    }
+    if (has("11001")) {
+        set(htcrBadServer, 11001);
+    }
+    if (has("10051") || has("network is unreachable")) {
+        set(htcrBadServer, 10051);
+    }
+}
+
+void ClassifySocketError(int socketErrorKind, std::string_view errorText,
+                         THTTPConnectionResult& result) {
+    const auto set = [&result](THubTryConnectResult kind, std::uint32_t code) {
+        result.ConnectionResult = kind;
+        result.ErrorCode = code;
+    };
+    switch (static_cast<QAbstractSocket::SocketError>(socketErrorKind)) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        set(htcrBadServer, 10061);
+        break;
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::ProxyNotFoundError:
+        set(htcrBadServer, 11001);
+        break;
+    case QAbstractSocket::NetworkError:
+        set(htcrBadServer, 10051);
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+        set(htcrBadServer, 10053);
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+        set(htcrBadServer, 10054);
+        break;
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        set(htcrBadProxy, 407);
+        break;
+    default:
+        break;
+    }
+    ClassifyConnectionError(errorText, result);
+}
+
+std::string ConnectionErrorKey(std::uint32_t errorCode, bool proxyEnabled) {
+    if (errorCode == 11001) {
+        return proxyEnabled ? "ERRCON_11001_1" : "ERRCON_11001_0";
+    }
+    return "ERRCON_" + std::to_string(errorCode);
+}
+
+std::string ConnectionErrorDefaultText(std::string_view key) {
+    static const std::map<std::string_view, std::string_view> texts = {
+        {"ERRCON_10051", "#10051: Сеть отключена или недоступна!"},
+        {"ERRCON_10053", "#10053: Время подключения истекло!"},
+        {"ERRCON_10054", "#10054: Соединение было сброшено удаленным устройством!"},
+        {"ERRCON_10061", "#10061: Соединение было отклонено удаленным устройством!"},
+        {"ERRCON_11001_0", "#11001: Адрес устройства указан неверно!"},
+        {"ERRCON_11001_1", "#11001: Адрес устройства или прокси-сервера указан неверно!"},
+        {"ERRCON_502", "#502: Неправильный ответ от сервера!"},
+        {"ERRCON_503", "#503: Сервис недоступен!"},
+    };
+    const auto it = texts.find(key);
+    return it == texts.end() ? std::string() : std::string(it->second);
+}
