@@ -1,7 +1,6 @@
 #include "hub/HubAdapt.h"
 
 #include "hub/HubDevicePath.h"
-#include "hub/HubQueryIds.h"
 
 #include <algorithm>
 
@@ -42,15 +41,15 @@ void ApplyPath(THubDevType& device, const std::string& path) {
 } // namespace
 
 std::int32_t THubAdapt::GetPortList() {
-    return AddQuery ? AddQuery(HubQuery::PortList, 0, std::nullopt) : -1;
+    return AddQuery ? AddQuery(jqtportList, 0, std::nullopt) : -1;
 }
 
 std::int32_t THubAdapt::GetBusList() {
-    return AddQuery ? AddQuery(HubQuery::BusList, 0, std::nullopt) : -1;
+    return AddQuery ? AddQuery(jqtbusList, 0, std::nullopt) : -1;
 }
 
 std::int32_t THubAdapt::GetDevList() {
-    return AddQuery ? AddQuery(HubQuery::DevList, 0, std::nullopt) : -1;
+    return AddQuery ? AddQuery(jqtDevList, 0, std::nullopt) : -1;
 }
 
 std::int32_t THubAdapt::SendRaw(std::uint32_t DevId, const TStringBytes& cmd) {
@@ -61,7 +60,7 @@ std::int32_t THubAdapt::SendRaw(std::uint32_t DevId, const TStringBytes& cmd) {
     for (std::size_t i = 1; i <= cmd.Size(); ++i) {
         bytes.push_back(cmd[i]);
     }
-    return AddQuery(HubQuery::RawCmd, 0, THubJson::array({DevId, std::move(bytes)}));
+    return AddQuery(jqtrawCmd, 0, THubJson::array({DevId, std::move(bytes)}));
 }
 
 void THubAdapt::Clear() {

@@ -6,6 +6,7 @@
 #include "common/StringBytes.h"
 #include "hub/HubConfigJson.h"
 #include "hub/HubConfigTypes.h"
+#include "hub/HubQueryType.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,7 @@ public:
     // Sends one request (method by its query type, an optional positional array); the
     // request id, negative when nothing was sent.
     using TAddQueryType =
-        std::function<std::int32_t(int qType, std::uint32_t IdItem, std::optional<THubJson>)>;
+        std::function<std::int32_t(TjqType qType, std::uint32_t IdItem, std::optional<THubJson>)>;
 
     THubAdapt() = default;
     THubAdapt(const THubAdapt&) = delete;

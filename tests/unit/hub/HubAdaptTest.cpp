@@ -3,7 +3,6 @@
 
 #include "hub/HubAdapt.h"
 
-#include "hub/HubQueryIds.h"
 #include "support/DataPaths.h"
 
 #include <fstream>
@@ -190,8 +189,8 @@ TEST(HubAdapt, RemovingAnEntryLeavesTheNextWithThatId) {
 TEST(HubAdapt, RequestsGoOutWithTheirQueryTypes) {
     THubAdapt adapt;
     EXPECT_LT(adapt.GetDevList(), 0); // nothing bound: nothing sent
-    std::vector<std::pair<int, json>> sent;
-    adapt.AddQuery = [&](int type, std::uint32_t item, std::optional<THubJson> params) {
+    std::vector<std::pair<TjqType, json>> sent;
+    adapt.AddQuery = [&](TjqType type, std::uint32_t item, std::optional<THubJson> params) {
         EXPECT_EQ(item, 0u);
         sent.emplace_back(type, params.value_or(json()));
         return static_cast<std::int32_t>(sent.size());
@@ -201,11 +200,11 @@ TEST(HubAdapt, RequestsGoOutWithTheirQueryTypes) {
     EXPECT_EQ(adapt.GetDevList(), 3);
     EXPECT_EQ(adapt.SendRaw(4000000000u, TStringBytes{0x21, 0x00, 0xFF}), 4);
     ASSERT_EQ(sent.size(), 4u);
-    EXPECT_EQ(sent[0].first, HubQuery::PortList);
+    EXPECT_EQ(sent[0].first, jqtportList);
     EXPECT_TRUE(sent[0].second.is_null());
-    EXPECT_EQ(sent[1].first, HubQuery::BusList);
-    EXPECT_EQ(sent[2].first, HubQuery::DevList);
-    EXPECT_EQ(sent[3].first, HubQuery::RawCmd);
+    EXPECT_EQ(sent[1].first, jqtbusList);
+    EXPECT_EQ(sent[2].first, jqtDevList);
+    EXPECT_EQ(sent[3].first, jqtrawCmd);
     EXPECT_EQ(sent[3].second.dump(), "[4000000000,[33,0,255]]");
 }
 
