@@ -125,14 +125,31 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
                 error = "bad --protocol \"" + text + "\" (velta or veltapro)";
                 return std::nullopt;
             }
+        } else if (const auto hub = options.Command != CC_Demo
+                                        ? ParseHubOption(args, i, options.Hub, error)
+                                        : HOP_NotHub;
+                   hub != HOP_NotHub) {
+            if (hub == HOP_Error) {
+                return std::nullopt;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
         }
     }
+    if (!FinishHubOptions(options.Hub, error)) {
+        return std::nullopt;
+    }
+    if (options.Hub.Given) {
+        if (lineGiven) {
+            error = "give either a line or --hub, not both";
+            return std::nullopt;
+        }
+        return options;
+    }
     if (options.Command != CC_Demo) {
         if (!lineGiven) {
-            error = "no line given (--serial PATH or --udp HOST:PORT)";
+            error = "no line given (--serial PATH, --udp HOST:PORT or --hub HOST[:PORT])";
             return std::nullopt;
         }
         if (!options.SerialPath.empty() && !options.UdpHost.empty()) {

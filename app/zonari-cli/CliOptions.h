@@ -1,6 +1,7 @@
 #pragma once
 // The command line of zonari-cli.
 
+#include "HubOptions.h"
 #include "core/LineTypes.h"
 
 #include <optional>
@@ -18,6 +19,7 @@ struct TCliOptions {
     int Baud = 9600;
     std::optional<double> Seconds;
     bool Json = false;
+    TCliHubOptions Hub; // --hub and its options
 };
 
 extern const char* CliUsageText;

@@ -2,6 +2,7 @@
 
 #include "CliOptions.h"
 #include "CliRun.h"
+#include "HubRun.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseCliOptions(argc, argv, error);
     if (!options) {
-        std::cerr << "zonari-cli: " << error << "\n" << CliUsageText;
+        std::cerr << "zonari-cli: " << error << "\n" << CliUsageText << CliHubUsageText;
         return 2;
     }
     const fs::path bin = OwnFolder(argv[0]);
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
     TCliOptions run = *options;
     if (!scan) {
         run.Seconds.reset(); // for events S bounds the following, not a search
+    }
+    if (run.Hub.Given) {
+        return RunCliOnHub(run, scan, !scan, eventSeconds);
     }
     return RunCliOnLine(run, scan, !scan, eventSeconds);
 }

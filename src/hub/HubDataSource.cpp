@@ -154,6 +154,9 @@ void THubDataSource::LossHandling() {
     for (const std::int32_t id : pending) {
         OnRaw(id, TStringBytes(THubAdapter::RawErrorBytes));
     }
+    if (OnLinkState) {
+        OnLinkState(false);
+    }
 }
 
 void THubDataSource::OnAuth() {
@@ -164,6 +167,9 @@ void THubDataSource::OnAuth() {
         lists->GetBusList();
         lists->GetDevList();
     }
+    if (OnLinkState) {
+        OnLinkState(true);
+    }
 }
 
 void THubDataSource::OnGet(TjqType type) {
@@ -173,6 +179,9 @@ void THubDataSource::OnGet(TjqType type) {
         BuildDevices();
     } else if (type == jqtDevList) {
         BuildDevices();
+        if (OnDevicesBuilt) {
+            OnDevicesBuilt();
+        }
     }
 }
 

@@ -89,6 +89,10 @@ public:
     std::function<void(TjqType errType, const std::string& text)> OnHubError;
     // The hub's identity, each time it was read.
     std::function<void(const THubInfo& info)> OnHubIdentity;
+    // Logged in (true), or the connection lost or closed (false).
+    std::function<void(bool up)> OnLinkState;
+    // The device list was answered and its devices are in the tree.
+    std::function<void()> OnDevicesBuilt;
 
 private:
     void CheckNotConnected(const char* parameter) const;
