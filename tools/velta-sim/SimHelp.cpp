@@ -1,6 +1,12 @@
 #include "SimHelp.h"
 
-const char* VeltaSimHelpText() {
+#include "SimHub.h"
+
+#include <string>
+
+namespace {
+
+const char* LineHelpText() {
     return R"help(Usage: velta-sim [options]
 
 Simulates a line of Velta devices in direct mode. The devices answer the requests of a
@@ -128,4 +134,75 @@ CRC-8 marker, CRC-16/ARC body, scrambling once command 1 gave a key):
                             comes again)
   } ]
 )help";
+}
+
+const char* HubHelpText() {
+    return R"help(
+Hub mode: velta-sim --hub HOST:PORT [--tls CERT KEY | --tls-self-signed] [-s FILE]
+Serves a network hub: JSON-RPC 2.0 over a WebSocket at ws://HOST:PORT/wsapi/ (wss:// with
+TLS), each message one compact JSON text and a line feed. The first line written to
+standard output is HOST:PORT (PORT 0 = any free port, the chosen one is printed); with
+TLS a second line "certificate MD5 AB:CD:..." gives the certificate's fingerprint.
+The hub answers "DeviceInfo.get", "RPC.ping", "Auth.Session.start" (a salt: base64url of
+random bytes) and "Auth.Session.login" [login, hash] where hash is the base64url text of
+SHA-256 over the salt bytes and the password in code page 1251 (a wrong one: error 2
+"Incorrect input value"; login before start: 801). Once logged in: "Adapter.Port.getList",
+"Adapter.Line.getList", "Adapter.Device.getList", "Adapter.Line.getDefaultTiming",
+"Adapter.Line.getDefaultOptions" and "Adapter.Device.sendCommand" [deviceId, [command
+code, data...]], answered by the simulated device with its answer code and data, as on a
+serial line (unknown device 1200, lost device 1105, bad params 1001). Other methods: 800;
+anything before the login but the first four: 1. A text that is not JSON: -32700.
+Devices report their events as "Adapter.Line.initialControl" and their presence changes
+(absence windows, lose/restore) as "Adapter.Device.lost" / "Adapter.Device.ready".
+The scenario's devices sit on line 1 (device id = address, a console's hooked devices
+behind it with ids from 128) unless the scenario has a "hub" section (below).
+
+  --hub HOST:PORT         serve the hub there
+  --tls CERT KEY          TLS with this PEM certificate and key
+  --tls-self-signed       TLS with a self-signed certificate made at start for HOST
+  --refuse-login          refuse every login as a wrong password
+  --ignore-pings          leave "RPC.ping" unanswered
+  --drop-after N          drop a connection when it sends its Nth message
+  --split-frames          send every message in two frames
+  --merge-messages        send the messages of 30 ms in one frame
+  --raw-error ID:CODE     answer raw commands to device ID with error CODE
+  --seed N                random seed of salts and tokens
+
+Control language, one command per line on standard input (also "schedule" entries):
+)help";
+}
+
+const char* HubScenarioHelpText() {
+    return R"help(
+Hub section of a scenario (every key optional but the ids):
+  "hub": {
+    "hardwareType": "KT80-HUB", "hardwareVersion": "2.0", "serialNumber": "80-000001",
+    "softwareVersion": "3.1.0", "buildDate": 1700000000, "recovery": false,
+    "login": "admin", "password": "admin",
+    "plainToken": false    (true: the login answers the bare token, else
+                            {"token": ..., "user": {"name": ..., "role": ...}}),
+    "defaultTiming": { "ack_pause": 5, "broadcast_pause": 20, "request_command": 50,
+                       "request_event": 30, "session_pause": 10 },
+    "defaultOptions": { "enableLogging": false, "enableCrypto": false,
+                        "enableRelay": false, "noAnswerCountAllow": 3 },
+    "ports": [ { "id": 1, "type": "RS485", "active": true } ],
+    "lines": [ { "id": 1, "port": 1, "protocol": "Velta", "active": true,
+                 "baudRate": 9600, "timing": {...}, "options": {...},
+                 "devices": [ { "deviceId": 11, "active": true,  ... a device as above,
+                                "devices": [ ... devices hooked to this console:
+                                             path |LINE|CONSOLE|ADDRESS ] } ] } ],
+    "schedule": [ { "at": 5, "every": 0, "count": 0, "command": "lose 11" } ],
+    "faults": { "refuseLogin": false, "ignorePings": false, "dropAfter": 0,
+                "splitFrames": false, "mergeMessages": false,
+                "rawErrors": { "11": 1104 } }
+  }
+)help";
+}
+
+} // namespace
+
+const char* VeltaSimHelpText() {
+    static const std::string text = std::string(LineHelpText()) + HubHelpText() +
+                                    THubSim::ControlHelp() + HubScenarioHelpText();
+    return text.c_str();
 }

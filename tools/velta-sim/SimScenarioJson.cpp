@@ -390,6 +390,10 @@ TSimConsole Console(const json& value, const std::string& where) {
 
 } // namespace
 
+TSimDevice ParseSimDevice(const nlohmann::json& value, const std::string& where) {
+    return Device(value, where);
+}
+
 TSimScenario ParseSimScenario(const std::string& jsonText) {
     json doc;
     try {
@@ -397,9 +401,9 @@ TSimScenario ParseSimScenario(const std::string& jsonText) {
     } catch (const json::parse_error& e) {
         throw ESimScenarioError(std::string("scenario is not valid JSON: ") + e.what());
     }
-    CheckKeys(
-        doc, "scenario",
-        {"name", "comment", "line", "udp", "seed", "faults", "silent", "devices", "consoles"});
+    CheckKeys(doc, "scenario",
+              {"name", "comment", "line", "udp", "seed", "faults", "silent", "devices", "consoles",
+               "hub"});
     TSimScenario s;
     if (doc.contains("name"))
         s.FName = Text(doc["name"], "name");

@@ -4,6 +4,7 @@
 
 #include "SimScenario.h"
 
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,9 @@ public:
 // Throws ESimScenarioError.
 TSimScenario ParseSimScenario(const std::string& jsonText);
 TSimScenario LoadSimScenarioFile(const std::string& path);
+
+// One device object as in "devices" (the hub section reads its devices with it).
+TSimDevice ParseSimDevice(const nlohmann::json& value, const std::string& where);
 
 // The built-in scenario (the text of data/sim/default.json compiled in).
 const std::string& DefaultSimScenarioText();

@@ -1,6 +1,7 @@
 // velta-sim: serves a simulated line of Velta devices until SIGINT or SIGTERM.
 
 #include "SimHelp.h"
+#include "SimHubProgram.h"
 #include "SimScenarioJson.h"
 #include "VeltaSim.h"
 
@@ -178,6 +179,8 @@ bool MakeLink(const std::string& link, const std::string& target) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (IsSimHubInvocation(argc, argv))
+        return RunSimHubProgram(argc, argv);
     TArgs args = Parse(argc, argv);
     if (args.FPrintDefault) {
         std::fputs(DefaultSimScenarioText().c_str(), stdout);

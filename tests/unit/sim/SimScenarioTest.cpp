@@ -5,6 +5,7 @@
 #include "SimDeviceState.h"
 #include "SimFaults.h"
 #include "SimFramer.h"
+#include "SimHubScenarioJson.h"
 #include "SimScenarioJson.h"
 #include "line/LineFrames.h"
 
@@ -306,6 +307,21 @@ TEST(SimScenarioJson, ConsoleScenarioMatchesTheShippedDescriptions) {
                 ExpectElementsAsDescribed(storage, d);
         }
     }
+}
+
+TEST(SimScenarioJson, HubDemoDevicesMatchTheShippedDescriptions) {
+    const nlohmann::json storage = ShippedStorage();
+    const TSimHub hub =
+        LoadSimHubFile(std::string(std::getenv("ZONARI_SOURCE")) + "/data/sim/hub-demo.json");
+    EXPECT_EQ(hub.FLines.size(), 3u);
+    int hooked = 0;
+    for (const TSimHubDevice& d : hub.FDevices) {
+        SCOPED_TRACE(d.FDeviceId);
+        hooked += d.FMaster >= 0;
+        ExpectElementsAsDescribed(storage, d.FDevice);
+    }
+    EXPECT_GE(hub.FDevices.size(), 8u);
+    EXPECT_GE(hooked, 2);
 }
 
 } // namespace
