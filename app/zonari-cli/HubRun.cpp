@@ -142,9 +142,9 @@ int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double event
         if (!everUp || !following) {
             switch (type) {
             case jqtVerifyPeer:
-                problem.Note("certificate rejected: " + text +
-                             "; to trust it: --trust-certificate " +
-                             hub.HubAdapter().Transport().RejectedFingerprint());
+                problem.Note("certificate rejected: " + text + " Fingerprint " +
+                             hub.HubAdapter().Transport().RejectedFingerprint() +
+                             " (--trust-certificate trusts it for this run)");
                 break;
             case jqtAuStart:
             case jqtAuLogin:

@@ -4,6 +4,7 @@
 #include "core/Device.h"
 #include "core/DeviceController.h"
 #include "descriptions/ElementBuilder.h"
+#include "descriptions/StateParser.h"
 #include "hub/HubLine.h"
 #include "hub/HubTrafficLog.h"
 #include "hub/HubTransport.h"
@@ -28,6 +29,8 @@ THubDataSource::THubDataSource(std::uint32_t ID, ITreeInterface* parent)
     a.FOnGetRawEvent = [this](THubAdapter*, std::int32_t id, const TStringBytes& bytes) {
         OnRaw(id, bytes);
     };
+    a.FOnGetInitialEvent = [this](THubAdapter*, std::uint32_t id, const TStringBytes& bytes,
+                                  TDateTime time) { OnDeviceEvent(id, bytes, time); };
     a.FOnErrorEvent = [this](THubAdapter*, TjqType type, const std::string& text) {
         OnError(type, text);
     };
@@ -362,4 +365,28 @@ bool THubDataSource::GetLineInfo(std::uint32_t lineID, TLineInfo& info) {
     }
     info = line->GetLineInfo();
     return true;
+}
+
+void THubDataSource::OnDeviceEvent(std::uint32_t id, const TStringBytes& bytes, TDateTime time) {
+    // The device's event answer as on a line, without address, length and checksum: the
+    // answer code, then the event code.
+    if (bytes.Size() < 2) {
+        return;
+    }
+    const std::uint8_t answerCode = bytes[1];
+    if (answerCode != 4 && answerCode != 12 && answerCode != 14) {
+        return;
+    }
+    const std::int32_t code = bytes[2];
+    THubAdapt* lists = FHubAdapter->Adapter();
+    const THubDevType* entry = lists != nullptr ? lists->GetDevById(id) : nullptr;
+    const ITreeInterface* device = entry != nullptr ? FindNode(*entry) : nullptr;
+    if (device == nullptr || code == 0) {
+        return;
+    }
+    std::string text;
+    TStateParser::ParseEventCode(code, text);
+    TStringBytes raw(static_cast<std::uint8_t>(0x02));
+    raw += bytes;
+    DoNewEvent(device->GetPath(), time, text, raw);
 }

@@ -106,6 +106,8 @@ private:
     TDevice* BuildDevice(const THubDevType& entry);
     void OnDeviceState(THubDeviceState state, THubDevType* entry);
     void OnRaw(std::int32_t id, const TStringBytes& bytes);
+    // A device's event, reported by the hub as its initial-control record.
+    void OnDeviceEvent(std::uint32_t id, const TStringBytes& bytes, TDateTime time);
     void OnError(TjqType type, const std::string& text);
     void DeviceText(const TDevice& device, const char* text);
 
