@@ -12,6 +12,26 @@
 #include <stdexcept>
 #include <vector>
 
+namespace {
+
+// A device behind a console shares the tree ids of its console's elements: look for the
+// device among the children, not for the first child with that id.
+TDevice* DeviceChild(const ITreeInterface* parent, std::int32_t id) {
+    if (parent == nullptr || id < 0) {
+        return nullptr;
+    }
+    for (const auto& child : parent->Childs()) {
+        if (child->TreeID() == static_cast<std::uint32_t>(id)) {
+            if (auto* device = dynamic_cast<TDevice*>(child.get())) {
+                return device;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 THubDataSource::THubDataSource(std::uint32_t ID, ITreeInterface* parent)
     : ITreeDevice(ID, parent),
       FHubAdapter(std::make_unique<THubAdapter>(THubServSet{hstAdapter, hstAuth})) {
@@ -179,9 +199,9 @@ void THubDataSource::OnGet(TjqType type) {
     if (type == jqtbusList) {
         BuildLines();
         // Devices listed before their lines came find them now.
-        BuildDevices();
+        BuildDevices(true);
     } else if (type == jqtDevList) {
-        BuildDevices();
+        BuildDevices(false);
         if (OnDevicesBuilt) {
             OnDevicesBuilt();
         }
@@ -209,15 +229,14 @@ void THubDataSource::BuildLines() {
 }
 
 ITreeInterface* THubDataSource::FindNode(const THubDevType& entry) const {
-    if (entry.bus < 0 || entry.Addr < 0) {
+    if (entry.bus < 0) {
         return nullptr;
     }
-    ITreeInterface* parent = FindElement(static_cast<std::uint32_t>(entry.bus));
+    const ITreeInterface* parent = FindElement(static_cast<std::uint32_t>(entry.bus));
     if (parent != nullptr && entry.master >= 0) {
-        parent = parent->FindElement(static_cast<std::uint32_t>(entry.master));
+        parent = DeviceChild(parent, entry.master);
     }
-    return parent == nullptr ? nullptr
-                             : parent->FindElement(static_cast<std::uint32_t>(entry.Addr));
+    return DeviceChild(parent, entry.Addr);
 }
 
 TDevice* THubDataSource::BuildDevice(const THubDevType& entry) {
@@ -227,8 +246,7 @@ TDevice* THubDataSource::BuildDevice(const THubDevType& entry) {
     }
     // A device behind another one needs that one in the tree first; the hub's list is
     // built masters first, so only a master the hub does not list leaves it out.
-    if (entry.master >= 0 && dynamic_cast<TDevice*>(line->FindElement(
-                                 static_cast<std::uint32_t>(entry.master))) == nullptr) {
+    if (entry.master >= 0 && DeviceChild(line, entry.master) == nullptr) {
         return nullptr;
     }
     std::unique_ptr<TDevice> device = TDeviceBuilder::GetInstance().BuildDevice(
@@ -243,7 +261,7 @@ TDevice* THubDataSource::BuildDevice(const THubDevType& entry) {
     return line->addDeviceToPKU(static_cast<std::uint32_t>(entry.master), std::move(device));
 }
 
-void THubDataSource::BuildDevices() {
+void THubDataSource::BuildDevices(bool onlyMissing) {
     THubAdapt* lists = FHubAdapter->Adapter();
     if (lists == nullptr) {
         return;
@@ -256,6 +274,9 @@ void THubDataSource::BuildDevices() {
             }
             auto* device = dynamic_cast<TDevice*>(FindNode(*entry));
             const bool created = device == nullptr;
+            if (!created && onlyMissing) {
+                continue;
+            }
             if (created) {
                 device = BuildDevice(*entry);
                 if (device == nullptr) {

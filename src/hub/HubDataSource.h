@@ -101,7 +101,8 @@ private:
     void LossHandling();
     void OnGet(TjqType type);
     void BuildLines();
-    void BuildDevices();
+    // onlyMissing: only the devices not in the tree yet are built and told.
+    void BuildDevices(bool onlyMissing);
     ITreeInterface* FindNode(const THubDevType& entry) const;
     TDevice* BuildDevice(const THubDevType& entry);
     void OnDeviceState(THubDeviceState state, THubDevType* entry);

@@ -11,7 +11,12 @@ TDevice* THubLine::addDevice(std::unique_ptr<TDevice> device) {
 }
 
 TDevice* THubLine::addDeviceToPKU(std::uint32_t pkuID, std::unique_ptr<TDevice> device) {
-    auto* master = dynamic_cast<TDevice*>(FindElement(pkuID));
+    TDevice* master = nullptr;
+    for (const auto& child : FList) {
+        if (child->TreeID() == pkuID && (master = dynamic_cast<TDevice*>(child.get()))) {
+            break;
+        }
+    }
     ZAssert(master != nullptr, "HubDataSource", 593);
     TDevice* added = device.get();
     return master->AddChildDevice(device) ? added : nullptr;
