@@ -1,0 +1,125 @@
+// The hub dialog's connect test against velta-sim's hub on loopback: each outcome once.
+
+#include "hub/HubTryConnect.h"
+
+#include "SimHub.h"
+#include "SimHubScenario.h"
+#include "support/PumpEvents.h"
+#include "support/SimScenarios.h"
+
+#include <QTcpServer>
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TSimHub OneDeviceHub() {
+    TSimHub hub = SimHubFromLine(FastSimLine({SimDevice(1, 1, 110)}));
+    hub.FLogin = "admin";
+    hub.FPassword = "secret";
+    return hub;
+}
+
+class HubTryConnect : public ::testing::Test {
+protected:
+    void Serve(TSimHub scenario, THubSimOptions::ETls tls = THubSimOptions::TLS_NONE) {
+        THubSimOptions options;
+        options.FTls = tls;
+        sim = std::make_unique<THubSim>(std::move(scenario), options);
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+    }
+
+    // Runs one test to its end.
+    void Run(int port, bool tls, const std::string& login, const std::string& password) {
+        test = std::make_unique<THubTryConnect>();
+        finished = 0;
+        test->OnFinished = [this](THubTryConnect*) { ++finished; };
+        test->Init("127.0.0.1", port, tls, 5000, nullptr);
+        test->StartTry(login, password);
+        ASSERT_TRUE(PumpUntil([&] { return finished > 0; }, 30s));
+        // Told once, and nothing after.
+        PumpUntil([] { return false; }, 100ms);
+        EXPECT_EQ(finished, 1);
+        EXPECT_FALSE(test->Started());
+    }
+
+    std::unique_ptr<THubSim> sim;
+    std::unique_ptr<THubTryConnect> test;
+    int finished = 0;
+};
+
+TEST_F(HubTryConnect, WithoutInitItRefusesToStart) {
+    THubTryConnect t;
+    try {
+        t.StartTry("admin", "secret");
+        FAIL() << "no exception";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "THubTryConnect: parameters not init!");
+    }
+}
+
+TEST_F(HubTryConnect, AcceptedHubAndLoginGiveTheToken) {
+    TSimHub hub = OneDeviceHub();
+    hub.FInfo.FHardwareType = "kt80-web"; // the type is compared without case
+    Serve(hub);
+    Run(sim->Port(), false, "admin", "secret");
+    EXPECT_EQ(test->TryResult(), htcrOK);
+    EXPECT_FALSE(test->Token().empty());
+    EXPECT_TRUE(test->ErrorText().empty());
+    EXPECT_EQ(test->DevHUBType(), htKT80Web);
+    EXPECT_EQ(sim->Counters().FLogins, 1u);
+}
+
+TEST_F(HubTryConnect, AWrongPasswordIsABadLogin) {
+    Serve(OneDeviceHub());
+    Run(sim->Port(), false, "admin", "wrong");
+    EXPECT_EQ(test->TryResult(), htcrBadLogin);
+    EXPECT_EQ(test->ErrorText(), "Incorrect input value");
+    EXPECT_TRUE(test->Token().empty());
+}
+
+TEST_F(HubTryConnect, ADeviceOfAnotherTypeIsNoHub) {
+    TSimHub hub = OneDeviceHub();
+    hub.FInfo.FHardwareType = "KT50";
+    Serve(hub);
+    Run(sim->Port(), false, "admin", "secret");
+    EXPECT_EQ(test->TryResult(), htcrBadDevice);
+    EXPECT_EQ(test->ErrorText(), "KT50");
+    EXPECT_EQ(sim->Counters().FLogins + sim->Counters().FLoginsRefused, 0u);
+}
+
+TEST_F(HubTryConnect, NobodyListeningIsABadServer) {
+    // A port that was free a moment ago.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    Run(port, false, "admin", "secret");
+    EXPECT_EQ(test->TryResult(), htcrBadServer);
+    EXPECT_EQ(test->ErrorCode(), 10061u);
+}
+
+TEST_F(HubTryConnect, ASelfSignedCertificateIsAskedAboutThenTrusted) {
+    Serve(OneDeviceHub(), THubSimOptions::TLS_SELF_SIGNED);
+    Run(sim->Port(), true, "admin", "secret");
+    EXPECT_EQ(test->TryResult(), htcrSSLCertAsk);
+    EXPECT_EQ(test->ErrorText(), sim->Fingerprint());
+    EXPECT_EQ(sim->Counters().FRequests, 0u); // nothing went to a hub not trusted
+    auto& trusted = TUserTrustedCertificateList::Instance();
+    const auto index = static_cast<int>(test->ErrorCode());
+    ASSERT_LT(static_cast<std::size_t>(index), trusted.Cert().size());
+    EXPECT_EQ(trusted.Cert()[index].Certificate, sim->Fingerprint());
+    EXPECT_EQ(trusted.Cert()[index].Port, static_cast<std::int16_t>(sim->Port()));
+
+    // The user says yes: a new test goes through.
+    trusted.Trust(index);
+    Run(sim->Port(), true, "admin", "secret");
+    EXPECT_EQ(test->TryResult(), htcrOK);
+    EXPECT_FALSE(test->Token().empty());
+    trusted.Clear();
+}
+
+} // namespace
