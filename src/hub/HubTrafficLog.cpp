@@ -14,7 +14,8 @@ bool PlainHostChar(char c) {
 
 } // namespace
 
-THubTrafficLog::THubTrafficLog(std::string_view host) : FFileName(FileNameFor(host)) {}
+THubTrafficLog::THubTrafficLog(std::string_view host, const TLogWriter* writer)
+    : FFileName(FileNameFor(host)), FWriter(writer != nullptr ? writer : &TLogFile::Writer()) {}
 
 std::string THubTrafficLog::FileNameFor(std::string_view host) {
     std::string name = "hub_";
@@ -49,9 +50,9 @@ std::string THubTrafficLog::MaskSecrets(std::string_view requestText) {
 }
 
 void THubTrafficLog::Received(std::string_view message) const {
-    TLogFile::RsessSaveToFile(FFileName, message);
+    FWriter->RsessSaveToFile(FFileName, message);
 }
 
 void THubTrafficLog::Sent(std::string_view request) const {
-    TLogFile::RsessSaveToFile(FFileName, MaskSecrets(request));
+    FWriter->RsessSaveToFile(FFileName, MaskSecrets(request));
 }

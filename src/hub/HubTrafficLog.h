@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
+class TLogWriter;
+
 class THubTrafficLog {
 public:
-    explicit THubTrafficLog(std::string_view host);
+    // writer: the process's log writer when none is given.
+    explicit THubTrafficLog(std::string_view host, const TLogWriter* writer = nullptr);
 
     // The file name used for host.
     static std::string FileNameFor(std::string_view host);
@@ -24,4 +27,5 @@ public:
 
 private:
     std::string FFileName;
+    const TLogWriter* FWriter;
 };

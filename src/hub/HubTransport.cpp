@@ -1,5 +1,7 @@
 #include "hub/HubTransport.h"
 
+#include "hub/HubProxyProbe.h"
+
 #include <QAbstractSocket>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
@@ -17,6 +19,13 @@ namespace {
 // get at least this long: a peer that accepts and then stays silent must not hold the
 // connection attempt for ever.
 constexpr std::uint32_t MinHandshakeTimeOutMs = 10000;
+
+// One WebSocket message may carry several messages of ours, so it may be larger than the
+// text allowed to wait for a line feed; the WebSocket layer still stops a message of any
+// size from being collected in memory before the line-feed rule can see it.
+quint64 WebSocketMessageLimit(std::size_t receiveLimit) {
+    return static_cast<quint64>(receiveLimit) * 4 + 1;
+}
 
 template <class F, class... Args> void Raise(const F& callback, Args&&... args) {
     if (callback) {
@@ -145,7 +154,7 @@ void THubTransport::CreateSocket() {
     DropSocket();
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     FSocket = socket;
-    socket->setMaxAllowedIncomingMessageSize(FAnswerBuf.Limit() + 1);
+    socket->setMaxAllowedIncomingMessageSize(WebSocketMessageLimit(FAnswerBuf.Limit()));
     if (FProxy.FEnabled) {
         socket->setProxy(QNetworkProxy(
             QNetworkProxy::HttpProxy, QString::fromStdString(FProxy.FHost), FProxy.FPort,
@@ -202,7 +211,8 @@ void THubTransport::SetActive(bool Value) {
         url.setPath("/wsapi/");
         FSocket->open(QNetworkRequest(url));
         // The time-out bounds the TCP connection; the handshakes on it get their own.
-        if (auto* tcp = FSocket->findChild<QAbstractSocket*>()) {
+        if (auto* tcp =
+                FSocket->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
             connect(tcp, &QAbstractSocket::connected, this, [this] {
                 FConnectTimer.start(
                     static_cast<int>(std::max(FConnectTimeOutMs, MinHandshakeTimeOutMs)));
@@ -216,7 +226,8 @@ void THubTransport::SetActive(bool Value) {
         QWebSocket* socket = FSocket.data();
         if (socket->state() == QAbstractSocket::ConnectedState) {
             socket->close();
-            if (auto* tcp = socket->findChild<QAbstractSocket*>()) {
+            if (auto* tcp =
+                    socket->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
                 tcp->flush();
             }
         }
@@ -237,7 +248,9 @@ void THubTransport::OnConnected() {
         return;
     }
     FConnected = true;
-    AddQuery(jqtDevInfoGet, 0);
+    if (FDeviceInfoOnConnect) {
+        AddQuery(jqtDevInfoGet, 0);
+    }
     Raise(FOnConnectEvent, this, true);
 }
 
@@ -247,12 +260,22 @@ void THubTransport::OnDisconnected() {
         return;
     }
     FConnected = false;
+    ++FConnection;
     FAnswerBuf.Clear();
     if (FSocket && FSocket->state() != QAbstractSocket::UnconnectedState) {
         FSocket->abort();
     }
+    const bool tooLarge =
+        FSocket && FSocket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData;
     FailPendingRequests("Связь с хабом потеряна", false);
     Raise(FOnConnectEvent, this, false);
+    if (tooLarge) {
+        const std::string text = "a WebSocket message was larger than " +
+                                 std::to_string(WebSocketMessageLimit(FAnswerBuf.Limit()) - 1) +
+                                 " bytes";
+        FLastFailure = {-1, text, {}};
+        Raise(FOnErrorEvent, this, jqtWSError, "Error: " + text);
+    }
 }
 
 void THubTransport::OnSocketError(int kind) {
@@ -273,6 +296,33 @@ void THubTransport::OnSocketError(int kind) {
     if (FSocket) {
         FSocket->abort();
     }
+    if (FProxy.FEnabled && kind == QAbstractSocket::ProxyProtocolError) {
+        // Qt does not say what the proxy answered; its status line tells a refused login.
+        auto* probe = new THubProxyProbe(
+            FProxy, FHostIP, FPort,
+            [this](const std::string& statusLine) {
+                if (!statusLine.empty()) {
+                    FLastFailure.Text += " (" + statusLine + ")";
+                    ClassifySocketError(FLastFailure.Kind, FLastFailure.Text, FLastFailure.Result);
+                    const int status = THubProxyProbe::StatusCodeOf(statusLine);
+                    if (status == 401 || status == 407) {
+                        FLastFailure.Result = {407, htcrBadProxy};
+                    }
+                }
+                ReportConnectFailure();
+            },
+            this);
+        FProbe = probe;
+        return;
+    }
+    ReportConnectFailure();
+}
+
+void THubTransport::ReportConnectFailure() {
+    if (FProbe) {
+        FProbe->deleteLater();
+        FProbe = nullptr;
+    }
     Raise(FOnErrorEvent, this, jqtConnect,
           "Не удалось подключиться к KT80-Hub " + FHostIP + ":" + std::to_string(FPort));
 }
@@ -286,8 +336,7 @@ void THubTransport::OnConnectTimeOut() {
     FLastFailure.Text = "connect timed out";
     FLastFailure.Result = {};
     ClassifySocketError(FLastFailure.Kind, FLastFailure.Text, FLastFailure.Result);
-    Raise(FOnErrorEvent, this, jqtConnect,
-          "Не удалось подключиться к KT80-Hub " + FHostIP + ":" + std::to_string(FPort));
+    ReportConnectFailure();
 }
 
 void THubTransport::OnSslErrors(const QList<QSslError>& errors) {
@@ -296,7 +345,7 @@ void THubTransport::OnSslErrors(const QList<QSslError>& errors) {
     }
     std::vector<std::vector<std::uint8_t>> chain;
     // The chain as the hub sent it, from the TLS socket inside the WebSocket.
-    if (const auto* ssl = FSocket->findChild<QSslSocket*>()) {
+    if (const auto* ssl = FSocket->findChild<QSslSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
         for (const QSslCertificate& certificate : ssl->peerCertificateChain()) {
             chain.push_back(DerOf(certificate));
         }
@@ -346,7 +395,7 @@ void THubTransport::SetRequestTimeOut(std::uint32_t ms) {
 void THubTransport::SetReceiveLimit(std::size_t bytes) {
     FAnswerBuf.SetLimit(bytes);
     if (FSocket) {
-        FSocket->setMaxAllowedIncomingMessageSize(bytes + 1);
+        FSocket->setMaxAllowedIncomingMessageSize(WebSocketMessageLimit(bytes));
     }
 }
 
@@ -400,6 +449,15 @@ std::int32_t THubTransport::AddQuery(TjqType qType, std::uint32_t IdItem,
         });
     }
     return id;
+}
+
+bool THubTransport::SendText(const std::string& json) {
+    if (!FConnected || !FSocket) {
+        return false;
+    }
+    FSocket->sendTextMessage(QString::fromStdString(json + "\n"));
+    Raise(FOnSendMsgEvent, this, json);
+    return true;
 }
 
 std::list<THubCommType>::iterator THubTransport::FindPending(std::int32_t id) {
@@ -517,7 +575,13 @@ void THubTransport::ReceiveFrame(const std::string& frame) {
         Raise(FOnErrorEvent, this, jqtWSError, "Error: " + text);
         return;
     }
+    const std::uint32_t connection = FConnection;
     for (const std::string& message : messages) {
+        // The owner closed the connection while handling an earlier message: the rest of
+        // the frame belongs to a connection that is gone.
+        if (FConnection != connection) {
+            break;
+        }
         Raise(FOnGetSplitMsgEvent, this, message);
         // One broken message costs only itself; the ones after it are still handled.
         try {

@@ -30,6 +30,7 @@
 
 class QWebSocket;
 class QSslError;
+class THubProxyProbe;
 
 // One request waiting for its answer.
 struct THubCommType {
@@ -144,14 +145,22 @@ public:
     std::int32_t GetDefTimings() { return AddQuery(jqtDefTimings, 0); }
     std::int32_t GetDefOptions() { return AddQuery(jqtDefOptions, 0); }
 
+    // Sends one message written by the caller (a JSON text without its line feed) outside
+    // the numbered requests: the connect test uses its own ids. False when not connected.
+    bool SendText(const std::string& json);
+    // Whether "DeviceInfo.get" goes out by itself on connect (on by default; the connect
+    // test sends its own).
+    void SetDeviceInfoOnConnect(bool value) { FDeviceInfoOnConnect = value; }
+
     // Closes the certificate stores of the last handshake.
     void ReleaseStore();
 
     // Time after which an unanswered raw command fails (0: never).
     void SetRequestTimeOut(std::uint32_t ms);
     std::uint32_t RequestTimeOut() const { return FRequestTimeOutMs; }
-    // The limit of received text waiting for its line feed; beyond it the connection is
-    // closed with an error.
+    // The limit of received text waiting for its line feed (16 MiB by default); beyond it
+    // the connection is closed with a socket error. One WebSocket message is refused by the
+    // WebSocket layer beyond four times this limit.
     void SetReceiveLimit(std::size_t bytes);
 
     // Handles one received text frame as if it came from the socket (the receive path on
@@ -179,6 +188,7 @@ private:
     void OnSocketError(int kind);
     void OnSslErrors(const QList<QSslError>& errors);
     void OnConnectTimeOut();
+    void ReportConnectFailure();
     void OnPingTick();
     void OnRequestTimerTick();
     void ProcessMessage(const std::string& text);
@@ -189,6 +199,7 @@ private:
     bool IsTimed(TjqType type) const;
 
     QPointer<QWebSocket> FSocket;
+    QPointer<THubProxyProbe> FProbe;
     THubReceiveBuffer FAnswerBuf;
     THubCertificateStores FStores;
     std::string FHostIP;
@@ -208,6 +219,8 @@ private:
     std::uint32_t FRequestTimeOutMs = DefaultRequestTimeOutMs;
     bool FConnected = false; // the WebSocket handshake completed
     bool FCertificateDecided = false;
+    bool FDeviceInfoOnConnect = true;
+    std::uint32_t FConnection = 0; // counts connections ended, so a frame stops with its own
     THubSocketFailure FLastFailure;
     std::string FRejectedFingerprint;
 };

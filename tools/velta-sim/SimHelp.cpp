@@ -153,13 +153,17 @@ code, data...]], answered by the simulated device with its answer code and data,
 serial line (unknown device 1200, lost device 1105, bad params 1001). Other methods: 800;
 anything before the login but the first four: 1. A text that is not JSON: -32700.
 Devices report their events as "Adapter.Line.initialControl" and their presence changes
-(absence windows, lose/restore) as "Adapter.Device.lost" / "Adapter.Device.ready".
+(absence windows, lose/restore) as "Adapter.Device.lost" / "Adapter.Device.ready";
+events reach logged-in connections only and wait in the device until one is. A device
+that asks for the time (event 203) has its clock set by the hub, as the line's master.
 The scenario's devices sit on line 1 (device id = address, a console's hooked devices
 behind it with ids from 128) unless the scenario has a "hub" section (below).
 
   --hub HOST:PORT         serve the hub there
   --tls CERT KEY          TLS with this PEM certificate and key
   --tls-self-signed       TLS with a self-signed certificate made at start for HOST
+  --hub-lines N           the scenario's line of devices (not its "hub" section) on N
+                          hub lines; on line L device id = (L-1)*1000 + address
   --refuse-login          refuse every login as a wrong password
   --ignore-pings          leave "RPC.ping" unanswered
   --drop-after N          drop a connection when it sends its Nth message
@@ -189,6 +193,8 @@ Hub section of a scenario (every key optional but the ids):
     "lines": [ { "id": 1, "port": 1, "protocol": "Velta", "active": true,
                  "baudRate": 9600, "timing": {...}, "options": {...},
                  "devices": [ { "deviceId": 11, "active": true,  ... a device as above,
+                                "storeInDB": true  (saved on the hub: listed with "dbType"
+                                                    and "dbFirmware", also while lost),
                                 "devices": [ ... devices hooked to this console:
                                              path |LINE|CONSOLE|ADDRESS ] } ] } ],
     "schedule": [ { "at": 5, "every": 0, "count": 0, "command": "lose 11" } ],

@@ -58,6 +58,7 @@ struct THubSim::TConnection {
     std::string FBuffer; // received text after the last line feed
     std::string FSalt;   // the salt handed out last; one login may use it
     bool FAuthorized = false;
+    bool FGone = false; // the socket has ended; the entry waits to be cleared
     int FReceived = 0;
     std::string FMerged; // messages waiting for the merged frame
 };
@@ -108,6 +109,11 @@ bool THubSim::Start(std::string* error) {
             return false;
         }
         address = info.addresses().first();
+        for (const QHostAddress& a : info.addresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                address = a; // "localhost" serves where a client tries first
+                break;
+            }
     }
     if (!FServer->listen(address, static_cast<quint16>(FOptions.FPort))) {
         if (error)
@@ -160,7 +166,8 @@ std::string THubSim::Fingerprint() const {
 }
 
 int THubSim::Connections() const {
-    return static_cast<int>(FConnections.size());
+    return static_cast<int>(std::count_if(FConnections.begin(), FConnections.end(),
+                                          [](const auto& c) { return !c->FGone; }));
 }
 
 int THubSim::LoggedIn() const {
@@ -184,7 +191,7 @@ void THubSim::Accept() {
         QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
                          [this, socket](const QString& frame) {
                              for (auto& each : FConnections)
-                                 if (each->FSocket == socket) {
+                                 if (each->FSocket == socket && !each->FGone) {
                                      Received(*each, frame);
                                      return;
                                  }
@@ -196,11 +203,17 @@ void THubSim::Accept() {
 }
 
 void THubSim::Forget(QWebSocket* socket) {
-    auto it = std::find_if(FConnections.begin(), FConnections.end(),
-                           [socket](const auto& c) { return c->FSocket == socket; });
-    if (it != FConnections.end())
-        FConnections.erase(it);
+    // A socket may report its end while the hub walks its connections (a send that fails):
+    // the entry is only marked here and cleared from the event loop.
+    for (auto& c : FConnections)
+        if (c->FSocket == socket) {
+            c->FGone = true;
+            c->FAuthorized = false;
+        }
     socket->deleteLater();
+    QTimer::singleShot(0, FServer.get(), [this] {
+        std::erase_if(FConnections, [](const auto& c) { return c->FGone; });
+    });
 }
 
 void THubSim::DropConnection(TConnection& c) {
@@ -212,7 +225,8 @@ void THubSim::DropConnection(TConnection& c) {
 void THubSim::DropAll() {
     std::vector<QWebSocket*> sockets;
     for (auto& c : FConnections)
-        sockets.push_back(c->FSocket);
+        if (!c->FGone)
+            sockets.push_back(c->FSocket);
     for (QWebSocket* s : sockets) {
         ++FCounters.FDropped;
         s->abort(); // may forget the connection at once
@@ -382,6 +396,8 @@ void THubSim::Fail(TConnection& c, const TSimHubJson& id, int code, const std::s
 }
 
 void THubSim::Send(TConnection& c, const std::string& text) {
+    if (c.FGone)
+        return;
     const std::string message = text + "\n";
     if (FFaults.FMergeMessages) {
         c.FMerged += message;
@@ -390,7 +406,11 @@ void THubSim::Send(TConnection& c, const std::string& text) {
         return;
     }
     if (FFaults.FSplitFrames && message.size() > 1) {
-        const std::size_t half = message.size() / 2;
+        // Cut between characters: a text frame must hold whole UTF-8 sequences.
+        std::size_t half = message.size() / 2;
+        while (half < message.size() - 1 &&
+               (static_cast<unsigned char>(message[half]) & 0xC0) == 0x80)
+            ++half;
         c.FSocket->sendTextMessage(QString::fromStdString(message.substr(0, half)));
         c.FSocket->sendTextMessage(QString::fromStdString(message.substr(half)));
         return;
@@ -400,7 +420,7 @@ void THubSim::Send(TConnection& c, const std::string& text) {
 
 void THubSim::FlushMerged() {
     for (auto& c : FConnections) {
-        if (c->FMerged.empty())
+        if (c->FMerged.empty() || c->FGone)
             continue;
         c->FSocket->sendTextMessage(QString::fromStdString(c->FMerged));
         c->FMerged.clear();

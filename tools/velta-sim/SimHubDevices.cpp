@@ -97,12 +97,17 @@ TSimHubJson TSimHubDevices::DeviceJson(const TEntry& e) const {
     if (e.FConfig.FMaster >= 0)
         path += std::to_string(e.FConfig.FMaster) + "|";
     path += std::to_string(e.FConfig.FDevice.FAddress);
-    return {{"path", path},
-            {"deviceId", e.FConfig.FDeviceId},
-            {"type", e.FConfig.FDevice.FType},
-            {"firmware", e.FConfig.FDevice.FVersion},
-            {"active", e.FReportedPresent},
-            {"storeInDB", false}};
+    TSimHubJson device = {{"path", path},
+                          {"deviceId", e.FConfig.FDeviceId},
+                          {"type", e.FConfig.FDevice.FType},
+                          {"firmware", e.FConfig.FDevice.FVersion},
+                          {"active", e.FReportedPresent},
+                          {"storeInDB", e.FConfig.FStoreInDB}};
+    if (e.FConfig.FStoreInDB) {
+        device["dbType"] = e.FConfig.FDevice.FType;
+        device["dbFirmware"] = e.FConfig.FDevice.FVersion;
+    }
+    return device;
 }
 
 TSimHubJson TSimHubDevices::DeviceList() const {

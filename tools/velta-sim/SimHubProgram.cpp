@@ -25,6 +25,7 @@ struct THubArgs {
     bool FRefuseLogin = false, FIgnorePings = false, FSplit = false, FMerge = false;
     int FDropAfter = -1;
     std::optional<std::uint32_t> FSeed;
+    int FLines = 0; // > 0: the scenario's line of devices on this many hub lines
 };
 
 [[noreturn]] void Usage(const std::string& message) {
@@ -89,6 +90,8 @@ THubArgs Parse(int argc, char** argv) {
             a.FFaults.FRawErrors[static_cast<std::uint32_t>(
                 Integer(o, v.substr(0, colon), 0, 0xFFFFFFFFL))] =
                 static_cast<int>(Integer(o, v.substr(colon + 1), 1, 0x7FFFFFFF));
+        } else if (o == "--hub-lines") {
+            a.FLines = static_cast<int>(Integer(o, value(), 1, 1000));
         } else if (o == "--seed") {
             a.FSeed = static_cast<std::uint32_t>(Integer(o, value(), 0, 0x7FFFFFFF));
         } else {
@@ -145,7 +148,13 @@ int RunSimHubProgram(int argc, char** argv) {
     THubArgs args = Parse(argc, argv);
     TSimHub hub;
     try {
-        hub = args.FScenarioFile.empty() ? DefaultSimHub() : LoadSimHubFile(args.FScenarioFile);
+        if (args.FLines > 0)
+            hub =
+                SimHubFromLine(args.FScenarioFile.empty() ? DefaultSimScenario()
+                                                          : LoadSimScenarioFile(args.FScenarioFile),
+                               args.FLines);
+        else
+            hub = args.FScenarioFile.empty() ? DefaultSimHub() : LoadSimHubFile(args.FScenarioFile);
     } catch (const ESimScenarioError& e) {
         std::fprintf(stderr, "velta-sim: %s\n", e.what());
         return 2;

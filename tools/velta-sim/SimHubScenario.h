@@ -58,6 +58,9 @@ struct TSimHubDevice {
     int FLine = 1;
     int FMaster = -1;
     bool FActive = true; // present when the hub starts
+    // Saved in the hub's configuration: listed with its stored type and version even while
+    // it does not answer.
+    bool FStoreInDB = true;
     TSimDevice FDevice;
 };
 
@@ -97,6 +100,7 @@ struct TSimHub {
     const TSimHubDevice* FindDevice(std::uint32_t id) const;
 };
 
-// One port and one line (id 1) carrying the scenario's devices, device id = address; a
-// console's own device sits at its address and its hooked devices behind it.
-TSimHub SimHubFromLine(const TSimScenario& scenario);
+// The scenario's devices on `lines` lines (ids 1..lines, each on its own port): on line L
+// device id = (L - 1) * 1000 + address; a console's own device sits at its address and its
+// hooked devices behind it, with ids from (L - 1) * 1000 + 128.
+TSimHub SimHubFromLine(const TSimScenario& scenario, int lines = 1);

@@ -111,6 +111,8 @@ void Devices(const json& list, const std::string& where, int line, int master, T
             Fail(w + ".deviceId", "device id " + std::to_string(hd.FDeviceId) + " given twice");
         if (device.contains("active"))
             hd.FActive = Bool(device["active"], w + ".active");
+        if (device.contains("storeInDB"))
+            hd.FStoreInDB = Bool(device["storeInDB"], w + ".storeInDB");
         json hooked;
         if (device.contains("devices")) {
             if (master >= 0)
@@ -119,6 +121,7 @@ void Devices(const json& list, const std::string& where, int line, int master, T
         }
         device.erase("deviceId");
         device.erase("active");
+        device.erase("storeInDB");
         device.erase("devices");
         hd.FDevice = ParseSimDevice(device, w);
         hub.FDevices.push_back(hd);

@@ -14,6 +14,13 @@
 
 using namespace std::chrono_literals;
 
+// The "code" of an answer's "error"; 0 for an answer with a result.
+inline int HubErrorCode(const nlohmann::json& answer) {
+    if (!answer.contains("error"))
+        return 0;
+    return answer["error"].value("code", -1);
+}
+
 class THubTestClient {
 public:
     using json = nlohmann::json;

@@ -46,6 +46,7 @@ TSimHub TestHub() {
     hooked.FDevice.FAddress = 2;
     hooked.FDevice.FType = 4;
     hooked.FDevice.FVersion = 110;
+    hooked.FStoreInDB = false; // found on the line, not saved on the hub
     hub.FDevices.push_back(hooked);
     return hub;
 }
@@ -69,12 +70,6 @@ THubRun StartLoggedIn(TSimHub config = TestHub(),
     json login = run.client->Login(run.hub->Hub().FLogin, run.hub->Hub().FPassword);
     EXPECT_TRUE(login.contains("result")) << login.dump();
     return run;
-}
-
-int ErrorCode(const json& answer) {
-    if (!answer.contains("error"))
-        return 0;
-    return answer["error"].value("code", -1);
 }
 
 class SimHubConnection : public ::testing::TestWithParam<THubSimOptions::ETls> {};
@@ -110,13 +105,13 @@ TEST_P(SimHubConnection, LogsInAndLoadsTheLists) {
     EXPECT_EQ(info["recovery"], false);
 
     // Nothing of the lines before a login.
-    EXPECT_EQ(ErrorCode(client.Call("Adapter.Device.getList")), 1);
+    EXPECT_EQ(HubErrorCode(client.Call("Adapter.Device.getList")), 1);
     // A login without a salt breaks the sequence; a salt serves one attempt.
-    EXPECT_EQ(ErrorCode(client.Call("Auth.Session.login", {"operator", "x"})), 801);
+    EXPECT_EQ(HubErrorCode(client.Call("Auth.Session.login", {"operator", "x"})), 801);
     json refused = client.Login("operator", "wrong");
-    EXPECT_EQ(ErrorCode(refused), 2);
+    EXPECT_EQ(HubErrorCode(refused), 2);
     EXPECT_EQ(refused["error"]["message"], "Incorrect input value");
-    EXPECT_EQ(ErrorCode(client.Login("Operator", "s3cret")), 2);
+    EXPECT_EQ(HubErrorCode(client.Login("Operator", "s3cret")), 2);
     json login = client.Login("operator", "s3cret");
     ASSERT_TRUE(login.contains("result")) << login.dump();
     EXPECT_FALSE(login["result"]["token"].get<std::string>().empty());
@@ -143,11 +138,11 @@ TEST_P(SimHubConnection, LogsInAndLoadsTheLists) {
     EXPECT_EQ(paths, (std::set<std::string>{"|1|1=1", "|1|6=6", "|1|7=7", "|1|8=8", "|1|9=9",
                                             "|2|5=50", "|2|5|2=51"}));
     EXPECT_EQ(devices[0], json::parse(R"({"path":"|1|1","deviceId":1,"type":0,"firmware":205,
-                                          "active":true,"storeInDB":false})"));
+                                          "active":true,"storeInDB":true,"dbType":0,"dbFirmware":205})"));
     EXPECT_EQ(client.Call("Adapter.Line.getDefaultTiming")["result"]["request_command"], 50);
     EXPECT_EQ(client.Call("Adapter.Line.getDefaultOptions")["result"]["enableCrypto"], false);
     EXPECT_EQ(client.Call("RPC.ping")["result"], "pong");
-    EXPECT_EQ(ErrorCode(client.Call("Updater.Firmware.write")), 800);
+    EXPECT_EQ(HubErrorCode(client.Call("Updater.Firmware.write")), 800);
     // Every message came compact, ended by its line feed.
     for (const auto& frame : client.FFrames) {
         EXPECT_EQ(frame.back(), '\n');
@@ -217,7 +212,7 @@ TEST(SimHub, RawCommandsAnswerAsTheDeviceOnTheSerialLine) {
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.params.dump());
-        EXPECT_EQ(ErrorCode(run.client->Call("Adapter.Device.sendCommand", r.params)), r.code);
+        EXPECT_EQ(HubErrorCode(run.client->Call("Adapter.Device.sendCommand", r.params)), r.code);
     }
 }
 
@@ -234,7 +229,7 @@ TEST(SimHub, NotificationsOnDemandReachLoggedInClientsOnly) {
     } cases[] = {
         {"lose 6", "Adapter.Device.lost", R"({"deviceId":6})"},
         {"restore 6", "Adapter.Device.ready",
-         R"({"path":"|1|6","deviceId":6,"type":6,"firmware":103,"active":true,"storeInDB":false})"},
+         R"({"path":"|1|6","deviceId":6,"type":6,"firmware":103,"active":true,"storeInDB":true,"dbType":6,"dbFirmware":103})"},
         {"change 51", "Adapter.Device.onChange",
          R"({"path":"|2|5|2","deviceId":51,"type":4,"firmware":110,"active":true,"storeInDB":false})"},
         {"readdress 9 20", "Adapter.Device.changeRsAddress", R"({"deviceId":9,"newRS":20})"},
@@ -262,9 +257,14 @@ TEST(SimHub, NotificationsOnDemandReachLoggedInClientsOnly) {
         paths.insert(d["path"].get<std::string>());
     EXPECT_EQ(paths, (std::set<std::string>{"|1|1", "|1|6", "|1|20", "|2|5", "|2|5|2"}));
     EXPECT_EQ(run.client->Call("Adapter.Line.getList")["result"].size(), 1u);
-    EXPECT_EQ(ErrorCode(run.client->Call("Adapter.Device.sendCommand", {7, {13, 0, 0}})), 1200);
+    EXPECT_EQ(HubErrorCode(run.client->Call("Adapter.Device.sendCommand", {7, {13, 0, 0}})), 1200);
     EXPECT_TRUE(run.hub->Command("lose 1"));
-    EXPECT_EQ(ErrorCode(run.client->Call("Adapter.Device.sendCommand", {1, {13, 0, 0}})), 1105);
+    EXPECT_EQ(HubErrorCode(run.client->Call("Adapter.Device.sendCommand", {1, {13, 0, 0}})), 1105);
+    json listed = run.client->Call("Adapter.Device.getList")["result"];
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed[0]["deviceId"], 1);
+    EXPECT_EQ(listed[0]["active"], false);
+    EXPECT_EQ(listed[0]["storeInDB"], true);
 
     // The event checked apart: its bytes and time.
     THubRun again = StartLoggedIn();
@@ -293,8 +293,8 @@ TEST(SimHub, NotificationsOnDemandReachLoggedInClientsOnly) {
 
 TEST(SimHub, ScheduleAbsenceWindowsAndDeviceEventsBecomeNotifications) {
     TSimHub config = TestHub();
-    config.FSchedule.push_back({2.0, 0, 0, "lose 6"});
-    config.FSchedule.push_back({2.5, 0, 0, "restore 6"});
+    config.FSchedule.push_back({3.0, 0, 0, "lose 6"});
+    config.FSchedule.push_back({3.5, 0, 0, "restore 6"});
     for (auto& d : config.FDevices) {
         if (d.FDeviceId == 1) { // an event the device reports by itself
             TSimScheduledEvent e;
@@ -305,7 +305,7 @@ TEST(SimHub, ScheduleAbsenceWindowsAndDeviceEventsBecomeNotifications) {
             d.FDevice.FEvents.push_back(e);
         }
         if (d.FDeviceId == 9) // away for a while
-            d.FDevice.FAbsent.push_back({3.0, 0.5});
+            d.FDevice.FAbsent.push_back({4.5, 0.5});
     }
     THubRun run = StartLoggedIn(config);
     auto event = run.client->WaitNotification("Adapter.Line.initialControl", 10s);
@@ -313,14 +313,12 @@ TEST(SimHub, ScheduleAbsenceWindowsAndDeviceEventsBecomeNotifications) {
     EXPECT_EQ((*event)["deviceId"], 1);
     EXPECT_EQ((*event)["raw"], json::parse("[12,9,2]"));
     std::vector<std::string> seen;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
         auto lost = run.client->WaitNotification("Adapter.Device.lost", 10s);
         auto ready = run.client->WaitNotification("Adapter.Device.ready", 10s);
         ASSERT_TRUE(lost && ready);
         seen.push_back(std::to_string((*lost)["deviceId"].get<int>()) + " lost, " +
                        std::to_string((*ready)["deviceId"].get<int>()) + " ready");
-        if (seen.size() == 2)
-            break;
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"6 lost, 6 ready", "9 lost, 9 ready"}));
 }
@@ -336,19 +334,19 @@ TEST(SimHub, InjectedFaultsShowOnTheWire) {
          [](THubSim& hub, THubTestClient&) {
              THubTestClient other;
              ASSERT_TRUE(other.Open(hub.Url()));
-             EXPECT_EQ(ErrorCode(other.Login("operator", "s3cret")), 2);
+             EXPECT_EQ(HubErrorCode(other.Login("operator", "s3cret")), 2);
          }},
         {"raw error", nullptr, "fail 1 1104",
          [](THubSim& hub, THubTestClient& c) {
              json a = c.Call("Adapter.Device.sendCommand", {1, {25, 1}});
-             EXPECT_EQ(ErrorCode(a), 1104);
+             EXPECT_EQ(HubErrorCode(a), 1104);
              EXPECT_FALSE(a["error"]["message"].get<std::string>().empty());
              ASSERT_TRUE(hub.Command("fail 1 0"));
              EXPECT_TRUE(c.Call("Adapter.Device.sendCommand", {1, {25, 1}}).contains("result"));
          }},
         {"raw error from the scenario", [](TSimHub& h) { h.FFaults.FRawErrors[51] = 1200; }, "",
          [](THubSim&, THubTestClient& c) {
-             EXPECT_EQ(ErrorCode(c.Call("Adapter.Device.sendCommand", {51, {25, 1}})), 1200);
+             EXPECT_EQ(HubErrorCode(c.Call("Adapter.Device.sendCommand", {51, {25, 1}})), 1200);
          }},
         {"pings unanswered", nullptr, "pings off",
          [](THubSim& hub, THubTestClient& c) {
@@ -403,7 +401,7 @@ TEST(SimHub, InjectedFaultsShowOnTheWire) {
              c.SendFrame("od\":\"RPC.ping\",\"params\":[]}\n");
              EXPECT_TRUE(c.WaitAnswer(77).has_value()); // a request split over two frames
              ASSERT_GT(c.FMessages.size(), before);
-             EXPECT_EQ(ErrorCode(c.FMessages[before]), -32700);
+             EXPECT_EQ(HubErrorCode(c.FMessages[before]), -32700);
              EXPECT_TRUE(c.FMessages[before]["id"].is_null());
          }},
     };

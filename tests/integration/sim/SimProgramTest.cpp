@@ -49,7 +49,8 @@ TEST(SimProgram, HelpDocumentsOptionsAndScenarioFormat) {
     for (const char* text :
          {"--scenario", "--udp", "--drop", "--corrupt-crc", "--wrong-address", "--unexpected-code",
           "--error-reply", "--silent", "--stats", "Scenario format", "\"loopTypeVersion\"",
-          "\"stampOffset\"", "\"absent\""})
+          "\"stampOffset\"", "\"absent\"", "--hub", "--tls-self-signed", "drop-after",
+          "\"rawErrors\"", "\"schedule\""})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 

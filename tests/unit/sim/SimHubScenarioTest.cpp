@@ -5,6 +5,7 @@
 #include "SimHubScenarioJson.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST(SimHubScenarioJson, ReadsLinesDevicesAndHookedDevices) {
         "ports": [{"id": 4, "type": "RS485"}, {"id": 5, "active": false}],
         "lines": [
           {"id": 2, "port": 4, "protocol": "VeltaPro", "baudRate": 19200, "devices": [
-            {"deviceId": 20, "address": 3, "type": 1, "version": 110},
+            {"deviceId": 20, "address": 3, "type": 1, "version": 110, "storeInDB": false},
             {"deviceId": 21, "address": 9, "type": 0, "version": 210, "active": false, "devices": [
               {"deviceId": 22, "address": 1, "type": 4, "version": 110,
                "elements": [{"id": 1, "states": [9]}]}]}]},
@@ -55,6 +56,8 @@ TEST(SimHubScenarioJson, ReadsLinesDevicesAndHookedDevices) {
         EXPECT_EQ(hub.FDevices[i].FActive, expected[i].active);
     }
     EXPECT_EQ(hub.FDevices[2].FDevice.FElements.size(), 1u);
+    EXPECT_FALSE(hub.FDevices[0].FStoreInDB);
+    EXPECT_TRUE(hub.FDevices[1].FStoreInDB);
     ASSERT_EQ(hub.FSchedule.size(), 1u);
     EXPECT_EQ(hub.FSchedule[0].FCommand, "lose 20");
     EXPECT_DOUBLE_EQ(hub.FSchedule[0].FEverySec, 10);
@@ -127,6 +130,21 @@ TEST(SimHubScenario, LineScenarioSitsOnOneLineWithConsolesHookedDevicesBehindThe
                        {4, -1, 4}, {9, -1, 9}, {3, -1, 3}, {128, 3, 1}, {129, 3, 2}}));
     EXPECT_EQ(hub.FDevices[2].FDevice.FType, 0);
     EXPECT_EQ(hub.FDevices[2].FDevice.FVersion, 210);
+
+    // The same line copied onto three hub lines, each on its own port.
+    TSimHub three = SimHubFromLine(line, 3);
+    ASSERT_EQ(three.FLines.size(), 3u);
+    ASSERT_EQ(three.FPorts.size(), 3u);
+    EXPECT_EQ(three.FLines[2].FPort, 3);
+    ASSERT_EQ(three.FDevices.size(), 15u);
+    std::set<std::uint32_t> ids;
+    for (const auto& d : three.FDevices)
+        ids.insert(d.FDeviceId);
+    EXPECT_EQ(ids.size(), 15u);
+    EXPECT_EQ(three.FDevices[10].FDeviceId, 2004u);
+    EXPECT_EQ(three.FDevices[10].FLine, 3);
+    EXPECT_EQ(three.FDevices[14].FDeviceId, 2129u);
+    EXPECT_EQ(three.FDevices[14].FMaster, 3);
 }
 
 TEST(SimHubLogin, HashIsSha256OfSaltBytesAndPasswordIn1251) {
