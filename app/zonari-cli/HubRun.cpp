@@ -7,6 +7,7 @@
 #include "hub/HubCertificates.h"
 #include "hub/HubDataSource.h"
 #include "hub/HubLine.h"
+#include "hub/HubSettings.h"
 #include "hub/HubTransport.h"
 #include "line/MRSS.h"
 #include "local/AppLifetime.h"
@@ -110,6 +111,9 @@ int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double event
     }
     hub.SetUseSSL(hubOptions.Tls);
     hub.SetConnectTimeOut(ConnectTimeOutMs);
+    if (env.Settings != nullptr) {
+        hub.SetRequestTimeOut(HubRequestTimeOutMs(*env.Settings));
+    }
 
     TCliListener listener(controller, options.Json);
     QEventLoop* waiting = nullptr;
