@@ -134,3 +134,25 @@ TEST_F(HubCli, RefusalsAreOneLineAndExitOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HubCli, BadHubOptionsAreBadUsage) {
+    const std::vector<std::pair<QStringList, std::string>> cases = {
+        {{"--hub", "h", "--trust-certificate", "AB:CD"}, "bad --trust-certificate"},
+        {{"--hub", "h:0"}, "bad --hub"},
+        {{"--hub", "h", "--proxy", "p"}, "bad --proxy"},
+        {{"--hub", "h", "--proxy-login", "u"}, "--proxy-login needs --proxy"},
+        {{"--tls", "--serial", "/dev/null"}, "hub options need --hub"},
+        {{"--hub", "h", "--serial", "/dev/null"}, "give either a line or --hub"},
+        {{"--hub"}, "--hub needs a value"},
+    };
+    for (const auto& [args, expected] : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const TCliResult r = RunCli(QStringList{"scan"} + args);
+        EXPECT_EQ(r.Exit, 2);
+        EXPECT_EQ(r.Err.rfind("zonari-cli: " + expected, 0), 0u) << r.Err;
+    }
+}
+
+} // namespace
