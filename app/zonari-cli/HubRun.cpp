@@ -28,7 +28,9 @@ constexpr std::chrono::milliseconds LastReconnectPause{30000};
 // Opening the socket, TLS included; the hub dialog's connect test allows as much.
 constexpr std::uint32_t ConnectTimeOutMs = 5000;
 
-std::uint32_t LineOf(const TDevice& device) {
+} // namespace
+
+std::uint32_t HubLineOf(const TDevice& device) {
     const ITreeInterface* node = device.Parent();
     while (node != nullptr && node->level() != TEL_Line) {
         node = node->Parent();
@@ -36,32 +38,233 @@ std::uint32_t LineOf(const TDevice& device) {
     return node == nullptr ? 0 : node->TreeID();
 }
 
-// What went wrong before the hub could be used: the one line for stderr.
-class TFirstProblem {
-public:
+struct THubCliSession::TState {
+    TCliHubOptions Options;
+    std::string Password;
+    std::string ProxyPassword;
+    THubDataSource* Hub = nullptr;
+    TCliListener* Listener = nullptr;
+    QEventLoop* Waiting = nullptr;
+    std::string Problem; // the first one only
+    bool EverUp = false;
+    bool DevicesBuilt = false;
+    bool Following = false;
+    std::chrono::milliseconds Pause = FirstReconnectPause;
+    QTimer Reconnect;
+
     void Note(const std::string& text) {
-        if (FText.empty()) {
-            FText = text;
+        if (Problem.empty()) {
+            Problem = text;
+        }
+        if (Waiting != nullptr) {
+            Waiting->quit();
         }
     }
-    bool Any() const { return !FText.empty(); }
-    const std::string& Text() const { return FText; }
-    void Clear() { FText.clear(); }
-
-private:
-    std::string FText;
+    void ScheduleReconnect() {
+        if (!Following || Reconnect.isActive()) {
+            return;
+        }
+        Reconnect.start(Pause);
+        Pause = std::min(Pause * 2, LastReconnectPause);
+    }
+    void Error(TjqType type, const std::string& text) {
+        if (EverUp && Following) {
+            if (type == jqtConnect) {
+                ScheduleReconnect(); // the connection did not open again
+            }
+            return;
+        }
+        switch (type) {
+        case jqtVerifyPeer:
+            Note("certificate rejected: " + text + " Fingerprint " +
+                 Hub->HubAdapter().Transport().RejectedFingerprint() +
+                 " (--trust-certificate trusts it for this run)");
+            break;
+        case jqtAuStart:
+        case jqtAuLogin:
+            Note("login refused: " + text);
+            break;
+        case jqtConnect:
+        case jqtWSError:
+        case jqtWSExcept:
+            Note("hub unreachable: " + text);
+            break;
+        default:
+            break;
+        }
+    }
 };
 
-} // namespace
+THubCliSession::THubCliSession(TCliHubOptions options, std::string password,
+                               std::string proxyPassword)
+    : F(std::make_unique<TState>()) {
+    F->Options = std::move(options);
+    F->Password = std::move(password);
+    F->ProxyPassword = std::move(proxyPassword);
+    F->Reconnect.setSingleShot(true);
+    QObject::connect(&F->Reconnect, &QTimer::timeout, [state = F.get()] {
+        if (state->Hub != nullptr && !state->Hub->Connected()) {
+            state->Hub->Connect();
+        }
+    });
+}
+
+THubCliSession::~THubCliSession() {
+    Close();
+}
+
+std::string THubCliSession::Open(TDeviceController& controller, TIniSettings* settings,
+                                 TCliListener& listener, std::chrono::milliseconds limit) {
+    const TCliHubOptions& o = F->Options;
+    if (!o.TrustFingerprint.empty()) {
+        auto& trusted = TUserTrustedCertificateList::Instance();
+        trusted.Trust(trusted.AddCert(o.TrustFingerprint, o.Host, o.Port));
+    }
+    auto created = std::make_unique<THubDataSource>(controller.GetFreeId(), nullptr);
+    THubDataSource& hub = *created;
+    F->Hub = &hub;
+    F->Listener = &listener;
+    THubConnecOptions endpoint;
+    endpoint.FHost = o.Host;
+    endpoint.FPort = static_cast<std::uint16_t>(o.Port);
+    endpoint.FUsername = o.Login;
+    endpoint.FPassword = F->Password;
+    hub.SetTCPConnect(endpoint);
+    if (!o.ProxyHost.empty()) {
+        THubConnecOptions proxy;
+        proxy.FEnabled = true;
+        proxy.FHost = o.ProxyHost;
+        proxy.FPort = static_cast<std::uint16_t>(o.ProxyPort);
+        proxy.FUsername = o.ProxyLogin;
+        proxy.FPassword = F->ProxyPassword;
+        hub.SetProxy(proxy);
+    }
+    hub.SetUseSSL(o.Tls);
+    hub.SetConnectTimeOut(ConnectTimeOutMs);
+    if (settings != nullptr) {
+        hub.SetRequestTimeOut(HubRequestTimeOutMs(*settings));
+    }
+    TState* state = F.get();
+    hub.OnHubError = [state](TjqType type, const std::string& text) { state->Error(type, text); };
+    hub.OnHubIdentity = [state](const THubInfo& info) {
+        if (const auto type = FindHubType(info.hd_type)) {
+            state->Hub->SetDevHubType(*type);
+            return;
+        }
+        state->Note("not a hub of an accepted type: " + state->Options.Host + ":" +
+                    std::to_string(state->Options.Port) + " is \"" + info.hd_type + "\"");
+        state->Hub->Disconnect();
+    };
+    hub.OnLinkState = [state](bool up) {
+        THubDataSource& h = *state->Hub;
+        if (up) {
+            state->EverUp = true;
+            state->Pause = FirstReconnectPause;
+            state->Listener->LinkNotice("connected", h.GetPath(), h.name());
+            return;
+        }
+        state->Listener->LinkNotice("disconnected", h.GetPath(), h.name());
+        state->ScheduleReconnect();
+        if (!state->Following && state->Waiting != nullptr) {
+            state->Waiting->quit();
+        }
+    };
+    hub.OnDevicesBuilt = [state] {
+        state->DevicesBuilt = true;
+        if (state->Waiting != nullptr) {
+            state->Waiting->quit();
+        }
+    };
+    std::unique_ptr<ITreeDevice> asSource(created.release());
+    controller.AddAdapter(asSource);
+    {
+        QEventLoop loop;
+        F->Waiting = &loop;
+        if (!F->DevicesBuilt && F->Problem.empty()) {
+            RunLoop(loop, limit);
+        }
+        F->Waiting = nullptr;
+    }
+    if (!F->Problem.empty()) {
+        return F->Problem;
+    }
+    if (!F->DevicesBuilt && !CliInterrupted.load()) {
+        return "hub unreachable: " + o.Host + ":" + std::to_string(o.Port) +
+               " did not give its lines and devices in time";
+    }
+    return {};
+}
+
+std::vector<TDevice*> THubCliSession::Scan(TDeviceController& controller) {
+    std::vector<TDevice*> devices;
+    if (F->Hub == nullptr) {
+        return devices;
+    }
+    // Every hub line at once: no search (the hub knows its devices), then the loop types
+    // and one reading of every element.
+    TScanSettings settings;
+    settings.SearchLimit = std::chrono::milliseconds(0);
+    settings.QuietAfterSearch = std::chrono::milliseconds(0);
+    std::vector<std::unique_ptr<TLineScan>> scans;
+    std::size_t running = 0;
+    QEventLoop loop;
+    for (const auto& child : F->Hub->Childs()) {
+        auto lineScan = std::make_unique<TLineScan>(controller, *F->Hub, child->TreeID(), settings);
+        lineScan->OnFinished = [&running, &loop](bool) {
+            if (--running == 0) {
+                loop.quit();
+            }
+        };
+        scans.push_back(std::move(lineScan));
+    }
+    running = scans.size();
+    for (auto& lineScan : scans) {
+        lineScan->Start();
+    }
+    if (running > 0) {
+        RunLoop(loop, std::nullopt);
+    }
+    for (auto& lineScan : scans) {
+        lineScan->Stop();
+        const auto found = lineScan->Devices();
+        devices.insert(devices.end(), found.begin(), found.end());
+    }
+    return devices;
+}
+
+void THubCliSession::Follow(bool on) {
+    F->Following = on;
+    if (!on) {
+        F->Reconnect.stop();
+    } else if (F->Hub != nullptr) {
+        F->Listener->LinkNotice(F->Hub->Connected() ? "connected" : "disconnected",
+                                F->Hub->GetPath(), F->Hub->name());
+        if (!F->Hub->Connected()) {
+            F->ScheduleReconnect();
+        }
+    }
+}
+
+void THubCliSession::Close() {
+    F->Following = false;
+    F->Reconnect.stop();
+    if (F->Hub != nullptr) {
+        F->Hub->OnHubError = nullptr;
+        F->Hub->OnHubIdentity = nullptr;
+        F->Hub->OnLinkState = nullptr;
+        F->Hub->OnDevicesBuilt = nullptr;
+        F->Hub = nullptr;
+    }
+}
 
 int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double eventSeconds) {
     if (!OpenInterruptPipe()) {
         return 1;
     }
     const TCliHubOptions& hubOptions = options.Hub;
-    const std::string password = ReadSecret(
-        "ZONARI_HUB_PASSWORD", "Password of " + hubOptions.Login + " on " + hubOptions.Host + ": ");
-    const std::string proxyPassword =
+    std::string password = ReadSecret("ZONARI_HUB_PASSWORD", "Password of " + hubOptions.Login +
+                                                                 " on " + hubOptions.Host + ": ");
+    std::string proxyPassword =
         hubOptions.ProxyHost.empty()
             ? std::string()
             : ReadSecret("ZONARI_PROXY_PASSWORD", "Password of " + hubOptions.ProxyLogin +
@@ -86,189 +289,33 @@ int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double event
         return 1;
     }
     TDeviceController& controller = *env.Controller;
-
-    if (!hubOptions.TrustFingerprint.empty()) {
-        auto& trusted = TUserTrustedCertificateList::Instance();
-        trusted.Trust(
-            trusted.AddCert(hubOptions.TrustFingerprint, hubOptions.Host, hubOptions.Port));
-    }
-    auto created = std::make_unique<THubDataSource>(controller.GetFreeId(), nullptr);
-    THubDataSource& hub = *created;
-    THubConnecOptions endpoint;
-    endpoint.FHost = hubOptions.Host;
-    endpoint.FPort = static_cast<std::uint16_t>(hubOptions.Port);
-    endpoint.FUsername = hubOptions.Login;
-    endpoint.FPassword = password;
-    hub.SetTCPConnect(endpoint);
-    if (!hubOptions.ProxyHost.empty()) {
-        THubConnecOptions proxy;
-        proxy.FEnabled = true;
-        proxy.FHost = hubOptions.ProxyHost;
-        proxy.FPort = static_cast<std::uint16_t>(hubOptions.ProxyPort);
-        proxy.FUsername = hubOptions.ProxyLogin;
-        proxy.FPassword = proxyPassword;
-        hub.SetProxy(proxy);
-    }
-    hub.SetUseSSL(hubOptions.Tls);
-    hub.SetConnectTimeOut(ConnectTimeOutMs);
-    if (env.Settings != nullptr) {
-        hub.SetRequestTimeOut(HubRequestTimeOutMs(*env.Settings));
-    }
-
     TCliListener listener(controller, options.Json);
-    QEventLoop* waiting = nullptr;
-    auto wake = [&waiting] {
-        if (waiting != nullptr) {
-            waiting->quit();
-        }
-    };
-    TFirstProblem problem;
-    bool everUp = false;
-    bool devicesBuilt = false;
-    bool following = false;
-    std::chrono::milliseconds pause = FirstReconnectPause;
-    QTimer reconnect;
-    reconnect.setSingleShot(true);
-    QObject::connect(&reconnect, &QTimer::timeout, [&hub] {
-        if (!hub.Connected()) {
-            hub.Connect();
-        }
-    });
-    auto scheduleReconnect = [&] {
-        if (!following || reconnect.isActive()) {
-            return;
-        }
-        reconnect.start(pause);
-        pause = std::min(pause * 2, LastReconnectPause);
-    };
-
-    hub.OnHubError = [&](TjqType type, const std::string& text) {
-        if (!everUp || !following) {
-            switch (type) {
-            case jqtVerifyPeer:
-                problem.Note("certificate rejected: " + text + " Fingerprint " +
-                             hub.HubAdapter().Transport().RejectedFingerprint() +
-                             " (--trust-certificate trusts it for this run)");
-                break;
-            case jqtAuStart:
-            case jqtAuLogin:
-                problem.Note("login refused: " + text);
-                break;
-            case jqtConnect:
-            case jqtWSError:
-            case jqtWSExcept:
-                problem.Note("hub unreachable: " + text);
-                break;
-            default:
-                return;
-            }
-            wake();
-            return;
-        }
-        if (type == jqtConnect) {
-            scheduleReconnect(); // the connection did not open again
-        }
-    };
-    hub.OnHubIdentity = [&](const THubInfo& info) {
-        if (const auto type = FindHubType(info.hd_type)) {
-            hub.SetDevHubType(*type);
-            return;
-        }
-        problem.Note("not a hub of an accepted type: " + hubOptions.Host + ":" +
-                     std::to_string(hubOptions.Port) + " is \"" + info.hd_type + "\"");
-        hub.Disconnect();
-        wake();
-    };
-    hub.OnLinkState = [&](bool up) {
-        if (up) {
-            everUp = true;
-            pause = FirstReconnectPause;
-            listener.LinkNotice("connected", hub.GetPath(), hub.name());
-            return;
-        }
-        listener.LinkNotice("disconnected", hub.GetPath(), hub.name());
-        scheduleReconnect();
-        if (!following) {
-            wake();
-        }
-    };
-    hub.OnDevicesBuilt = [&] {
-        devicesBuilt = true;
-        wake();
-    };
-
+    THubCliSession session(hubOptions, std::move(password), std::move(proxyPassword));
     int exitCode = 0;
-    std::unique_ptr<ITreeDevice> asSource(created.release());
-    controller.AddAdapter(asSource);
-    {
-        QEventLoop loop;
-        waiting = &loop;
-        if (!devicesBuilt && !problem.Any()) {
-            RunLoop(loop, Milliseconds(options.Seconds.value_or(60)));
-        }
-        waiting = nullptr;
-    }
+    const std::string problem = session.Open(controller, env.Settings, listener,
+                                             Milliseconds(options.Seconds.value_or(60)));
     if (CliInterrupted.load()) {
         exitCode = 130;
-    } else if (problem.Any()) {
-        std::cerr << "zonari-cli: " << problem.Text() << std::endl;
-        exitCode = 1;
-    } else if (!devicesBuilt) {
-        std::cerr << "zonari-cli: hub unreachable: " << hubOptions.Host << ":" << hubOptions.Port
-                  << " did not give its lines and devices in time" << std::endl;
+    } else if (!problem.empty()) {
+        std::cerr << "zonari-cli: " << problem << std::endl;
         exitCode = 1;
     }
-
     if (exitCode == 0 && scan) {
-        // Every hub line scanned at once: no search (the hub knows its devices), then the
-        // loop types and one reading of every element.
-        TScanSettings settings;
-        settings.SearchLimit = std::chrono::milliseconds(0);
-        settings.QuietAfterSearch = std::chrono::milliseconds(0);
-        std::vector<std::unique_ptr<TLineScan>> scans;
-        std::size_t running = 0;
-        QEventLoop loop;
-        for (const auto& child : hub.Childs()) {
-            auto lineScan = std::make_unique<TLineScan>(controller, hub, child->TreeID(), settings);
-            lineScan->OnFinished = [&running, &loop](bool) {
-                if (--running == 0) {
-                    loop.quit();
-                }
-            };
-            scans.push_back(std::move(lineScan));
-        }
-        running = scans.size();
-        for (auto& lineScan : scans) {
-            lineScan->Start();
-        }
-        if (running > 0) {
-            RunLoop(loop, std::nullopt);
-        }
-        std::vector<TDevice*> devices;
-        for (auto& lineScan : scans) {
-            lineScan->Stop();
-            const auto found = lineScan->Devices();
-            devices.insert(devices.end(), found.begin(), found.end());
-        }
+        const std::vector<TDevice*> devices = session.Scan(controller);
         if (CliInterrupted.load()) {
             exitCode = 130;
         }
         PrintTree(devices, options.Json,
-                  [](const TDevice& device, TJson& obj) { obj["line"] = LineOf(device); });
+                  [](const TDevice& device, TJson& obj) { obj["line"] = HubLineOf(device); });
     }
     if (exitCode == 0 && events && !CliInterrupted.load()) {
-        following = true;
         listener.FPrintEvents = true;
-        listener.LinkNotice("connected", hub.GetPath(), hub.name());
+        session.Follow(true);
         QEventLoop loop;
         RunLoop(loop, eventSeconds > 0 ? std::optional(Milliseconds(eventSeconds)) : std::nullopt);
-        following = false;
-        reconnect.stop();
+        session.Follow(false);
     }
-    hub.OnHubError = nullptr;
-    hub.OnHubIdentity = nullptr;
-    hub.OnLinkState = nullptr;
-    hub.OnDevicesBuilt = nullptr;
+    session.Close();
     listener.Remove();
     life.Close();
     life.Destroy();
