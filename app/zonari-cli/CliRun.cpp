@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include "CliShared.h"
+#include "HubRun.h"
 #include "common/Colors.h"
 #include "common/DateTime.h"
 #include "common/Registry.h"
@@ -175,7 +176,8 @@ bool OpenInterruptPipe() {
     return true;
 }
 
-int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double eventSeconds) {
+int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double eventSeconds,
+                 THubCliSession* hub) {
     if (!OpenInterruptPipe()) {
         return 1;
     }
@@ -212,6 +214,13 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
             std::cerr << "zonari-cli: cannot open COM" << options.Port << " (" << where << ")"
                       << std::endl;
             exitCode = 1;
+        } else if (const std::string problem =
+                       hub != nullptr
+                           ? hub->Open(controller, env.Settings, listener, std::chrono::seconds(60))
+                           : std::string();
+                   !problem.empty()) {
+            std::cerr << "zonari-cli: " << problem << std::endl;
+            exitCode = 1;
         } else {
             if (scan) {
                 TScanSettings settings;
@@ -226,7 +235,16 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                 if (CliInterrupted.load()) {
                     exitCode = 130;
                 }
-                PrintTree(lineScan.Devices(), options.Json);
+                std::vector<TDevice*> devices = lineScan.Devices();
+                if (hub != nullptr && !CliInterrupted.load()) {
+                    const auto behindHub = hub->Scan(controller);
+                    devices.insert(devices.end(), behindHub.begin(), behindHub.end());
+                }
+                PrintTree(devices, options.Json, [local](const TDevice& device, TJson& obj) {
+                    if (device.AdapterID() != local->AdapterID()) {
+                        obj["line"] = HubLineOf(device);
+                    }
+                });
                 if (std::getenv("ZONARI_CLI_TIMING") != nullptr) {
                     std::cerr << "timing: search " << lineScan.SearchTime().count()
                               << " ms, loop types " << lineScan.LoopTypeTime().count()
@@ -236,10 +254,16 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
             }
             if (events && !CliInterrupted.load()) {
                 listener.FPrintEvents = true;
+                if (hub != nullptr) {
+                    hub->Follow(true);
+                }
                 QEventLoop loop;
                 RunLoop(loop, eventSeconds > 0 ? std::optional(Milliseconds(eventSeconds))
                                                : std::nullopt);
             }
+        }
+        if (hub != nullptr) {
+            hub->Close();
         }
         listener.Remove();
         life.Close();

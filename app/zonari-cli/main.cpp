@@ -3,6 +3,8 @@
 #include "CliOptions.h"
 #include "CliRun.h"
 #include "HubRun.h"
+#include "SimHub.h"
+#include "SimHubScenarioJson.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -85,7 +88,38 @@ int RunDemo(TCliOptions options, const fs::path& bin) {
         options.Port = 1;
         const double eventSeconds = options.Seconds.value_or(30);
         options.Seconds.reset(); // S is the time for events; the search runs to its end
-        code = RunCliOnLine(options, true, true, eventSeconds);
+        // A simulated hub over TLS in this process, its certificate trusted for the run.
+        std::unique_ptr<THubSim> hubSim;
+        std::unique_ptr<THubCliSession> hub;
+        try {
+            const TSimHub scenario = LoadSimHubFile((bin / "sim" / "hub-demo.json").string());
+            THubSimOptions simOptions;
+            simOptions.FTls = THubSimOptions::TLS_SELF_SIGNED;
+            hubSim = std::make_unique<THubSim>(scenario, simOptions);
+            std::string error;
+            if (hubSim->Start(&error)) {
+                TCliHubOptions at;
+                at.Given = true;
+                at.Host = "127.0.0.1";
+                at.Port = hubSim->Port();
+                at.Tls = true;
+                at.Login = scenario.FLogin;
+                at.TrustFingerprint = hubSim->Fingerprint();
+                hub = std::make_unique<THubCliSession>(at, scenario.FPassword, "");
+                if (!options.Json) {
+                    std::cout << "demo: a simulated hub serves on 127.0.0.1:" << at.Port
+                              << " (TLS, certificate " << at.TrustFingerprint
+                              << " trusted for the run)" << std::endl;
+                }
+            } else {
+                std::cerr << "zonari-cli: the demo runs without a hub: " << error << std::endl;
+            }
+        } catch (const std::exception& e) {
+            std::cerr << "zonari-cli: the demo runs without a hub: " << e.what() << std::endl;
+        }
+        code = RunCliOnLine(options, true, true, eventSeconds, hub.get());
+        hub.reset();
+        hubSim.reset();
         if (code == 130) {
             code = 0; // the demo ends when the user says so
         }

@@ -21,8 +21,11 @@
 #include "local/LineScan.h"
 #include "local/LineSettingsStore.h"
 #include "local/LocalDataSource.h"
+#include "support/EnvironmentScope.h"
+#include "support/FileContent.h"
 #include "support/PumpEvents.h"
 #include "support/SimScenarios.h"
+#include "support/TempFolder.h"
 #include "support/TempRegistry.h"
 
 #include <chrono>
@@ -184,6 +187,9 @@ protected:
         return scan.Devices();
     }
 
+    // The hub's traffic log goes into the log folder of a program home of the test's own.
+    const TTempFolder home;
+    const TEnvironmentScope homeScope{"ZONARI_HOME", home.Path().string()};
     std::unique_ptr<THubSim> sim;
     std::unique_ptr<TMRSS> manager;
     std::unique_ptr<TVeltaSim> pty;
@@ -227,6 +233,16 @@ TEST_F(HubDataSource, LoginBringsTheHubsLinesAndDevicesIntoTheTree) {
         static_cast<std::uint32_t>(Device("/1/1/3")->DeviceID()));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->Addr, 3);
+
+    // The traffic log holds the exchange, but neither the password nor its hash.
+    const fs::path log = home.Path() / "zonari-logs" / "hub_127.0.0.1.log";
+    ASSERT_TRUE(fs::exists(log));
+    const std::string traffic = ReadWholeFile(log);
+    EXPECT_NE(traffic.find("\"Adapter.Device.getList\""), std::string::npos);
+    EXPECT_NE(traffic.find("\"Auth.Session.login\""), std::string::npos);
+    const auto login = traffic.find("\"Auth.Session.login\"");
+    const std::string loginLine = traffic.substr(login, traffic.find('\n', login) - login);
+    EXPECT_NE(loginLine.find("[\"admin\",\"***\"]"), std::string::npos) << loginLine;
 
     // A second list answer adds nothing but tells every line and device again.
     hub->HubAdapter().Adapter()->GetBusList();
