@@ -16,8 +16,9 @@ scan    searches the line (at most S seconds, default 60), reads every element o
         device found once, prints the tree and exits.
 events  prints every event as it arrives, and devices found and lost, for S seconds
         (default: until interrupted).
-demo    starts velta-sim on a pseudo-terminal in a temporary program home, then scans
-        and follows events for S seconds (default 30).
+demo    starts velta-sim on a pseudo-terminal in a temporary program home and a
+        simulated hub over TLS, then scans both and follows events for S seconds
+        (default 30).
 The line is opened as COM N (default 1) with PATH as its device, or as an Ethernet
 converter at HOST:PORT. --protocol veltapro opens it in console mode, with the console
 link at B baud (default 9600); the devices' own line always runs at 9600 baud.
