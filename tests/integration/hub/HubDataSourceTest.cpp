@@ -413,4 +413,26 @@ TEST_F(HubDataSource, RawCommandsTheHubRefusesAnswerError) {
     EXPECT_EQ(hub->PendingAnswers(), 0u);
 }
 
+TEST_F(HubDataSource, ElementsReadThroughRefusedCommandsEndAsFailedReadings) {
+    Start(SimHubFromLine(FastSimLine(DemoDevices())));
+    ASSERT_TRUE(WaitForDevices());
+    std::string error;
+    ASSERT_TRUE(sim->Command("fail 1 1105", &error)) << error;
+    TScanSettings noSearch;
+    noSearch.SearchLimit = 0ms;
+    noSearch.QuietAfterSearch = 0ms;
+    // The scan ends: no element waits for an answer that will not come.
+    const std::vector<TDevice*> devices = ScanLine(*hub, 1, noSearch);
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(hub->PendingAnswers(), 0u);
+    const std::vector<TRow> failed = Rows(*devices[0]);
+    ASSERT_FALSE(failed.empty());
+    for (const TRow& row : failed) {
+        EXPECT_EQ(row.Value, "Не поддерживается") << row.Name;
+    }
+    const std::vector<TRow> read = Rows(*devices[1]);
+    EXPECT_TRUE(std::any_of(read.begin(), read.end(),
+                            [](const TRow& row) { return row.Value != "Не поддерживается"; }));
+}
+
 } // namespace
