@@ -2,6 +2,7 @@
 
 #include "hub/HubJsonText.h"
 #include "hub/HubPassHash.h"
+#include "hub/HubProxyProbe.h"
 
 #include <QNetworkProxy>
 #include <QSslConfiguration>
@@ -71,6 +72,7 @@ void THubTryConnect::StartTry(const std::string& aLogin, const std::string& aPas
     }
     FStarted = false;
     FFinished = false;
+    FProbing = false;
     FConnectionResult = {};
     FErrorText.clear();
     FToken.clear();
@@ -328,6 +330,29 @@ void THubTryConnect::SocketError(int kind) {
         }
     }
     ClassifySocketError(kind, text, FConnectionResult);
+    if (FProxy.FEnabled && kind == QAbstractSocket::ProxyProtocolError && !FProbing) {
+        // Qt does not say what the proxy answered; its status line tells a refused login.
+        FProbing = true;
+        if (hWEB) {
+            QObject::disconnect(hWEB.data(), nullptr, this, nullptr);
+            hWEB->abort();
+        }
+        new THubProxyProbe(
+            FProxy, FHost, FPort,
+            [this, kind](const std::string& statusLine) {
+                if (!statusLine.empty()) {
+                    FErrorText += " (" + statusLine + ")";
+                    ClassifySocketError(kind, FErrorText, FConnectionResult);
+                    const int status = THubProxyProbe::StatusCodeOf(statusLine);
+                    if (status == 401 || status == 407) {
+                        FConnectionResult = {407, htcrBadProxy};
+                    }
+                }
+                StopTry();
+            },
+            this);
+        return;
+    }
     StopTry();
 }
 

@@ -77,6 +77,7 @@ private:
     std::string FToken;
     THubCertificateStores FStores;
     bool FVerify = false;
+    bool FProbing = false; // asking the proxy why it refused
     EHubTypes FDevHubType = htKT80Hub;
     std::string FHost;
     std::int32_t FPort = 0;

@@ -6,6 +6,7 @@
 #include "SimHubScenario.h"
 #include "support/PumpEvents.h"
 #include "support/SimScenarios.h"
+#include "support/TinyProxy.h"
 
 #include <QTcpServer>
 #include <chrono>
@@ -33,11 +34,12 @@ protected:
     }
 
     // Runs one test to its end.
-    void Run(int port, bool tls, const std::string& login, const std::string& password) {
+    void Run(int port, bool tls, const std::string& login, const std::string& password,
+             const THubConnecOptions* proxy = nullptr) {
         test = std::make_unique<THubTryConnect>();
         finished = 0;
         test->OnFinished = [this](THubTryConnect*) { ++finished; };
-        test->Init("127.0.0.1", port, tls, 5000, nullptr);
+        test->Init("127.0.0.1", port, tls, 5000, proxy);
         test->StartTry(login, password);
         ASSERT_TRUE(PumpUntil([&] { return finished > 0; }, 30s));
         // Told once, and nothing after.
@@ -120,6 +122,28 @@ TEST_F(HubTryConnect, ASelfSignedCertificateIsAskedAboutThenTrusted) {
     EXPECT_EQ(test->TryResult(), htcrOK);
     EXPECT_FALSE(test->Token().empty());
     trusted.Clear();
+}
+
+TEST_F(HubTryConnect, AProxyThatRefusesTheCredentialsIsABadProxy) {
+    Serve(OneDeviceHub());
+    TTinyProxy tinyproxy("zonari", "Pr0xy-pass", static_cast<std::uint16_t>(sim->Port()));
+    ASSERT_TRUE(tinyproxy.Running()) << tinyproxy.Log();
+    THubConnecOptions proxy;
+    proxy.FEnabled = true;
+    proxy.FHost = "127.0.0.1";
+    proxy.FPort = tinyproxy.Port();
+    proxy.FUsername = "zonari";
+    proxy.FPassword = "wrong";
+    Run(sim->Port(), false, "admin", "secret", &proxy);
+    EXPECT_EQ(test->TryResult(), htcrBadProxy);
+    EXPECT_EQ(test->ErrorCode(), 407u);
+    EXPECT_EQ(sim->Counters().FConnections, 0u);
+
+    // With the right credentials the test goes through the proxy.
+    proxy.FPassword = "Pr0xy-pass";
+    Run(sim->Port(), false, "admin", "secret", &proxy);
+    EXPECT_EQ(test->TryResult(), htcrOK);
+    EXPECT_EQ(sim->Counters().FConnections, 1u);
 }
 
 } // namespace
