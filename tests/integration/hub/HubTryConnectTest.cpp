@@ -4,9 +4,11 @@
 
 #include "SimHub.h"
 #include "SimHubScenario.h"
+#include "hub/HubPassHash.h"
 #include "support/PumpEvents.h"
 #include "support/SimScenarios.h"
 #include "support/TinyProxy.h"
+#include "support/WebSocketTestServer.h"
 
 #include <QTcpServer>
 #include <chrono>
@@ -144,6 +146,98 @@ TEST_F(HubTryConnect, AProxyThatRefusesTheCredentialsIsABadProxy) {
     Run(sim->Port(), false, "admin", "secret", &proxy);
     EXPECT_EQ(test->TryResult(), htcrOK);
     EXPECT_EQ(sim->Counters().FConnections, 1u);
+}
+
+// A peer that speaks the protocol badly, answer by answer: each way ends the test with a
+// fault in the exchange and its own text.
+TEST_F(HubTryConnect, ExchangeFaultsAreBadRpcWithTheirTexts) {
+    const std::string info =
+        R"({"jsonrpc":"2.0","id":56,"result":{"hardware_type":"KT80-HUB","serial_number":"1"}})"
+        "\n";
+    const std::string salt = R"({"jsonrpc":"2.0","id":23,"result":"c2FsdA=="})"
+                             "\n";
+    struct TCase {
+        const char* name;
+        // The answers to DeviceInfo.get, Auth.Session.start and Auth.Session.login.
+        std::vector<std::string> answers;
+        THubTryConnectResult result;
+        std::string text;
+    };
+    const std::string noType = R"({"jsonrpc":"2.0","id":56,"result":{"serial_number":"1"}})";
+    const std::vector<TCase> cases = {
+        {"identity without a type", {noType + "\n"}, htcrBadRPC, noType},
+        {"a notification",
+         {R"({"jsonrpc":"2.0","method":"RPC.hello","params":[]})"
+          "\n"},
+         htcrBadRPC,
+         "Bad command!"},
+        {"an id that is text",
+         {R"({"jsonrpc":"2.0","id":"56","result":{}})"
+          "\n"},
+         htcrBadRPC,
+         "Tag is not Number!"},
+        {"an answer without result",
+         {R"({"jsonrpc":"2.0","id":56})"
+          "\n"},
+         htcrBadRPC,
+         "Result tag is null"},
+        {"an empty frame", {"  \n"}, htcrBadRPC, "Answer is null!"},
+        {"an id never asked for",
+         {R"({"jsonrpc":"2.0","id":7,"result":1})"
+          "\n"},
+         htcrBadRPC,
+         "Bad command!"},
+        {"an error answer",
+         {info, salt,
+          R"({"jsonrpc":"2.0","id":24,"error":{"code":1217,"message":"denied"}})"
+          "\n"},
+         htcrBadRPC,
+         "(1217) denied"},
+        {"a plain token",
+         {info, salt,
+          R"({"jsonrpc":"2.0","id":24,"result":"tok"})"
+          "\n"},
+         htcrOK,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWebSocketTestServer server;
+        std::size_t next = 0;
+        server.SetScript([&](const std::string&) {
+            return next < c.answers.size() ? std::vector<std::string>{c.answers[next++]}
+                                           : std::vector<std::string>{};
+        });
+        Run(server.Port(), false, "admin", "secret");
+        EXPECT_EQ(test->TryResult(), c.result);
+        EXPECT_EQ(test->ErrorText(), c.text);
+    }
+    // The login went out with the login name and the hash of the password and salt.
+    TWebSocketTestServer server;
+    std::size_t next = 0;
+    const std::vector<std::string> answers = {info, salt};
+    server.SetScript([&](const std::string&) {
+        return next < answers.size() ? std::vector<std::string>{answers[next++]}
+                                     : std::vector<std::string>{};
+    });
+    test = std::make_unique<THubTryConnect>();
+    test->Init("127.0.0.1", server.Port(), false, 5000, nullptr);
+    test->StartTry("admin", "secret");
+    ASSERT_TRUE(PumpUntil([&] { return server.Received().size() == 3; }, 20s));
+    EXPECT_EQ(server.Received()[0], R"({"jsonrpc":"2.0","id":56,"method":"DeviceInfo.get"})"
+                                    "\n");
+    EXPECT_EQ(server.Received()[1], R"({"jsonrpc":"2.0","id":23,"method":"Auth.Session.start"})"
+                                    "\n");
+    EXPECT_EQ(server.Received()[2],
+              R"({"jsonrpc":"2.0","id":24,"method":"Auth.Session.login","params":["admin",")" +
+                  MakePassHash("secret", "c2FsdA==") + "\"]}\n");
+    // A hub that closes without answering leaves the test at OK with no token.
+    finished = 0;
+    test->OnFinished = [this](THubTryConnect*) { ++finished; };
+    server.CloseAll();
+    ASSERT_TRUE(PumpUntil([&] { return finished > 0; }, 20s));
+    EXPECT_EQ(test->TryResult(), htcrOK);
+    EXPECT_TRUE(test->Token().empty());
 }
 
 } // namespace
