@@ -5,6 +5,7 @@
 
 #include <QTcpServer>
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -15,9 +16,13 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        const std::string where =
-            StartSim({"--hub", "127.0.0.1:0", "--tls-self-signed", "-s",
-                      QString::fromStdString((BinFolder() / "sim" / "hub-demo.json").string())});
+        ::setenv("ZONARI_HUB_PASSWORD", "demo", 1);
+        Serve(BinFolder() / "sim" / "hub-demo.json");
+    }
+    // Serves the scenario's hub over TLS; hub and fingerprint say where and which.
+    void Serve(const fs::path& scenario) {
+        const std::string where = StartSim({"--hub", "127.0.0.1:0", "--tls-self-signed", "-s",
+                                            QString::fromStdString(scenario.string())});
         ASSERT_FALSE(where.empty());
         hub = where;
         // The second line: "certificate MD5 AB:CD:...".
@@ -27,7 +32,6 @@ protected:
         const std::string line = sim.readLine().trimmed().toStdString();
         ASSERT_EQ(line.rfind("certificate MD5 ", 0), 0u) << line;
         fingerprint = line.substr(std::string("certificate MD5 ").size());
-        ::setenv("ZONARI_HUB_PASSWORD", "demo", 1);
     }
     void TearDown() override {
         ::unsetenv("ZONARI_HUB_PASSWORD");
@@ -98,6 +102,33 @@ TEST_F(HubCli, EventsTellTheConnectionAndTheDevicesEvents) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& l) {
         return l["kind"] == "event" && l["path"] == "/1/1/1" && !l["raw"].empty();
     })) << r.Out;
+}
+
+TEST_F(HubCli, EventsSurviveAHubThatDropsTheConnection) {
+    // The demo hub, dropping every connection two seconds after its start.
+    std::ifstream in(BinFolder() / "sim" / "hub-demo.json");
+    nlohmann::ordered_json scenario = nlohmann::ordered_json::parse(in);
+    scenario["hub"]["schedule"] = nlohmann::ordered_json::parse(R"([{"at":2,"command":"drop"}])");
+    WriteWholeFile(home / "dropping.json", scenario.dump());
+    Serve(home / "dropping.json");
+    const TCliResult r = RunCli({"events", "--hub", QString::fromStdString(hub), "--tls",
+                                 "--trust-certificate", QString::fromStdString(fingerprint),
+                                 "--login", "admin", "--json", "--seconds", "8"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    std::vector<std::string> link;
+    for (const auto& l : JsonLines(r.Out)) {
+        if (l["kind"] == "connected" || l["kind"] == "disconnected") {
+            link.push_back(l["kind"]);
+        }
+        if (l["kind"] == "event" && l["path"] == "/1") {
+            link.push_back(l["text"]);
+        }
+    }
+    const std::string name = "KT80-HUB [" + hub + "]";
+    EXPECT_EQ(link,
+              (std::vector<std::string>{"connected", name + ": связь потеряна!", "disconnected",
+                                        name + ": связь восстановлена!", "connected"}))
+        << r.Out;
 }
 
 TEST_F(HubCli, RefusalsAreOneLineAndExitOne) {
