@@ -3,7 +3,10 @@
 // time and resident memory per device built, and then the rows read per second through
 // the hub (every element of the 100 devices of one line, read once) with the CPU per row.
 //
-// Usage: bench_hub [lines = 10] [devices per line = 100]
+// Last, `more` further hubs of the same size are added at once, and the resident memory
+// of the program with all of them built is printed.
+//
+// Usage: bench_hub [lines = 10] [devices per line = 100] [more hubs = 3]
 //
 // The simulated hub runs on the same thread as the program, so the CPU figures include
 // the hub's own work: they are upper bounds of the program's.
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 10;
     const int perLine = argc > 2 ? std::atoi(argv[2]) : 100;
+    const int more = argc > 3 ? std::atoi(argv[3]) : 3;
     UseTemporaryRegistry();
     const auto bin = BinFolder();
     if (!LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance())) {
@@ -162,6 +166,36 @@ int main(int argc, char** argv) {
                 first.size(), rows, seconds, static_cast<double>(rows) / seconds,
                 rows > 0 ? cpu / static_cast<double>(rows) * 1e6 : 0.0,
                 done ? "" : " (not all elements answered)");
+
+    // Further hubs of the same size, all at once.
+    std::vector<std::unique_ptr<THubSim>> sims;
+    int builtHubs = 0;
+    for (int h = 0; h < more; ++h) {
+        sims.push_back(std::make_unique<THubSim>(scenario, THubSimOptions{}));
+        if (!sims.back()->Start(&error)) {
+            std::fprintf(stderr, "hub: %s\n", error.c_str());
+            return 1;
+        }
+        auto another = std::make_unique<THubDataSource>(controller.GetFreeId(), nullptr);
+        THubConnecOptions at = endpoint;
+        at.FPort = static_cast<std::uint16_t>(sims.back()->Port());
+        another->SetTCPConnect(at);
+        another->SetConnectTimeOut(5000);
+        another->OnDevicesBuilt = [&builtHubs] { ++builtHubs; };
+        controller.AddAdapter(another);
+    }
+    if (!PumpUntil([&] { return builtHubs >= more; }, std::chrono::seconds(300))) {
+        std::fprintf(stderr, "the further hubs' devices did not come\n");
+        return 1;
+    }
+    std::size_t total = 0;
+    for (const auto& [id, source] : controller.AdapterMap()) {
+        std::vector<TDevice*> found;
+        CollectDevices(*source, found);
+        total += found.size();
+    }
+    std::printf("%d hubs at once: %zu devices with all their elements, %.1f MiB resident\n",
+                more + 1, total, ResidentMiB());
     controller.clear();
     return done ? 0 : 1;
 }
