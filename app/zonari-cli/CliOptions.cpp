@@ -10,7 +10,8 @@ const char* CliUsageText =
   zonari-cli scan   LINE [--seconds S] [--json]
   zonari-cli events LINE [--seconds S] [--json]
   zonari-cli demo   [--seconds S] [--json]
-LINE := (--serial PATH | --udp HOST:PORT) [--port N] [--protocol velta|veltapro] [--baud B]
+LINE := (--serial PATH | --udp HOST:PORT | --xmlrpc HOST:PORT [--mac MAC]
+         [--callback HOST:PORT]) [--port N] [--protocol velta|veltapro] [--baud B]
 
 scan    searches the line (at most S seconds, default 60), reads every element of every
         device found once, prints the tree and exits.
@@ -20,7 +21,9 @@ demo    starts velta-sim on a pseudo-terminal in a temporary program home and a
         simulated hub over TLS, then scans both and follows events for S seconds
         (default 30).
 The line is opened as COM N (default 1) with PATH as its device, or as an Ethernet
-converter at HOST:PORT. --protocol veltapro opens it in console mode, with the console
+converter at HOST:PORT, or as a line of the core server at HOST:PORT (XML-RPC): the
+device MAC (without it every device of the line by its address), our callback address
+(default 127.0.0.1, any free port). --protocol veltapro opens it in console mode, with the console
 link at B baud (default 9600); the devices' own line always runs at 9600 baud.
 Exit codes: 0 done, 1 the line or a data file could not be used, 2 bad usage,
 130 interrupted before the scan ended.
@@ -71,6 +74,16 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
             return true;
         };
         std::string text;
+        if (options.Command != CC_Demo) {
+            const ECliXmlRpcParse xr = ParseXmlRpcOption(args, i, options.XmlRpc, error);
+            if (xr == XR_Bad) {
+                return std::nullopt;
+            }
+            if (xr == XR_Taken) {
+                lineGiven = lineGiven || options.XmlRpc.Given;
+                continue;
+            }
+        }
         if (arg == "--json") {
             options.Json = true;
         } else if (arg == "--seconds") {
@@ -150,11 +163,16 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
     }
     if (options.Command != CC_Demo) {
         if (!lineGiven) {
-            error = "no line given (--serial PATH, --udp HOST:PORT or --hub HOST[:PORT])";
+            error = "no line given (--serial PATH, --udp HOST:PORT, --xmlrpc HOST:PORT or --hub "
+                    "HOST[:PORT])";
             return std::nullopt;
         }
-        if (!options.SerialPath.empty() && !options.UdpHost.empty()) {
-            error = "give either --serial or --udp, not both";
+        if (!options.SerialPath.empty() + !options.UdpHost.empty() + options.XmlRpc.Given > 1) {
+            error = "give one of --serial, --udp and --xmlrpc";
+            return std::nullopt;
+        }
+        if (const std::string xr = CheckXmlRpcOptions(options.XmlRpc); !xr.empty()) {
+            error = xr;
             return std::nullopt;
         }
         // The device line itself always runs at 9600 baud; only a console link has a

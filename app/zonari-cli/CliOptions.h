@@ -1,6 +1,7 @@
 #pragma once
 // The command line of zonari-cli.
 
+#include "CliXmlRpc.h"
 #include "HubOptions.h"
 #include "core/LineTypes.h"
 
@@ -14,7 +15,8 @@ struct TCliOptions {
     std::string SerialPath; // --serial
     std::string UdpHost;    // --udp HOST:PORT
     int UdpPort = 0;
-    int Port = 1; // COM number
+    TCliXmlRpc XmlRpc; // --xmlrpc and its options
+    int Port = 1;      // COM number
     EProtocolType Protocol = PT_Velta;
     int Baud = 9600;
     std::optional<double> Seconds;

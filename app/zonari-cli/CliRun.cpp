@@ -68,7 +68,12 @@ TLineSettingsSource RunLineSettings(const TCliOptions& options) {
         TLineTransportSettings& transport = settings.Transport;
         // The user's own converters of that port are no part of this run.
         transport.Ethernet.Converters.clear();
-        if (!options.UdpHost.empty()) {
+        if (options.XmlRpc.Given) {
+            transport.WorkType = ObmenXMLRPC;
+            transport.Remote = {options.XmlRpc.CoreHost, options.XmlRpc.CorePort,
+                                options.XmlRpc.CallbackHost, options.XmlRpc.CallbackPort,
+                                options.XmlRpc.MAC};
+        } else if (!options.UdpHost.empty()) {
             transport.WorkType = ObmenEthernet;
             transport.Ethernet.Converters.push_back(options.UdpHost + ":" +
                                                     std::to_string(options.UdpPort));
@@ -206,8 +211,10 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
     TCliListener listener(controller, options.Json);
     int exitCode = 0;
     {
-        const std::string where = options.UdpHost.empty()
-                                      ? options.SerialPath
+        const std::string where =
+            options.XmlRpc.Given
+                ? "core " + options.XmlRpc.CoreHost + ":" + std::to_string(options.XmlRpc.CorePort)
+            : options.UdpHost.empty() ? options.SerialPath
                                       : options.UdpHost + ":" + std::to_string(options.UdpPort);
         if (local == nullptr || !local->AddComLine(static_cast<std::uint32_t>(options.Port),
                                                    options.Protocol, options.Baud, events)) {

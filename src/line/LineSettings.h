@@ -5,6 +5,9 @@
 
 #include "line/EthernetVelta.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,14 +15,43 @@ enum TObmenType { ObmenComPort = 0, ObmenEthernet = 1, ObmenXMLRPC = 2 };
 enum TInterfacePI { piSTANDARTPI, pii7520, piKT50END_TO_END };
 enum TLoopInterface { loopStandart, loopPKU, loopNone };
 
+// A line the core server owns (ObmenXMLRPC): where the core is, where it calls us back,
+// and which device this port talks to.
+struct TRemoteLineConfig {
+    std::string CoreHost;
+    int CorePort = 0;
+    std::string CallbackHost = "127.0.0.1"; // the callback server listens here only
+    int CallbackPort = 0;                   // 0: any free port, told to the core
+    // The device of the port, reached by the normal packet form (it answers as address 1).
+    // Empty: the retranslator form, which reaches every device of the line by its address.
+    std::string MAC;
+};
+
+// What the transport of a core-server line needs from its session.
+struct TRemoteTransportArgs {
+    int Port = 0;
+    TRemoteLineConfig Config;
+    // The session key of an address (its low byte scrambles the requests).
+    std::function<std::uint16_t(std::uint8_t address)> KeyOf;
+};
+
+class TCommVeltaAbstract;
+// Makes the transport of a core-server line. The XML-RPC transport lives in a library of
+// its own; the owner of the port that links it hands its maker over with the settings.
+using TRemoteTransportMaker =
+    std::function<std::unique_ptr<TCommVeltaAbstract>(const TRemoteTransportArgs& args)>;
+
 // How a port reaches its line.
 struct TLineTransportSettings {
-    // The core-server line is not carried by this engine: it falls back to the serial port.
+    // ObmenXMLRPC without a maker falls back to the serial port.
     TObmenType WorkType = ObmenComPort;
     // Serial device of the port; empty: /dev/ttyS<n-1>.
     std::string DevicePath;
     // ETHWAITTIME and the converters, for ObmenEthernet.
     TEthernetConfig Ethernet;
+    // For ObmenXMLRPC.
+    TRemoteLineConfig Remote;
+    TRemoteTransportMaker MakeRemote;
 };
 
 // The values of one port, each at its default when the user keeps none.

@@ -14,9 +14,12 @@ std::string TRSSession::GetComName() const {
 }
 
 TObmenType TRSSession::ChooseWorkType() const {
-    // The remote line of the core server is not carried by this engine: such a setting
-    // falls back to the serial port.
-    return GetTransportSettings().WorkType == ObmenEthernet ? ObmenEthernet : ObmenComPort;
+    const TLineTransportSettings t = GetTransportSettings();
+    if (t.WorkType == ObmenXMLRPC) {
+        // Without the XML-RPC transport linked in, the port stays a serial port.
+        return t.MakeRemote ? ObmenXMLRPC : ObmenComPort;
+    }
+    return t.WorkType == ObmenEthernet ? ObmenEthernet : ObmenComPort;
 }
 
 bool TRSSession::InitPort() {
@@ -27,6 +30,19 @@ bool TRSSession::InitPort() {
     const int port = getComPort();
     FWorkType = ChooseWorkType();
     const TRSSessionSettings s = GetSettings();
+    if (FWorkType == ObmenXMLRPC) {
+        TRemoteTransportArgs args;
+        args.Port = port;
+        args.Config = GetTransportSettings().Remote;
+        args.KeyOf = [this](std::uint8_t address) { return GetKey(address); };
+        FCommVelta = GetTransportSettings().MakeRemote(args);
+        FCommVelta->SetLog([this](const std::string& line) { Log(line); });
+        const bool ok = FCommVelta->CreateFile();
+        Log(Stamp() + ":открытие порта:" + std::to_string(port) +
+            " err:" + std::to_string(FCommVelta->LastError()));
+        FPortOpen = ok;
+        return ok;
+    }
     if (FWorkType == ObmenEthernet) {
         FCommVelta = std::make_unique<TEthernetVelta>(port, GetTransportSettings().Ethernet);
         FCommVelta->SetLog([this](const std::string& line) { Log(line); });
@@ -105,6 +121,9 @@ LineExchange::TTimeoutSettings TimeoutSettingsOf(const TRSSessionSettings& s) {
 bool TRSSession::CheckBusyPort() {
     if (!PortUnusable()) {
         return false; // we hold it ourselves
+    }
+    if (ChooseWorkType() == ObmenXMLRPC) {
+        return false; // the core server's line has no serial device to hold
     }
     TComVelta probe(getComPort(), GetComName());
     if (!probe.CreateFile()) {

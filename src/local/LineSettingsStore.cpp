@@ -1,6 +1,7 @@
 #include "local/LineSettingsStore.h"
 
 #include "common/Registry.h"
+#include "line/xmlrpc/XRVelta.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,11 +49,24 @@ TEthernetConfig ReadEthernetConfig(const TRegistryStore& store, int port) {
     return config;
 }
 
+TRemoteLineConfig ReadRemoteLine(const TRegistryStore& store, int port) {
+    TRemoteLineConfig config;
+    config.CoreHost = store.ReadString(RSKey, "XMLRPCHOST").value_or("");
+    config.CorePort = store.ReadInteger(RSKey, "XMLRPCPORT").value_or(0);
+    config.CallbackHost =
+        store.ReadString(RSKey, "XMLRPCCALLBACKHOST").value_or(config.CallbackHost);
+    config.CallbackPort = store.ReadInteger(RSKey, "XMLRPCCALLBACKPORT").value_or(0);
+    config.MAC = store.ReadString(PortRegistryKey(port), "XMLRPCMAC").value_or("");
+    return config;
+}
+
 TLineTransportSettings ReadTransport(const TRegistryStore& store, int port) {
     TLineTransportSettings t;
     t.WorkType = ReadWorkType(store, port);
     t.DevicePath = ReadDevicePath(store, port);
     t.Ethernet = ReadEthernetConfig(store, port);
+    t.Remote = ReadRemoteLine(store, port);
+    t.MakeRemote = MakeXRVelta;
     return t;
 }
 

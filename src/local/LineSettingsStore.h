@@ -2,7 +2,8 @@
 // Where the line settings live between runs: the registry store. The global key
 // SOFTWARE\KORDO\VELTA\RS (WORKTYPE and the global session settings) and one key per port,
 // SOFTWARE\KORDO\VELTA\RS\PORT<n> (the port's values, WORKTYPE, DEVICE, ETHWAITTIME and the
-// ETHERNETIP subkey with its *IPETHERNET* converter entries). The engine takes these as
+// ETHERNETIP subkey with its *IPETHERNET* converter entries), and the core server's
+// endpoints for a line the core owns. The engine takes these as
 // values; this is the one place that reads and writes them.
 
 #include "line/LineSettings.h"
@@ -29,6 +30,9 @@ TObmenType ReadWorkType(const TRegistryStore& store, int port);
 std::string ReadDevicePath(const TRegistryStore& store, int port);
 // ETHWAITTIME and the converter entries of a port.
 TEthernetConfig ReadEthernetConfig(const TRegistryStore& store, int port);
+// The core-server line: XMLRPCHOST, XMLRPCPORT, XMLRPCCALLBACKHOST, XMLRPCCALLBACKPORT under
+// the RS key and the port's XMLRPCMAC.
+TRemoteLineConfig ReadRemoteLine(const TRegistryStore& store, int port);
 TLineTransportSettings ReadTransport(const TRegistryStore& store, int port);
 
 // Every value of the port, its transport included; creates the port's key when it is

@@ -25,6 +25,17 @@ Serving:
   --udp [HOST:]PORT       serve as an Ethernet-to-RS-485 converter on UDP HOST:PORT
                           (HOST defaults to the scenario's, 127.0.0.2; PORT 0 = any free)
   --udp-ack               send an acknowledgement datagram before every answer
+  --core [HOST:]PORT      serve the line as the core server (XML-RPC over HTTP at /RPC2,
+                          HOST defaults to 127.0.0.1; PORT 0 = any free): a subscriber's
+                          SendData packets go to the devices and their answers come back
+                          as OnData calls; the device at address A has the MAC
+                          02:00:00:00:00:AA (A in hex); SIGUSR2 calls OnState
+                          (6, 1, "velta-sim", MAC of the first device) on every subscriber.
+                          A device that keeps quiet is reported at once by an answer
+                          packet without answer code.
+  --core-no-answer SHARE  the core never answers these packets
+  --core-wrong-number SHARE  the core answers with another packet number
+  --core-delay SHARE      the core answers late, after --core-delay-ms MS (default 3000)
 
 Scenario and line:
   -s, --scenario FILE     read the devices from FILE (JSON, below); default: built in

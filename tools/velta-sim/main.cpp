@@ -1,5 +1,6 @@
 // velta-sim: serves a simulated line of Velta devices until SIGINT or SIGTERM.
 
+#include "SimCoreMain.h"
 #include "SimHelp.h"
 #include "SimHubProgram.h"
 #include "SimScenarioJson.h"
@@ -35,6 +36,7 @@ struct TArgs {
     std::string FStatsFile;
     bool FPrintDefault = false;
     bool FCheck = false;
+    TSimCoreArgs FCore;
 };
 
 [[noreturn]] void Usage(const std::string& message) {
@@ -134,6 +136,9 @@ TArgs Parse(int argc, char** argv) {
             a.FPrintDefault = true;
         } else if (o == "--check") {
             a.FCheck = true;
+        } else if (std::string error; ParseSimCoreOption(o, value, a.FCore, error)) {
+            if (!error.empty())
+                Usage(error);
         } else {
             Usage("unknown option " + o);
         }
@@ -231,7 +236,10 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGUSR1);
+    sigaddset(&signals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    if (args.FCore.On)
+        return RunSimCore(scenario, args.FCore, signals);
 
     TVeltaSim sim(scenario, args.FServe);
     std::string error;

@@ -113,6 +113,22 @@ TEST_F(CliFixture, ScanOverTheUdpConverterPrintsTheSameTree) {
     EXPECT_FALSE(fs::exists(home / "registry.ini"));
 }
 
+TEST_F(CliFixture, ScanOverTheCoreServerPrintsTheSameTree) {
+    const fs::path scenario = WriteDemoLineScenario(home, {1, 6});
+    const std::string where =
+        StartSim({"--core", "127.0.0.1:0", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(where.empty());
+    const TCliResult r = RunCli({"scan", "--xmlrpc", QString::fromStdString(where), "--callback",
+                                 "127.0.0.1:0", "--json", "--seconds", "60"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    CheckDemoTree(json::parse(r.Out));
+    EXPECT_FALSE(fs::exists(home / "registry.ini"));
+    // The service's log sits in the log folder with the answers the core sent.
+    const std::string log = ReadWholeFile(home / "zonari-logs" / "logvelta21.txt");
+    EXPECT_NE(log.find("Receive, MAC=02:00:00:00:00:06 Data="), std::string::npos);
+    EXPECT_NE(log.find("DeleteMsgSubscriber Succes"), std::string::npos);
+}
+
 TEST_F(CliFixture, ScanTextFormHasOneLinePerDeviceAndIndentedRows) {
     const fs::path scenario = WriteDemoLineScenario(home, {1});
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
@@ -456,6 +472,11 @@ TEST_F(CliFixture, ErrorsGiveOneLineAndTheirExitCodes) {
         {{"listen", "--serial", "/dev/null"}, 2},
         {{"scan", "--serial", "/dev/null", "--protocol", "veltapro", "--baud", "12345"}, 2},
         {{"scan", "--serial", "/dev/null", "--baud", "19200"}, 2},
+        {{"scan", "--xmlrpc", "127.0.0.1"}, 2},
+        {{"scan", "--xmlrpc", "127.0.0.1:0"}, 2},
+        {{"scan", "--xmlrpc", "127.0.0.1:4000", "--udp", "127.0.0.1:4001"}, 2},
+        {{"scan", "--serial", "/dev/null", "--mac", "02:00:00:00:00:01"}, 2},
+        {{"scan", "--xmlrpc", "127.0.0.1:4000", "--callback", "127.0.0.1"}, 2},
     };
     for (const TCase& c : usage) {
         SCOPED_TRACE(c.args.join(" ").toStdString());
@@ -466,6 +487,10 @@ TEST_F(CliFixture, ErrorsGiveOneLineAndTheirExitCodes) {
     const TCliResult noPort = RunCli({"scan", "--serial", "/nonexistent/tty", "--port", "3"});
     EXPECT_EQ(noPort.Exit, 1);
     EXPECT_EQ(noPort.Err, "zonari-cli: cannot open COM3 (/nonexistent/tty)\n");
+    // No core listens there: the line does not open.
+    const TCliResult noCore = RunCli({"scan", "--xmlrpc", "127.0.0.1:1"});
+    EXPECT_EQ(noCore.Exit, 1);
+    EXPECT_EQ(noCore.Err, "zonari-cli: cannot open COM1 (core 127.0.0.1:1)\n");
 
     fs::remove(home / "zonari.bin");
     const TCliResult noData = RunCli({"scan", "--serial", "/dev/null"});
