@@ -155,7 +155,7 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
         return std::nullopt;
     }
     if (options.Hub.Given) {
-        if (lineGiven) {
+        if (lineGiven || options.XmlRpc.MacGiven || options.XmlRpc.CallbackGiven) {
             error = "give either a line or --hub, not both";
             return std::nullopt;
         }

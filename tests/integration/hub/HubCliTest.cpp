@@ -176,6 +176,7 @@ TEST_F(HubCli, BadHubOptionsAreBadUsage) {
         {{"--hub", "h", "--proxy-login", "u"}, "--proxy-login needs --proxy"},
         {{"--tls", "--serial", "/dev/null"}, "hub options need --hub"},
         {{"--hub", "h", "--serial", "/dev/null"}, "give either a line or --hub"},
+        {{"--hub", "h", "--callback", "127.0.0.1:5000"}, "give either a line or --hub"},
         {{"--hub"}, "--hub needs a value"},
     };
     for (const auto& [args, expected] : cases) {
