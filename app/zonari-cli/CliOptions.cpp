@@ -17,8 +17,9 @@ scan    searches the line (at most S seconds, default 60), reads every element o
         device found once, prints the tree and exits.
 events  prints every event as it arrives, and devices found and lost, for S seconds
         (default: until interrupted).
-demo    starts velta-sim on a pseudo-terminal in a temporary program home, then scans
-        and follows events for S seconds (default 30).
+demo    starts velta-sim on a pseudo-terminal in a temporary program home and a
+        simulated hub over TLS, then scans both and follows events for S seconds
+        (default 30).
 The line is opened as COM N (default 1) with PATH as its device, or as an Ethernet
 converter at HOST:PORT, or as a line of the core server at HOST:PORT (XML-RPC): the
 device MAC (without it every device of the line by its address), our callback address
@@ -138,14 +139,32 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
                 error = "bad --protocol \"" + text + "\" (velta or veltapro)";
                 return std::nullopt;
             }
+        } else if (const auto hub = options.Command != CC_Demo
+                                        ? ParseHubOption(args, i, options.Hub, error)
+                                        : HOP_NotHub;
+                   hub != HOP_NotHub) {
+            if (hub == HOP_Error) {
+                return std::nullopt;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
         }
     }
+    if (!FinishHubOptions(options.Hub, error)) {
+        return std::nullopt;
+    }
+    if (options.Hub.Given) {
+        if (lineGiven || options.XmlRpc.MacGiven || options.XmlRpc.CallbackGiven) {
+            error = "give either a line or --hub, not both";
+            return std::nullopt;
+        }
+        return options;
+    }
     if (options.Command != CC_Demo) {
         if (!lineGiven) {
-            error = "no line given (--serial PATH, --udp HOST:PORT or --xmlrpc HOST:PORT)";
+            error = "no line given (--serial PATH, --udp HOST:PORT, --xmlrpc HOST:PORT or --hub "
+                    "HOST[:PORT])";
             return std::nullopt;
         }
         if (!options.SerialPath.empty() + !options.UdpHost.empty() + options.XmlRpc.Given > 1) {

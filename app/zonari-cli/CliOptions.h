@@ -2,6 +2,7 @@
 // The command line of zonari-cli.
 
 #include "CliXmlRpc.h"
+#include "HubOptions.h"
 #include "core/LineTypes.h"
 
 #include <optional>
@@ -20,6 +21,7 @@ struct TCliOptions {
     int Baud = 9600;
     std::optional<double> Seconds;
     bool Json = false;
+    TCliHubOptions Hub; // --hub and its options
 };
 
 extern const char* CliUsageText;

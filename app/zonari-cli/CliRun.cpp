@@ -1,5 +1,7 @@
 #include "CliRun.h"
 
+#include "CliShared.h"
+#include "HubRun.h"
 #include "common/Colors.h"
 #include "common/DateTime.h"
 #include "common/Registry.h"
@@ -25,10 +27,6 @@
 
 std::atomic<bool> CliInterrupted{false};
 
-namespace {
-
-using TJson = nlohmann::ordered_json;
-
 // The read end of a pipe the signal handler writes to, so that a waiting event loop wakes.
 int InterruptPipe[2] = {-1, -1};
 
@@ -51,6 +49,8 @@ void RunLoop(QEventLoop& loop, std::optional<std::chrono::milliseconds> limit) {
 std::chrono::milliseconds Milliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
 }
+
+namespace {
 
 // The run's line: the user's values of the port, with the run's device or converter in
 // place of the port's own transport. The store keeps its changes in memory for the whole
@@ -86,7 +86,9 @@ TLineSettingsSource RunLineSettings(const TCliOptions& options) {
     return source;
 }
 
-TJson ColorJson(TColor color) {
+} // namespace
+
+static TJson ColorJson(TColor color) {
     const auto hex = ColorToHex(color);
     return hex ? TJson(*hex) : TJson(nullptr);
 }
@@ -126,17 +128,22 @@ TJson DeviceJson(const TDevice& device) {
     return d;
 }
 
-std::string StaticText(const TDeviceStaticInfo& info) {
+static std::string StaticText(const TDeviceStaticInfo& info) {
     return "monitor " + std::to_string(info.MonitorVersion()) + ", config " +
            std::to_string(info.ConfigVersion()) + ", configMin " +
            std::to_string(info.ConfigMinVersion()) + ", sub " + std::to_string(info.SubVersion());
 }
 
-void PrintTree(const std::vector<TDevice*>& devices, bool json) {
+void PrintTree(const std::vector<TDevice*>& devices, bool json,
+               const std::function<void(const TDevice&, TJson&)>& extra) {
     if (json) {
         TJson list = TJson::array();
         for (const TDevice* device : devices) {
-            list.push_back(DeviceJson(*device));
+            TJson d = DeviceJson(*device);
+            if (extra) {
+                extra(*device, d);
+            }
+            list.push_back(std::move(d));
         }
         std::cout << TJson{{"devices", std::move(list)}}.dump() << std::endl;
         return;
@@ -158,80 +165,6 @@ void PrintTree(const std::vector<TDevice*>& devices, bool json) {
     std::cout << std::flush;
 }
 
-// What the run hears from the controller.
-class TCliListener {
-public:
-    TCliListener(TDeviceController& controller, bool json) : FController(controller), FJson(json) {
-        controller.AddFindDeviceListener(TOnAddNewElement::Bind(this, &TCliListener::Found));
-        controller.AddLostDeviceListener(TOnAddNewElement::Bind(this, &TCliListener::Lost));
-        controller.AddNewEventListener(TOnDeviceEvent::Bind(this, &TCliListener::Event));
-    }
-    void Remove() {
-        FController.RemoveFindDeviceListener(TOnAddNewElement::Bind(this, &TCliListener::Found));
-        FController.RemoveLostDeviceListener(TOnAddNewElement::Bind(this, &TCliListener::Lost));
-        FController.RemoveNewEventListener(TOnDeviceEvent::Bind(this, &TCliListener::Event));
-    }
-
-    void Found(std::int32_t, std::int32_t id, std::int32_t type, const std::string& version,
-               const std::string& path) {
-        Notice("found", id, type, version, path);
-    }
-    void Lost(std::int32_t, std::int32_t id, std::int32_t type, const std::string& version,
-              const std::string& path) {
-        Notice("lost", id, type, version, path);
-    }
-    void Event(std::int32_t, const std::string& path, TDateTime datetime,
-               const std::string& description, const TStringBytes& raw) {
-        // The daily log gets every event, whether or not it is printed.
-        WriteEventLog(path, datetime, description, raw);
-        if (!FPrintEvents) {
-            return;
-        }
-        if (FJson) {
-            TJson bytes = TJson::array();
-            for (std::size_t i = 1; i <= raw.Size(); ++i) {
-                bytes.push_back(raw[i]);
-            }
-            std::cout << TJson{{"kind", "event"},
-                               {"path", path},
-                               {"time", FormatDateTime("yyyy-mm-dd'T'hh:nn:ss.zzz", datetime)},
-                               {"text", description},
-                               {"raw", std::move(bytes)}}
-                             .dump()
-                      << std::endl;
-        } else {
-            std::cout << EventLine(path, datetime, description) << " " << EventRawText(raw)
-                      << std::endl;
-        }
-    }
-    bool FPrintEvents = false;
-
-private:
-    void Notice(const char* kind, std::int32_t id, std::int32_t type, const std::string& version,
-                const std::string& path) {
-        if (!FPrintEvents) {
-            return;
-        }
-        if (FJson) {
-            std::cout << TJson{{"kind", kind},
-                               {"path", path},
-                               {"address", id},
-                               {"type", type},
-                               {"version", version}}
-                             .dump()
-                      << std::endl;
-        } else {
-            std::cout << kind << " " << path << " type " << type << " version " << version
-                      << std::endl;
-        }
-    }
-
-    TDeviceController& FController;
-    bool FJson;
-};
-
-} // namespace
-
 void InterruptCli() {
     CliInterrupted = true;
     if (InterruptPipe[1] >= 0) {
@@ -240,9 +173,17 @@ void InterruptCli() {
     }
 }
 
-int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double eventSeconds) {
+bool OpenInterruptPipe() {
     if (InterruptPipe[0] < 0 && ::pipe2(InterruptPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::cerr << "zonari-cli: cannot create a pipe" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double eventSeconds,
+                 THubCliSession* hub) {
+    if (!OpenInterruptPipe()) {
         return 1;
     }
     TLineSettingsSource runLine = RunLineSettings(options);
@@ -280,6 +221,13 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
             std::cerr << "zonari-cli: cannot open COM" << options.Port << " (" << where << ")"
                       << std::endl;
             exitCode = 1;
+        } else if (const std::string problem =
+                       hub != nullptr
+                           ? hub->Open(controller, env.Settings, listener, std::chrono::seconds(60))
+                           : std::string();
+                   !problem.empty()) {
+            std::cerr << "zonari-cli: " << problem << std::endl;
+            exitCode = 1;
         } else {
             if (scan) {
                 TScanSettings settings;
@@ -294,7 +242,16 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                 if (CliInterrupted.load()) {
                     exitCode = 130;
                 }
-                PrintTree(lineScan.Devices(), options.Json);
+                std::vector<TDevice*> devices = lineScan.Devices();
+                if (hub != nullptr && !CliInterrupted.load()) {
+                    const auto behindHub = hub->Scan(controller);
+                    devices.insert(devices.end(), behindHub.begin(), behindHub.end());
+                }
+                PrintTree(devices, options.Json, [local](const TDevice& device, TJson& obj) {
+                    if (device.AdapterID() != local->AdapterID()) {
+                        obj["line"] = HubLineOf(device);
+                    }
+                });
                 if (std::getenv("ZONARI_CLI_TIMING") != nullptr) {
                     std::cerr << "timing: search " << lineScan.SearchTime().count()
                               << " ms, loop types " << lineScan.LoopTypeTime().count()
@@ -304,10 +261,16 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
             }
             if (events && !CliInterrupted.load()) {
                 listener.FPrintEvents = true;
+                if (hub != nullptr) {
+                    hub->Follow(true);
+                }
                 QEventLoop loop;
                 RunLoop(loop, eventSeconds > 0 ? std::optional(Milliseconds(eventSeconds))
                                                : std::nullopt);
             }
+        }
+        if (hub != nullptr) {
+            hub->Close();
         }
         listener.Remove();
         life.Close();

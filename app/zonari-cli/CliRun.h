@@ -12,6 +12,9 @@ extern std::atomic<bool> CliInterrupted;
 // For the signal handler (async-signal-safe): sets CliInterrupted and wakes the run.
 void InterruptCli();
 
-// Runs the command on the line the options name (the demo passes its own pty). Returns
-// the process exit code.
-int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double eventSeconds);
+class THubCliSession;
+
+// Runs the command on the line the options name (the demo passes its own pty, and may add
+// a hub to the run). Returns the process exit code.
+int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double eventSeconds,
+                 THubCliSession* hub = nullptr);

@@ -2,6 +2,9 @@
 
 #include "CliOptions.h"
 #include "CliRun.h"
+#include "HubRun.h"
+#include "SimHub.h"
+#include "SimHubScenarioJson.h"
 #include "local/DemoLine.h"
 
 #include <QCoreApplication>
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -51,7 +55,38 @@ int RunDemo(TCliOptions options, const fs::path& bin) {
         options.Port = 1;
         const double eventSeconds = options.Seconds.value_or(30);
         options.Seconds.reset(); // S is the time for events; the search runs to its end
-        code = RunCliOnLine(options, true, true, eventSeconds);
+        // A simulated hub over TLS in this process, its certificate trusted for the run.
+        std::unique_ptr<THubSim> hubSim;
+        std::unique_ptr<THubCliSession> hub;
+        try {
+            const TSimHub scenario = LoadSimHubFile((bin / "sim" / "hub-demo.json").string());
+            THubSimOptions simOptions;
+            simOptions.FTls = THubSimOptions::TLS_SELF_SIGNED;
+            hubSim = std::make_unique<THubSim>(scenario, simOptions);
+            std::string error;
+            if (hubSim->Start(&error)) {
+                TCliHubOptions at;
+                at.Given = true;
+                at.Host = "127.0.0.1";
+                at.Port = hubSim->Port();
+                at.Tls = true;
+                at.Login = scenario.FLogin;
+                at.TrustFingerprint = hubSim->Fingerprint();
+                hub = std::make_unique<THubCliSession>(at, scenario.FPassword, "");
+                if (!options.Json) {
+                    std::cout << "demo: a simulated hub serves on 127.0.0.1:" << at.Port
+                              << " (TLS, certificate " << at.TrustFingerprint
+                              << " trusted for the run)" << std::endl;
+                }
+            } else {
+                std::cerr << "zonari-cli: the demo runs without a hub: " << error << std::endl;
+            }
+        } catch (const std::exception& e) {
+            std::cerr << "zonari-cli: the demo runs without a hub: " << e.what() << std::endl;
+        }
+        code = RunCliOnLine(options, true, true, eventSeconds, hub.get());
+        hub.reset();
+        hubSim.reset();
         if (code == 130) {
             code = 0; // the demo ends when the user says so
         }
@@ -68,7 +103,7 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseCliOptions(argc, argv, error);
     if (!options) {
-        std::cerr << "zonari-cli: " << error << "\n" << CliUsageText;
+        std::cerr << "zonari-cli: " << error << "\n" << CliUsageText << CliHubUsageText;
         return 2;
     }
     const fs::path bin = OwnFolder(argv[0]);
@@ -91,6 +126,9 @@ int main(int argc, char** argv) {
     TCliOptions run = *options;
     if (!scan) {
         run.Seconds.reset(); // for events S bounds the following, not a search
+    }
+    if (run.Hub.Given) {
+        return RunCliOnHub(run, scan, !scan, eventSeconds);
     }
     return RunCliOnLine(run, scan, !scan, eventSeconds);
 }

@@ -335,15 +335,24 @@ TEST_F(CliFixture, ConsoleModeOverTheUdpConverterReadsTheSameTree) {
     CheckConsoleTree(json::parse(r.Out));
 }
 
-// The demo shows the shipped line whole: every device named from the language file and
-// every row of every element read to a value.
+// The demo shows the shipped line whole, and the devices of its simulated hub after it:
+// every device named from the language file and every row of every element read to a
+// value.
 TEST_F(CliFixture, DemoReadsEveryRowOfTheShippedLine) {
     const TCliResult r = RunCli({"demo", "--seconds", "1", "--json"});
     ASSERT_EQ(r.Exit, 0) << r.Err;
     const std::vector<json> lines = JsonLines(r.Out);
     ASSERT_FALSE(lines.empty());
     const json& tree = lines.front();
-    ASSERT_EQ(tree["devices"].size(), 14u) << r.Out;
+    const auto under = [&tree](const std::string& prefix) {
+        return std::count_if(
+            tree["devices"].begin(), tree["devices"].end(),
+            [&prefix](const json& d) { return d["path"].get<std::string>().starts_with(prefix); });
+    };
+    ASSERT_EQ(under("/0/"), 14) << r.Out;
+    // The hub of data/sim/hub-demo.json: three lines, a console with two devices behind it.
+    ASSERT_EQ(under("/1/"), 9) << r.Out;
+    ASSERT_EQ(tree["devices"].size(), 23u) << r.Out;
     for (const auto& device : tree["devices"]) {
         SCOPED_TRACE(device["path"].get<std::string>());
         if (device["loader"].get<bool>()) {

@@ -1,0 +1,323 @@
+#include "HubRun.h"
+
+#include "CliRun.h"
+#include "CliShared.h"
+#include "common/Registry.h"
+#include "core/Device.h"
+#include "hub/HubCertificates.h"
+#include "hub/HubDataSource.h"
+#include "hub/HubLine.h"
+#include "hub/HubSettings.h"
+#include "hub/HubTransport.h"
+#include "line/MRSS.h"
+#include "local/AppLifetime.h"
+#include "local/LineScan.h"
+#include "local/LocalDataSource.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+// The pause before the next reconnection grows from the first to the last.
+constexpr std::chrono::milliseconds FirstReconnectPause{1000};
+constexpr std::chrono::milliseconds LastReconnectPause{30000};
+// Opening the socket, TLS included; the hub dialog's connect test allows as much.
+constexpr std::uint32_t ConnectTimeOutMs = 5000;
+
+} // namespace
+
+std::uint32_t HubLineOf(const TDevice& device) {
+    const ITreeInterface* node = device.Parent();
+    while (node != nullptr && node->level() != TEL_Line) {
+        node = node->Parent();
+    }
+    return node == nullptr ? 0 : node->TreeID();
+}
+
+struct THubCliSession::TState {
+    TCliHubOptions Options;
+    std::string Password;
+    std::string ProxyPassword;
+    THubDataSource* Hub = nullptr;
+    TCliListener* Listener = nullptr;
+    QEventLoop* Waiting = nullptr;
+    std::string Problem; // the first one only
+    bool EverUp = false;
+    bool DevicesBuilt = false;
+    bool Following = false;
+    std::chrono::milliseconds Pause = FirstReconnectPause;
+    QTimer Reconnect;
+
+    void Note(const std::string& text) {
+        if (Problem.empty()) {
+            Problem = text;
+        }
+        if (Waiting != nullptr) {
+            Waiting->quit();
+        }
+    }
+    void ScheduleReconnect() {
+        if (!Following || Reconnect.isActive()) {
+            return;
+        }
+        Reconnect.start(Pause);
+        Pause = std::min(Pause * 2, LastReconnectPause);
+    }
+    void Error(TjqType type, const std::string& text) {
+        if (EverUp && Following) {
+            if (type == jqtConnect) {
+                ScheduleReconnect(); // the connection did not open again
+            }
+            return;
+        }
+        switch (type) {
+        case jqtVerifyPeer:
+            Note("certificate rejected: " + text + " Fingerprint " +
+                 Hub->HubAdapter().Transport().RejectedFingerprint() +
+                 " (--trust-certificate trusts it for this run)");
+            break;
+        case jqtAuStart:
+        case jqtAuLogin:
+            Note("login refused: " + text);
+            break;
+        case jqtConnect:
+        case jqtWSError:
+        case jqtWSExcept:
+            Note("hub unreachable: " + text);
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+THubCliSession::THubCliSession(TCliHubOptions options, std::string password,
+                               std::string proxyPassword)
+    : F(std::make_unique<TState>()) {
+    F->Options = std::move(options);
+    F->Password = std::move(password);
+    F->ProxyPassword = std::move(proxyPassword);
+    F->Reconnect.setSingleShot(true);
+    QObject::connect(&F->Reconnect, &QTimer::timeout, [state = F.get()] {
+        if (state->Hub != nullptr && !state->Hub->Connected()) {
+            state->Hub->Connect();
+        }
+    });
+}
+
+THubCliSession::~THubCliSession() {
+    Close();
+}
+
+std::string THubCliSession::Open(TDeviceController& controller, TIniSettings* settings,
+                                 TCliListener& listener, std::chrono::milliseconds limit) {
+    const TCliHubOptions& o = F->Options;
+    if (!o.TrustFingerprint.empty()) {
+        auto& trusted = TUserTrustedCertificateList::Instance();
+        trusted.Trust(trusted.AddCert(o.TrustFingerprint, o.Host, o.Port));
+    }
+    auto created = std::make_unique<THubDataSource>(controller.GetFreeId(), nullptr);
+    THubDataSource& hub = *created;
+    F->Hub = &hub;
+    F->Listener = &listener;
+    THubConnecOptions endpoint;
+    endpoint.FHost = o.Host;
+    endpoint.FPort = static_cast<std::uint16_t>(o.Port);
+    endpoint.FUsername = o.Login;
+    endpoint.FPassword = F->Password;
+    hub.SetTCPConnect(endpoint);
+    if (!o.ProxyHost.empty()) {
+        THubConnecOptions proxy;
+        proxy.FEnabled = true;
+        proxy.FHost = o.ProxyHost;
+        proxy.FPort = static_cast<std::uint16_t>(o.ProxyPort);
+        proxy.FUsername = o.ProxyLogin;
+        proxy.FPassword = F->ProxyPassword;
+        hub.SetProxy(proxy);
+    }
+    hub.SetUseSSL(o.Tls);
+    hub.SetConnectTimeOut(ConnectTimeOutMs);
+    if (settings != nullptr) {
+        hub.SetRequestTimeOut(HubRequestTimeOutMs(*settings));
+    }
+    TState* state = F.get();
+    hub.OnHubError = [state](TjqType type, const std::string& text) { state->Error(type, text); };
+    hub.OnHubIdentity = [state](const THubInfo& info) {
+        if (const auto type = FindHubType(info.hd_type)) {
+            state->Hub->SetDevHubType(*type);
+            return;
+        }
+        state->Note("not a hub of an accepted type: " + state->Options.Host + ":" +
+                    std::to_string(state->Options.Port) + " is \"" + info.hd_type + "\"");
+        state->Hub->Disconnect();
+    };
+    hub.OnLinkState = [state](bool up) {
+        THubDataSource& h = *state->Hub;
+        if (up) {
+            state->EverUp = true;
+            state->Pause = FirstReconnectPause;
+            state->Listener->LinkNotice("connected", h.GetPath(), h.name());
+            return;
+        }
+        state->Listener->LinkNotice("disconnected", h.GetPath(), h.name());
+        state->ScheduleReconnect();
+        if (!state->Following && state->Waiting != nullptr) {
+            state->Waiting->quit();
+        }
+    };
+    hub.OnDevicesBuilt = [state] {
+        state->DevicesBuilt = true;
+        if (state->Waiting != nullptr) {
+            state->Waiting->quit();
+        }
+    };
+    std::unique_ptr<ITreeDevice> asSource(created.release());
+    controller.AddAdapter(asSource);
+    {
+        QEventLoop loop;
+        F->Waiting = &loop;
+        if (!F->DevicesBuilt && F->Problem.empty()) {
+            RunLoop(loop, limit);
+        }
+        F->Waiting = nullptr;
+    }
+    if (!F->Problem.empty()) {
+        return F->Problem;
+    }
+    if (!F->DevicesBuilt && !CliInterrupted.load()) {
+        return "hub unreachable: " + o.Host + ":" + std::to_string(o.Port) +
+               " did not give its lines and devices in time";
+    }
+    return {};
+}
+
+std::vector<TDevice*> THubCliSession::Scan(TDeviceController& controller) {
+    std::vector<TDevice*> devices;
+    if (F->Hub == nullptr) {
+        return devices;
+    }
+    // Every hub line at once: no search (the hub knows its devices), then the loop types
+    // and one reading of every element.
+    TScanSettings settings;
+    settings.SearchLimit = std::chrono::milliseconds(0);
+    settings.QuietAfterSearch = std::chrono::milliseconds(0);
+    std::vector<std::unique_ptr<TLineScan>> scans;
+    std::size_t running = 0;
+    QEventLoop loop;
+    for (const auto& child : F->Hub->Childs()) {
+        auto lineScan = std::make_unique<TLineScan>(controller, *F->Hub, child->TreeID(), settings);
+        lineScan->OnFinished = [&running, &loop](bool) {
+            if (--running == 0) {
+                loop.quit();
+            }
+        };
+        scans.push_back(std::move(lineScan));
+    }
+    running = scans.size();
+    for (auto& lineScan : scans) {
+        lineScan->Start();
+    }
+    if (running > 0) {
+        RunLoop(loop, std::nullopt);
+    }
+    for (auto& lineScan : scans) {
+        lineScan->Stop();
+        const auto found = lineScan->Devices();
+        devices.insert(devices.end(), found.begin(), found.end());
+    }
+    return devices;
+}
+
+void THubCliSession::Follow(bool on) {
+    F->Following = on;
+    if (!on) {
+        F->Reconnect.stop();
+    } else if (F->Hub != nullptr) {
+        F->Listener->LinkNotice(F->Hub->Connected() ? "connected" : "disconnected",
+                                F->Hub->GetPath(), F->Hub->name());
+        if (!F->Hub->Connected()) {
+            F->ScheduleReconnect();
+        }
+    }
+}
+
+void THubCliSession::Close() {
+    F->Following = false;
+    F->Reconnect.stop();
+    if (F->Hub != nullptr) {
+        F->Hub->OnHubError = nullptr;
+        F->Hub->OnHubIdentity = nullptr;
+        F->Hub->OnLinkState = nullptr;
+        F->Hub->OnDevicesBuilt = nullptr;
+        F->Hub = nullptr;
+    }
+}
+
+int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double eventSeconds) {
+    if (!OpenInterruptPipe()) {
+        return 1;
+    }
+    const TCliHubOptions& hubOptions = options.Hub;
+    std::string password = ReadSecret("ZONARI_HUB_PASSWORD", "Password of " + hubOptions.Login +
+                                                                 " on " + hubOptions.Host + ": ");
+    std::string proxyPassword =
+        hubOptions.ProxyHost.empty()
+            ? std::string()
+            : ReadSecret("ZONARI_PROXY_PASSWORD", "Password of " + hubOptions.ProxyLogin +
+                                                      " on the proxy " + hubOptions.ProxyHost +
+                                                      ": ");
+    // Nothing of this run reaches the user's registry file.
+    TRegistryStore::Default().KeepChangesInMemory();
+    CreateLanguageModule();
+    TMRSS manager;
+    TAppEnvironment env = ProgramEnvironment();
+    env.UseLastLines = false;
+    env.MakeLocalDataSource = [&manager](std::uint32_t id) {
+        return std::unique_ptr<ITreeDevice>(
+            std::make_unique<TLocalDataSource>(id, nullptr, manager));
+    };
+    env.ShowMessage = [](EStartMessageKind, const std::string& text) {
+        std::cerr << "zonari-cli: " << text << std::endl;
+    };
+    TAppLifetime life(env);
+    if (!life.Start()) {
+        life.Close();
+        return 1;
+    }
+    TDeviceController& controller = *env.Controller;
+    TCliListener listener(controller, options.Json);
+    THubCliSession session(hubOptions, std::move(password), std::move(proxyPassword));
+    int exitCode = 0;
+    const std::string problem = session.Open(controller, env.Settings, listener,
+                                             Milliseconds(options.Seconds.value_or(60)));
+    if (CliInterrupted.load()) {
+        exitCode = 130;
+    } else if (!problem.empty()) {
+        std::cerr << "zonari-cli: " << problem << std::endl;
+        exitCode = 1;
+    }
+    if (exitCode == 0 && scan) {
+        const std::vector<TDevice*> devices = session.Scan(controller);
+        if (CliInterrupted.load()) {
+            exitCode = 130;
+        }
+        PrintTree(devices, options.Json,
+                  [](const TDevice& device, TJson& obj) { obj["line"] = HubLineOf(device); });
+    }
+    if (exitCode == 0 && events && !CliInterrupted.load()) {
+        listener.FPrintEvents = true;
+        session.Follow(true);
+        QEventLoop loop;
+        RunLoop(loop, eventSeconds > 0 ? std::optional(Milliseconds(eventSeconds)) : std::nullopt);
+        session.Follow(false);
+    }
+    session.Close();
+    listener.Remove();
+    life.Close();
+    life.Destroy();
+    return exitCode;
+}

@@ -1,0 +1,413 @@
+#include "hub/HubDataSource.h"
+
+#include "common/AssertionFailure.h"
+#include "core/Device.h"
+#include "core/DeviceController.h"
+#include "descriptions/ElementBuilder.h"
+#include "descriptions/StateParser.h"
+#include "hub/HubLine.h"
+#include "hub/HubTrafficLog.h"
+#include "hub/HubTransport.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// A device behind a console shares the tree ids of its console's elements: look for the
+// device among the children, not for the first child with that id.
+TDevice* DeviceChild(const ITreeInterface* parent, std::int32_t id) {
+    if (parent == nullptr || id < 0) {
+        return nullptr;
+    }
+    for (const auto& child : parent->Childs()) {
+        if (child->TreeID() == static_cast<std::uint32_t>(id)) {
+            if (auto* device = dynamic_cast<TDevice*>(child.get())) {
+                return device;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+THubDataSource::THubDataSource(std::uint32_t ID, ITreeInterface* parent)
+    : ITreeDevice(ID, parent),
+      FHubAdapter(std::make_unique<THubAdapter>(THubServSet{hstAdapter, hstAuth})) {
+    FAdapterID = static_cast<std::int32_t>(ID);
+    FProxy.FPort = 3128;
+    FCallbacks.reserve(1024);
+    THubAdapter& a = *FHubAdapter;
+    a.SetPingTimeOut(PingIntervalMs);
+    a.SetPingTryCount(PingTries);
+    a.FOnConnectEvent = [this](THubAdapter*, bool connected) { OnConnect(connected); };
+    a.FOnAuthEvent = [this](THubAdapter*, bool) { OnAuth(); };
+    a.FOnGetEvent = [this](THubAdapter*, std::int32_t, TjqType type) { OnGet(type); };
+    a.FOnDeviceState = [this](THubAdapter*, std::uint32_t, THubDeviceState state,
+                              THubDevType* entry) { OnDeviceState(state, entry); };
+    a.FOnGetRawEvent = [this](THubAdapter*, std::int32_t id, const TStringBytes& bytes) {
+        OnRaw(id, bytes);
+    };
+    a.FOnGetInitialEvent = [this](THubAdapter*, std::uint32_t id, const TStringBytes& bytes,
+                                  TDateTime time) { OnDeviceEvent(id, bytes, time); };
+    a.FOnErrorEvent = [this](THubAdapter*, TjqType type, const std::string& text) {
+        OnError(type, text);
+    };
+    a.FOnReadyEvent = [this](THubAdapter* adapter, bool, const std::string&) {
+        if (OnHubIdentity) {
+            OnHubIdentity(adapter->Info());
+        }
+    };
+    a.FOnGetSplitMsgEvent = [this](THubAdapter*, const std::string& message) {
+        if (FTrafficLog) {
+            FTrafficLog->Received(message);
+        }
+    };
+    a.FOnSendMsgEvent = [this](THubAdapter*, const std::string& request) {
+        if (FTrafficLog) {
+            FTrafficLog->Sent(request);
+        }
+    };
+}
+
+THubDataSource::~THubDataSource() {
+    // Nothing the closing socket reports may reach a half-destroyed data source.
+    FdoDisconnect = true;
+    FHubAdapter->FOnConnectEvent = nullptr;
+    FHubAdapter->FOnGetRawEvent = nullptr;
+    FHubAdapter->FOnErrorEvent = nullptr;
+    FHubAdapter.reset();
+    FCallbacks.clear();
+}
+
+std::string THubDataSource::name() const {
+    return TDeviceController::HubDisplayName(HubTypeName(FDevHubType), FTCPConnect.FHost,
+                                             FTCPConnect.FPort);
+}
+
+void THubDataSource::CheckNotConnected(const char* parameter) const {
+    if (FConnected) {
+        throw std::logic_error("Err001: " + name() + " is connected!\rParameter " + parameter +
+                               " can't by changed!");
+    }
+}
+
+void THubDataSource::SetTCPConnect(const THubConnecOptions& value) {
+    CheckNotConnected("TCPConnect");
+    FTCPConnect.Assign(&value);
+}
+
+void THubDataSource::SetProxy(const THubConnecOptions& value) {
+    CheckNotConnected("Proxy");
+    FProxy.Assign(&value);
+}
+
+void THubDataSource::SetUseSSL(bool value) {
+    CheckNotConnected("SSL");
+    FSSL = value;
+}
+
+void THubDataSource::SetRequestTimeOut(std::uint32_t ms) {
+    FHubAdapter->SetRequestTimeOut(ms);
+}
+
+THubLine* THubDataSource::LineByID(std::uint32_t lineID) const {
+    return dynamic_cast<THubLine*>(FindElement(lineID));
+}
+
+bool THubDataSource::Connect() {
+    FdoDisconnect = false;
+    ZAssert(FHubAdapter != nullptr, "HubDataSource", 155);
+    if (!FHubAdapter->Active()) {
+        if (!FTrafficLog ||
+            FTrafficLog->FileName() != THubTrafficLog::FileNameFor(FTCPConnect.FHost)) {
+            FTrafficLog = std::make_unique<THubTrafficLog>(FTCPConnect.FHost);
+        }
+        FHubAdapter->Init(FTCPConnect.FHost, FTCPConnect.FPort, FSSL, FConnectTimeOut, &FProxy);
+        FHubAdapter->SetActive(true);
+    }
+    FConnected = true;
+    return true;
+}
+
+void THubDataSource::Disconnect() {
+    FdoDisconnect = true;
+    FHubAdapter->SetActive(false);
+    FConnected = false;
+}
+
+void THubDataSource::clear() {
+    ITreeDevice::clear();
+    if (THubAdapt* lists = FHubAdapter->Adapter()) {
+        lists->Clear();
+    }
+}
+
+void THubDataSource::OnConnect(bool connected) {
+    if (connected) {
+        if (THubAuth* auth = FHubAdapter->Auth()) {
+            auth->Login(FTCPConnect.FUsername, FTCPConnect.FPassword);
+        }
+        SetisLost(false);
+        if (FLastState == CS_DISCONNECT) {
+            DoNewEvent(GetPath(), Now(), name() + ": " + LinkBackText, TStringBytes());
+        }
+        return;
+    }
+    FConnectState = CS_DISCONNECT;
+    LossHandling();
+}
+
+void THubDataSource::LossHandling() {
+    FLastState = FConnectState;
+    SetisLost(true);
+    FConnected = false;
+    if (!FdoDisconnect) {
+        DoNewEvent(GetPath(), Now(), name() + ": " + LinkLostText, TStringBytes());
+        DoLostDevice(static_cast<std::int32_t>(FTreeID), 0, "", GetPath());
+    }
+    // Commands still under way get their failed answer now; none waits for a hub that
+    // is gone. (The transport fails them too; whichever comes first answers.)
+    std::vector<std::int32_t> pending;
+    pending.reserve(FCallbacks.size());
+    for (const auto& [id, callback] : FCallbacks) {
+        pending.push_back(id);
+    }
+    for (const std::int32_t id : pending) {
+        OnRaw(id, TStringBytes(THubAdapter::RawErrorBytes));
+    }
+    if (OnLinkState) {
+        OnLinkState(false);
+    }
+}
+
+void THubDataSource::OnAuth() {
+    FLastState = FConnectState;
+    FConnectState = CS_CONNECT;
+    if (THubAdapt* lists = FHubAdapter->Adapter()) {
+        lists->GetPortList();
+        lists->GetBusList();
+        lists->GetDevList();
+    }
+    if (OnLinkState) {
+        OnLinkState(true);
+    }
+}
+
+void THubDataSource::OnGet(TjqType type) {
+    if (type == jqtbusList) {
+        BuildLines();
+        // Devices listed before their lines came find them now.
+        BuildDevices(true);
+    } else if (type == jqtDevList) {
+        BuildDevices(false);
+        if (OnDevicesBuilt) {
+            OnDevicesBuilt();
+        }
+    }
+}
+
+void THubDataSource::BuildLines() {
+    THubAdapt* lists = FHubAdapter->Adapter();
+    if (lists == nullptr) {
+        return;
+    }
+    for (const auto& bus : lists->BusList()) {
+        if (bus->Id < 0) {
+            continue; // a tree id is never negative
+        }
+        const auto id = static_cast<std::uint32_t>(bus->Id);
+        ITreeInterface* line = FindElement(id);
+        if (line == nullptr) {
+            auto created = std::make_unique<THubLine>(
+                id, this, "[" + std::to_string(id) + "]" + bus->protocol);
+            line = AddChild(std::move(created));
+        }
+        DoAddLine(bus->Id, line->GetPath());
+    }
+}
+
+ITreeInterface* THubDataSource::FindNode(const THubDevType& entry) const {
+    if (entry.bus < 0) {
+        return nullptr;
+    }
+    const ITreeInterface* parent = FindElement(static_cast<std::uint32_t>(entry.bus));
+    if (parent != nullptr && entry.master >= 0) {
+        parent = DeviceChild(parent, entry.master);
+    }
+    return DeviceChild(parent, entry.Addr);
+}
+
+TDevice* THubDataSource::BuildDevice(const THubDevType& entry) {
+    THubLine* line = entry.bus >= 0 ? LineByID(static_cast<std::uint32_t>(entry.bus)) : nullptr;
+    if (line == nullptr || entry.Addr < 0) {
+        return nullptr; // its line is not (yet) in the tree
+    }
+    // A device behind another one needs that one in the tree first; the hub's list is
+    // built masters first, so only a master the hub does not list leaves it out.
+    if (entry.master >= 0 && DeviceChild(line, entry.master) == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<TDevice> device = TDeviceBuilder::GetInstance().BuildDevice(
+        static_cast<std::int32_t>(entry.Id), static_cast<std::int32_t>(FTreeID), entry.Addr,
+        entry.dType, entry.dVer, nullptr);
+    if (!device) {
+        return nullptr;
+    }
+    if (entry.master < 0) {
+        return line->addDevice(std::move(device));
+    }
+    return line->addDeviceToPKU(static_cast<std::uint32_t>(entry.master), std::move(device));
+}
+
+void THubDataSource::BuildDevices(bool onlyMissing) {
+    THubAdapt* lists = FHubAdapter->Adapter();
+    if (lists == nullptr) {
+        return;
+    }
+    // Devices directly on a line first, so that the devices behind them find them.
+    for (const bool behind : {false, true}) {
+        for (const auto& entry : lists->DevList()) {
+            if ((entry->master >= 0) != behind) {
+                continue;
+            }
+            auto* device = dynamic_cast<TDevice*>(FindNode(*entry));
+            const bool created = device == nullptr;
+            if (!created && onlyMissing) {
+                continue;
+            }
+            if (created) {
+                device = BuildDevice(*entry);
+                if (device == nullptr) {
+                    continue;
+                }
+            }
+            device->SetisLost(IsLostState(entry->dState));
+            if (created) {
+                device->UpdateStaticInfo();
+            }
+            DoFindNewDevice(static_cast<std::int32_t>(device->TreeID()), device->DeviceType(),
+                            device->DeviceVersion(), device->GetPath());
+        }
+    }
+}
+
+void THubDataSource::DeviceText(const TDevice& device, const char* text) {
+    DoNewEvent(device.GetPath(), Now(), text + device.name() + ")", TStringBytes());
+}
+
+void THubDataSource::OnDeviceState(THubDeviceState state, THubDevType* entry) {
+    if (entry == nullptr) {
+        return; // a removal: the tree stays as it is
+    }
+    auto* device = dynamic_cast<TDevice*>(FindNode(*entry));
+    if (device == nullptr) {
+        // A device that came to the hub after its list was read joins the tree once ready.
+        if (state != hdsReady || (device = BuildDevice(*entry)) == nullptr) {
+            return;
+        }
+        device->UpdateStaticInfo();
+    }
+    const auto id = static_cast<std::int32_t>(device->TreeID());
+    switch (state) {
+    case hdsUnknown:
+        DeviceText(*device, DeviceUnknownText);
+        break;
+    case hdsReady:
+        device->SetisLost(false);
+        DoFindNewDevice(id, device->DeviceType(), device->DeviceVersion(), device->GetPath());
+        DeviceText(*device, DeviceBackText);
+        break;
+    case hdsLost:
+    case hdsOffline:
+    case hdsRemoved:
+        device->SetisLost(true);
+        DoLostDevice(id, device->DeviceType(), device->DeviceVersion(), device->GetPath());
+        DeviceText(*device, DeviceLostText);
+        break;
+    }
+}
+
+std::int32_t THubDataSource::AddAsyncCommand(std::int32_t DeviceID, const TStringBytes& command,
+                                             TOnDeviceAnswer callback) {
+    THubAdapt* lists = FHubAdapter->Adapter();
+    if (lists == nullptr) {
+        return -1;
+    }
+    const std::int32_t id = lists->SendRaw(static_cast<std::uint32_t>(DeviceID), command);
+    if (id >= 0) {
+        FCallbacks[id] = std::move(callback);
+    }
+    return id;
+}
+
+void THubDataSource::OnRaw(std::int32_t id, const TStringBytes& bytes) {
+    TStringBytes answer = bytes;
+    if (answer.IsEmpty()) {
+        answer = TStringBytes{10, 0};
+    }
+    const auto found = FCallbacks.find(id);
+    if (found == FCallbacks.end()) {
+        return;
+    }
+    const TOnDeviceAnswer callback = std::move(found->second);
+    FCallbacks.erase(found);
+    try {
+        callback(static_cast<std::int32_t>(FTreeID), id, answer);
+    } catch (...) {
+        // An element that fails on its answer does not disturb the hub.
+    }
+}
+
+void THubDataSource::OnError(TjqType type, const std::string& text) {
+    if (OnHubError) {
+        OnHubError(type, text);
+    }
+    if (type == jqtWSError || type == jqtWSExcept || type == jqtDevInfoGet) {
+        DoAdapterError(static_cast<std::int32_t>(type), text);
+    }
+}
+
+void THubDataSource::RemoveLine(std::uint32_t portNumber) {
+    ITreeInterface* line = FindElement(portNumber);
+    if (line == nullptr) {
+        return;
+    }
+    const std::string path = line->GetPath();
+    RemoveChild(portNumber);
+    DoRemoveLine(static_cast<std::int32_t>(portNumber), path);
+}
+
+bool THubDataSource::GetLineInfo(std::uint32_t lineID, TLineInfo& info) {
+    const THubLine* line = LineByID(lineID);
+    if (line == nullptr) {
+        return false;
+    }
+    info = line->GetLineInfo();
+    return true;
+}
+
+void THubDataSource::OnDeviceEvent(std::uint32_t id, const TStringBytes& bytes, TDateTime time) {
+    // The device's event answer as on a line, without address, length and checksum: the
+    // answer code, then the event code.
+    if (bytes.Size() < 2) {
+        return;
+    }
+    const std::uint8_t answerCode = bytes[1];
+    if (answerCode != 4 && answerCode != 12 && answerCode != 14) {
+        return;
+    }
+    const std::int32_t code = bytes[2];
+    THubAdapt* lists = FHubAdapter->Adapter();
+    const THubDevType* entry = lists != nullptr ? lists->GetDevById(id) : nullptr;
+    const ITreeInterface* device = entry != nullptr ? FindNode(*entry) : nullptr;
+    if (device == nullptr || code == 0) {
+        return;
+    }
+    std::string text;
+    TStateParser::ParseEventCode(code, text);
+    TStringBytes raw(static_cast<std::uint8_t>(0x02));
+    raw += bytes;
+    DoNewEvent(device->GetPath(), time, text, raw);
+}

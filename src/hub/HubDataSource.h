@@ -1,0 +1,127 @@
+#pragma once
+// THubDataSource: the data source of one network hub, the counterpart of the local data
+// source. It owns the hub adapter, connects it when the controller adds the data source,
+// logs in, mirrors the hub's lines and devices into the tree (THubLine, TDevice), passes
+// the elements' commands to the hub as raw commands and their answers back, and tells
+// connection loss and recovery, device loss and recovery and connection errors through
+// the data-source events.
+//
+// A raw command always comes back to its caller: with the device's answer, with the
+// bytes of "error" when the hub refused it, did not answer it within the request time-out
+// or the connection was lost, or with the bytes 10, 0 for an empty answer.
+
+#include "core/TreeDevice.h"
+#include "hub/HubAdapter.h"
+#include "hub/HubConfigTypes.h"
+#include "hub/HubConnecOptions.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+class TDevice;
+class THubLine;
+class THubTrafficLog;
+
+class THubDataSource : public ITreeDevice {
+public:
+    static constexpr const char* LinkLostText = "связь потеряна!";
+    static constexpr const char* LinkBackText = "связь восстановлена!";
+    static constexpr const char* DeviceLostText = "потерян контакт с устройством (";
+    static constexpr const char* DeviceBackText = "контакт с устройством восстановлен (";
+    static constexpr const char* DeviceUnknownText = "неизвестное состояние (";
+    static constexpr std::uint32_t DefaultConnectTimeOutMs = 500;
+    static constexpr std::uint32_t PingIntervalMs = 750;
+    static constexpr std::int32_t PingTries = 5;
+
+    THubDataSource(std::uint32_t ID, ITreeInterface* parent);
+    ~THubDataSource() override;
+
+    std::string name() const override;
+    EAdapterType adpterType() override { return AT_HUB; }
+    bool IsSupportedLineType(ELineType lineType) override { return lineType == LT_Preset; }
+    bool IsSupportedProtocol(ELineType, EProtocolType protocol) override {
+        return protocol == PT_Velta || protocol == PT_VeltaPro;
+    }
+    bool IsSafeReadEvent(ELineType, EProtocolType) override { return true; }
+    bool IsSupportNoReadEvent(ELineType, EProtocolType) override { return false; }
+    TPresetLineList GetPresetLineList() override { return {}; }
+    // No line can be added to a hub, so no value of a hub is ever valid.
+    bool IntValueIsValid(std::int32_t, ELineType) override { return false; }
+    bool StringValueIsValid(const std::string&, ELineType) override { return false; }
+    bool AddComLine(std::uint32_t, EProtocolType, std::int32_t, bool) override { return false; }
+    std::int32_t AddAsyncCommand(std::int32_t DeviceID, const TStringBytes& command,
+                                 TOnDeviceAnswer callback) override;
+    void RemoveLine(std::uint32_t portNumber) override;
+    bool GetLineInfo(std::uint32_t lineID, TLineInfo& info) override;
+    bool Connect() override;
+    void Disconnect() override;
+    EConnectState getConnectState() override { return FConnectState; }
+    void clear() override;
+    // Hubs are not part of the saved configuration.
+    bool saveParamToJson(TJson&) override { return false; }
+    bool loadParamFromJson(const TJson&) override { return false; }
+    bool saveLineToJson(TJson&) override { return false; }
+    bool loadLineFromJson(const TJson&) override { return false; }
+
+    // Refused while connected (an exception naming the parameter).
+    void SetTCPConnect(const THubConnecOptions& value);
+    void SetProxy(const THubConnecOptions& value);
+    void SetUseSSL(bool value);
+    const THubConnecOptions& TCPConnect() const { return FTCPConnect; }
+    const THubConnecOptions& Proxy() const { return FProxy; }
+    bool UseSSL() const { return FSSL; }
+    EHubTypes DevHubType() const { return FDevHubType; }
+    void SetDevHubType(EHubTypes value) { FDevHubType = value; }
+    bool Connected() const { return FConnected; }
+    // How long opening the socket may take; how long a raw command may stay unanswered.
+    void SetConnectTimeOut(std::uint32_t ms) { FConnectTimeOut = ms; }
+    void SetRequestTimeOut(std::uint32_t ms);
+
+    THubAdapter& HubAdapter() { return *FHubAdapter; }
+    THubLine* LineByID(std::uint32_t lineID) const;
+    std::size_t PendingAnswers() const { return FCallbacks.size(); }
+
+    // For programs that report what the data-source events leave out (a refused login, a
+    // rejected certificate, a hub that cannot be reached): every error of the adapter.
+    std::function<void(TjqType errType, const std::string& text)> OnHubError;
+    // The hub's identity, each time it was read.
+    std::function<void(const THubInfo& info)> OnHubIdentity;
+    // Logged in (true), or the connection lost or closed (false).
+    std::function<void(bool up)> OnLinkState;
+    // The device list was answered and its devices are in the tree.
+    std::function<void()> OnDevicesBuilt;
+
+private:
+    void CheckNotConnected(const char* parameter) const;
+    void OnConnect(bool connected);
+    void OnAuth();
+    void LossHandling();
+    void OnGet(TjqType type);
+    void BuildLines();
+    // onlyMissing: only the devices not in the tree yet are built and told.
+    void BuildDevices(bool onlyMissing);
+    ITreeInterface* FindNode(const THubDevType& entry) const;
+    TDevice* BuildDevice(const THubDevType& entry);
+    void OnDeviceState(THubDeviceState state, THubDevType* entry);
+    void OnRaw(std::int32_t id, const TStringBytes& bytes);
+    // A device's event, reported by the hub as its initial-control record.
+    void OnDeviceEvent(std::uint32_t id, const TStringBytes& bytes, TDateTime time);
+    void OnError(TjqType type, const std::string& text);
+    void DeviceText(const TDevice& device, const char* text);
+
+    THubConnecOptions FTCPConnect;
+    THubConnecOptions FProxy;
+    bool FSSL = false;
+    bool FdoDisconnect = false;
+    EConnectState FConnectState = CS_UNKNOWN;
+    EConnectState FLastState = CS_UNKNOWN;
+    std::unique_ptr<THubAdapter> FHubAdapter;
+    std::unordered_map<std::int32_t, TOnDeviceAnswer> FCallbacks;
+    bool FConnected = false;
+    EHubTypes FDevHubType = htKT80Hub;
+    std::uint32_t FConnectTimeOut = DefaultConnectTimeOutMs;
+    std::unique_ptr<THubTrafficLog> FTrafficLog;
+};
