@@ -46,7 +46,8 @@ std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& e
             if (!value(options.Window)) {
                 return std::nullopt;
             }
-            if (options.Window != "main" && options.Window != "devices") {
+            if (options.Window != "main" && options.Window != "devices" &&
+                options.Window != "zones") {
                 error = "unknown window " + options.Window;
                 return std::nullopt;
             }

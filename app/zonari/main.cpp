@@ -5,6 +5,7 @@
 
 #include "AppOptions.h"
 #include "SelectAllElements.h"
+#include "ZoneSelection.h"
 #include "common/ProgramFolders.h"
 #include "core/DeviceController.h"
 #include "line/MRSS.h"
@@ -17,6 +18,7 @@
 #include "ui/deviceinfo/frmDeviceInfo.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/MainFormWindows.h"
+#include "ui/zones/frmDeviceTree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -145,6 +147,14 @@ int main(int argc, char** argv) {
 
         TMainFormServices services = TMainFormServices::Desktop();
         AddWindowServices(services, *env.Controller, *env.Settings);
+        // Once the user picks elements, devices found later no longer select everything.
+        std::function<void()> stopSelectingAll;
+        services.OpenZoneSelection =
+            ZoneSelectionHook(*env.Controller, lang.MainLangDispatcher(), [&stopSelectingAll] {
+                if (stopSelectingAll) {
+                    stopSelectingAll();
+                }
+            });
         TMainForm form(*env.Controller, *env.Settings, lang.MainLangDispatcher(), services);
         form.SetManualPath(QString::fromStdString(TProgramFolders::Instance().DocFolder() +
                                                   TMainForm::ManualFileName));
@@ -154,6 +164,7 @@ int main(int argc, char** argv) {
         };
         TAppLifetime life(env);
         TSelectAllElements selectAll(*env.Controller, [&form] { form.ShowSelection(); });
+        stopSelectingAll = [&selectAll] { selectAll.Remove(); };
         std::unique_ptr<TDemoRun> demo;
         bool closed = false;
         form.OnClose = [&] {
@@ -200,6 +211,14 @@ int main(int argc, char** argv) {
                     devices.show();
                     QApplication::processEvents();
                     picture = devices.grab();
+                } else if (options->Window == "zones") {
+                    // The zone selection window as Ctrl+F opens it, everything unfolded.
+                    TDeviceTreeFormServices none;
+                    TDeviceTreeForm zones(*env.Controller, lang.MainLangDispatcher(), none, &form);
+                    zones.show();
+                    zones.Tree().SetAllExpanded(true);
+                    QApplication::processEvents();
+                    picture = zones.grab();
                 } else {
                     picture = form.grab();
                 }

@@ -1,0 +1,24 @@
+#include "ZoneSelection.h"
+
+#include "ui/main/MainForm.h"
+#include "ui/zones/DeviceTreeFormServices.h"
+#include "ui/zones/frmDeviceTree.h"
+
+std::function<bool(QWidget*)> ZoneSelectionHook(TDeviceController& controller,
+                                                TLangDispatcher& languages,
+                                                std::function<void()> picked) {
+    return [&controller, &languages, picked = std::move(picked)](QWidget* mainWindow) {
+        TDeviceTreeFormServices services = TDeviceTreeFormServices::Desktop();
+        services.ResetMainWindow = [mainWindow] {
+            if (auto* form = dynamic_cast<TMainForm*>(mainWindow)) {
+                form->WMRESETDATA();
+            }
+        };
+        TDeviceTreeForm zones(controller, languages, services, mainWindow);
+        const bool chosen = zones.exec() == QDialog::Accepted;
+        if (chosen && picked) {
+            picked();
+        }
+        return chosen;
+    };
+}
