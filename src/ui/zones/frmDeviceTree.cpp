@@ -104,7 +104,7 @@ TDeviceTreeForm::TDeviceTreeForm(TDeviceController& controller, TLangDispatcher&
     }
     setObjectName("DeviceTreeForm");
     setMinimumSize(440, 330);
-    resize(MainColumnWidth + StatusColumnWidth + 60, 480);
+    resize(MainColumnWidth + StatusColumnWidth + 180, 520);
     BuildActions();
     BuildControls();
     Retranslate();

@@ -1,0 +1,268 @@
+// The zone selection window on the offscreen platform against velta-sim: the devices of
+// an open line arrive while it is open, the ticked loops reach the main window with OK,
+// cancel keeps the table, a reopened window shows the last choice, and the line set is
+// saved and loaded through it.
+
+#include "SimScenarioJson.h"
+#include "VeltaSim.h"
+#include "common/Registry.h"
+#include "core/DeviceController.h"
+#include "core/DeviceElement.h"
+#include "descriptions/StateParser.h"
+#include "descriptions/StorageFile.h"
+#include "descriptions/StorageStructs.h"
+#include "line/ComPortProperty.h"
+#include "line/MRSS.h"
+#include "local/LocalDataSource.h"
+#include "support/IniSettings.h"
+#include "support/LangDataModule.h"
+#include "support/PumpEvents.h"
+#include "support/SimScenarios.h"
+#include "support/TempFolder.h"
+#include "support/TempRegistry.h"
+#include "ui/main/MainForm.h"
+#include "ui/zones/ZoneTreeModel.h"
+#include "ui/zones/frmDeviceTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTreeView>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int Port = 6;
+
+class DeviceTreeFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Home = new TTempFolder;
+        setenv("ZONARI_HOME", Home->Path().c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
+        const fs::path bin = std::getenv("ZONARI_BIN");
+        TStorage::GetInstance().Clear();
+        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
+        TStateParser::Init(bin.string() + "/");
+        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
+    }
+    static void TearDownTestSuite() {
+        delete Home;
+        Home = nullptr;
+    }
+
+    void SetUp() override {
+        sim = std::make_unique<TVeltaSim>(
+            LoadSimScenarioFile(WriteDemoLineScenario(temp.Path(), {1, 2}).string()));
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(Port), "DEVICE",
+                                                          sim->SlavePath()));
+        manager = std::make_unique<TMRSS>();
+        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
+        local = source.get();
+        ASSERT_TRUE(controller().AddAdapter(source));
+
+        TMainFormServices services;
+        services.ShowMessage = [](QWidget*, EMessageBoxKind, const QString&, const QString&) {};
+        // The window as the program opens it; the test acts while it is open.
+        services.OpenZoneSelection = [this](QWidget* mainWindow) {
+            TDeviceTreeFormServices zoneServices = ZoneServices();
+            zoneServices.ResetMainWindow = [this] {
+                ++resets;
+                form->WMRESETDATA();
+            };
+            TDeviceTreeForm zones(controller(), languages(), zoneServices, mainWindow);
+            zones.show();
+            whileOpen(zones);
+            return zones.result() == QDialog::Accepted;
+        };
+        form = std::make_unique<TMainForm>(controller(), settings, languages(), services);
+        form->show();
+    }
+    void TearDown() override {
+        if (form) {
+            form->RemoveListeners();
+        }
+        controller().clear();
+        form.reset();
+        manager.reset();
+        sim.reset();
+    }
+    static TDeviceController& controller() { return TDeviceController::GetController(); }
+    static TLangDispatcher& languages() {
+        return TLangDataModule::GetInstance().MainLangDispatcher();
+    }
+    TDeviceTreeFormServices ZoneServices() {
+        TDeviceTreeFormServices s;
+        s.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&, const QString& text) {
+            boxes.push_back(text);
+        };
+        s.AskYesNo = [this](QWidget*, const QString&, const QString& text) {
+            questions.push_back(text);
+            return overwrite;
+        };
+        s.SaveFileName = [this](QWidget*, const QString& filter) {
+            filters.push_back(filter);
+            return QString::fromStdString(configFile.string());
+        };
+        s.OpenFileName = [this](QWidget*, const QString& filter) {
+            filters.push_back(filter);
+            return QString::fromStdString(configFile.string());
+        };
+        return s;
+    }
+    // Opens the zone window through the main window's menu, runs `act` while it is open.
+    void OpenZones(std::function<void(TDeviceTreeForm&)> act) {
+        whileOpen = std::move(act);
+        form->Action("mnusearch")->trigger();
+    }
+    // The element nodes of the line in tree order, once both devices and their loops are
+    // in the window's tree.
+    static std::vector<TZoneNode*> LoopNodes(TDeviceTreeForm& zones) {
+        std::vector<TZoneNode*> loops;
+        TZoneNode* line = zones.Tree().FindExact("/0/" + std::to_string(Port));
+        if (line == nullptr) {
+            return loops;
+        }
+        for (auto& device : line->Children) {
+            for (auto& element : device->Children) {
+                loops.push_back(element.get());
+            }
+        }
+        return loops;
+    }
+    static void Tick(TDeviceTreeForm& zones, TZoneNode& node, Qt::CheckState state) {
+        // What a click on the check box does.
+        ASSERT_TRUE(zones.Model()->setData(zones.Model()->IndexOf(node), static_cast<int>(state),
+                                           Qt::CheckStateRole));
+    }
+
+    static TTempFolder* Home;
+    TTempFolder temp;
+    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
+    fs::path configFile = temp.Path() / "lines.json";
+    std::unique_ptr<TVeltaSim> sim;
+    std::unique_ptr<TMRSS> manager;
+    TLocalDataSource* local = nullptr;
+    std::unique_ptr<TMainForm> form;
+    std::function<void(TDeviceTreeForm&)> whileOpen;
+    std::vector<QString> boxes, questions, filters;
+    bool overwrite = true;
+    int resets = 0;
+};
+
+TTempFolder* DeviceTreeFormTest::Home = nullptr;
+
+TEST_F(DeviceTreeFormTest, TickedLoopsAreExactlyWhatTheMainWindowShows) {
+    ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, true));
+    std::vector<ITreeInterface*> ticked;
+    OpenZones([&](TDeviceTreeForm& zones) {
+        // The window opened before the search ended: the devices come by notification.
+        ASSERT_TRUE(PumpUntil([&] { return LoopNodes(zones).size() >= 12; }, 60s))
+            << LoopNodes(zones).size();
+        TZoneNode* line = zones.Tree().FindExact("/0/" + std::to_string(Port));
+        ASSERT_EQ(line->Children.size(), 2u);
+        EXPECT_TRUE(zones.View()->isExpanded(zones.Model()->IndexOf(*line)));
+        const QString caption =
+            zones.Model()
+                ->data(zones.Model()->IndexOf(*line->Children[1]), Qt::DisplayRole)
+                .toString();
+        EXPECT_TRUE(caption.startsWith(
+            QString::fromStdString("[" + line->Children[1]->Object->GetPath() + "] ")))
+            << caption.toStdString();
+
+        // The second device wholly, the first device's second loop.
+        Tick(zones, *line->Children[1], Qt::Checked);
+        Tick(zones, *line->Children[0]->Children[1], Qt::Checked);
+        EXPECT_EQ(zones.Model()
+                      ->data(zones.Model()->IndexOf(*line->Children[0]), Qt::CheckStateRole)
+                      .toInt(),
+                  Qt::PartiallyChecked);
+        EXPECT_EQ(zones.Model()->data(zones.Model()->IndexOf(*line), Qt::CheckStateRole).toInt(),
+                  Qt::PartiallyChecked);
+        ticked.push_back(line->Children[0]->Children[1]->Object);
+        for (auto& element : line->Children[1]->Children) {
+            ticked.push_back(element->Object);
+        }
+        zones.OkButton()->click();
+    });
+    ASSERT_FALSE(ticked.empty());
+    const auto& shown = form->SelectedElementList();
+    ASSERT_EQ(shown.size(), ticked.size());
+    for (std::size_t i = 0; i < ticked.size(); ++i) {
+        EXPECT_EQ(static_cast<ITreeInterface*>(shown[i]), ticked[i]) << i;
+    }
+    EXPECT_EQ(form->Rows().LoopCount(), ticked.size());
+    EXPECT_EQ(controller().SelectedList(), ticked);
+
+    // Reopened: the last choice is checked; cancel keeps the table.
+    OpenZones([&](TDeviceTreeForm& zones) {
+        const auto loops = LoopNodes(zones);
+        std::vector<ITreeInterface*> checked;
+        for (TZoneNode* loop : loops) {
+            if (loop->Check == ZC_Checked) {
+                checked.push_back(loop->Object);
+            }
+        }
+        EXPECT_EQ(checked, ticked);
+        Tick(zones, *loops.front(), Qt::Checked);
+        zones.CancelButton()->click();
+    });
+    EXPECT_EQ(form->Rows().LoopCount(), ticked.size());
+    EXPECT_EQ(controller().SelectedList(), ticked);
+    EXPECT_EQ(resets, 0);
+}
+
+TEST_F(DeviceTreeFormTest, TheLineSetIsSavedAndLoadedWithTheMainWindowResetFirst) {
+    ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, true));
+    OpenZones([&](TDeviceTreeForm& zones) {
+        ASSERT_TRUE(PumpUntil([&] { return LoopNodes(zones).size() >= 12; }, 60s));
+        zones.Action("NSaveConfig")->trigger();
+        ASSERT_TRUE(fs::exists(configFile));
+        EXPECT_TRUE(questions.empty()); // a new file is not asked about
+        // An existing file: asked, and a No keeps it as it was.
+        fs::resize_file(configFile, 0);
+        overwrite = false;
+        zones.Action("NSaveConfig")->trigger();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(questions[0].contains(QString::fromStdString(configFile.string())));
+        EXPECT_EQ(fs::file_size(configFile), 0u);
+        overwrite = true;
+        zones.Action("NSaveConfig")->trigger();
+        EXPECT_GT(fs::file_size(configFile), 0u);
+
+        zones.Action("NLoadConfig")->trigger();
+        EXPECT_EQ(resets, 1);
+        EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+        // The reloaded line is in the tree again and finds its devices anew.
+        ASSERT_TRUE(PumpUntil([&] { return LoopNodes(zones).size() >= 12; }, 60s));
+        zones.CancelButton()->click();
+    });
+    for (const QString& filter : filters) {
+        EXPECT_EQ(filter, "Файл сохранённой конфигурации (*.json)");
+    }
+    EXPECT_EQ(filters.size(), 4u);
+}
+
+TEST_F(DeviceTreeFormTest, DialogActionsStayDisabledWithoutTheirDialogs) {
+    bool opened = false;
+    OpenZones([&](TDeviceTreeForm& zones) {
+        opened = true;
+        for (const char* name :
+             {"acCOM_Add", "acCOM_Edit", "acCOM_Del", "acHUB_Add", "acHUB_Edit", "acHUB_Del"}) {
+            EXPECT_FALSE(zones.Action(name)->isEnabled()) << name;
+        }
+        EXPECT_TRUE(zones.Action("NSaveConfig")->isEnabled());
+        EXPECT_EQ(zones.windowTitle(), "Выбор зон");
+        zones.CancelButton()->click();
+    });
+    EXPECT_TRUE(opened);
+}
+
+} // namespace
