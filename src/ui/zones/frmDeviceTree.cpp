@@ -472,9 +472,14 @@ bool TDeviceTreeForm::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == FView && event->type() == QEvent::KeyPress) {
         // Shift alone checks the selected nodes, Ctrl alone unchecks them.
+        // The press of a modifier key may or may not carry that key's own flag (X11 reports
+        // the state before the press), so only the other modifiers are looked at.
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool shift = key->key() == Qt::Key_Shift && key->modifiers() == Qt::ShiftModifier;
-        const bool ctrl = key->key() == Qt::Key_Control && key->modifiers() == Qt::ControlModifier;
+        const auto others = [key](Qt::KeyboardModifier own) {
+            return (key->modifiers() & ~Qt::KeyboardModifiers(own)) != Qt::NoModifier;
+        };
+        const bool shift = key->key() == Qt::Key_Shift && !others(Qt::ShiftModifier);
+        const bool ctrl = key->key() == Qt::Key_Control && !others(Qt::ControlModifier);
         if (shift || ctrl) {
             for (const QModelIndex& index : FView->selectionModel()->selectedRows(0)) {
                 FTree.SetCheck(*FModel->Node(index), shift);

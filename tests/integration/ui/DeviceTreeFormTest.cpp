@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeView>
 #include <chrono>
@@ -248,6 +249,43 @@ TEST_F(DeviceTreeFormTest, TheLineSetIsSavedAndLoadedWithTheMainWindowResetFirst
         EXPECT_EQ(filter, "Файл сохранённой конфигурации (*.json)");
     }
     EXPECT_EQ(filters.size(), 4u);
+}
+
+TEST_F(DeviceTreeFormTest, ShiftChecksAndCtrlUnchecksTheSelectedNodes) {
+    ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, true));
+    bool opened = false;
+    OpenZones([&](TDeviceTreeForm& zones) {
+        opened = true;
+        ASSERT_TRUE(PumpUntil([&] { return LoopNodes(zones).size() >= 12; }, 60s));
+        TZoneNode* line = zones.Tree().FindExact("/0/" + std::to_string(Port));
+        TZoneNode& first = *line->Children[0];
+        // Opening a device in the view opens its node in the tree.
+        zones.View()->expand(zones.Model()->IndexOf(first));
+        EXPECT_TRUE(first.Expanded);
+        auto* selection = zones.View()->selectionModel();
+        for (std::size_t row : {0u, 2u}) {
+            selection->select(zones.Model()->IndexOf(*first.Children[row]),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        auto key = [&](int code, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent press(QEvent::KeyPress, code, modifiers);
+            QApplication::sendEvent(zones.View(), &press);
+        };
+        // Shift with another modifier held does nothing.
+        key(Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier);
+        EXPECT_EQ(first.Children[0]->Check, ZC_Unchecked);
+        key(Qt::Key_Shift, Qt::ShiftModifier);
+        EXPECT_EQ(first.Children[0]->Check, ZC_Checked);
+        EXPECT_EQ(first.Children[1]->Check, ZC_Unchecked);
+        EXPECT_EQ(first.Children[2]->Check, ZC_Checked);
+        EXPECT_EQ(first.Check, ZC_Mixed);
+        key(Qt::Key_Control, Qt::ControlModifier);
+        EXPECT_EQ(first.Children[0]->Check, ZC_Unchecked);
+        EXPECT_EQ(first.Children[2]->Check, ZC_Unchecked);
+        EXPECT_EQ(first.Check, ZC_Unchecked);
+        zones.CancelButton()->click();
+    });
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(DeviceTreeFormTest, DialogActionsStayDisabledWithoutTheirDialogs) {
