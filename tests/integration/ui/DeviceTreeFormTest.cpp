@@ -6,6 +6,7 @@
 #include "SimScenarioJson.h"
 #include "VeltaSim.h"
 #include "common/Registry.h"
+#include "core/BaseLine.h"
 #include "core/DeviceController.h"
 #include "core/DeviceElement.h"
 #include "descriptions/StateParser.h"
@@ -27,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeView>
 #include <chrono>
@@ -283,6 +285,40 @@ TEST_F(DeviceTreeFormTest, ShiftChecksAndCtrlUnchecksTheSelectedNodes) {
         EXPECT_EQ(first.Children[0]->Check, ZC_Unchecked);
         EXPECT_EQ(first.Children[2]->Check, ZC_Unchecked);
         EXPECT_EQ(first.Check, ZC_Unchecked);
+        zones.CancelButton()->click();
+    });
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(DeviceTreeFormTest, AClickOnTheLinesSearchIconRunsTheFastSearchWithItsProgress) {
+    ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, true));
+    bool opened = false;
+    OpenZones([&](TDeviceTreeForm& zones) {
+        opened = true;
+        ASSERT_TRUE(PumpUntil([&] { return LoopNodes(zones).size() >= 12; }, 60s));
+        TZoneNode* line = zones.Tree().FindExact("/0/" + std::to_string(Port));
+        auto& lineObject = dynamic_cast<TBaseLine&>(*line->Object);
+        ASSERT_TRUE(PumpUntil([&] { return lineObject.getSearchState() == LSS_BASESEARCH; }, 60s));
+        const QRect status = zones.View()->visualRect(zones.Model()->IndexOf(*line, 1));
+        auto click = [&](int x) {
+            const QPointF at(status.left() + x, status.center().y());
+            QMouseEvent press(QEvent::MouseButtonPress, at,
+                              zones.View()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(zones.View()->viewport(), &press);
+        };
+        // Right of the icon a click does nothing.
+        click(80);
+        EXPECT_EQ(lineObject.getSearchState(), LSS_BASESEARCH);
+        click(6);
+        EXPECT_EQ(lineObject.getSearchState(), LSS_FASTSEARCH);
+        // The probed addresses arrive while it runs and column 1 counts them.
+        ASSERT_TRUE(PumpUntil([&] { return line->Progress > 3; }, 60s));
+        const QString text =
+            zones.Model()->data(zones.Model()->IndexOf(*line, 1), Qt::DisplayRole).toString();
+        EXPECT_TRUE(text.endsWith(" из 127)")) << text.toStdString();
+        click(6);
+        EXPECT_EQ(lineObject.getSearchState(), LSS_BASESEARCH);
         zones.CancelButton()->click();
     });
     EXPECT_TRUE(opened);
