@@ -5,16 +5,16 @@
 #include "ui/zones/frmDeviceTree.h"
 
 std::function<bool(QWidget*)> ZoneSelectionHook(TDeviceController& controller,
-                                                TLangDispatcher& languages,
+                                                TLangDispatcher& languages, TIniSettings& settings,
                                                 std::function<void()> picked) {
-    return [&controller, &languages, picked = std::move(picked)](QWidget* mainWindow) {
+    return [&controller, &languages, &settings, picked = std::move(picked)](QWidget* mainWindow) {
         TDeviceTreeFormServices services = TDeviceTreeFormServices::Desktop();
         services.ResetMainWindow = [mainWindow] {
             if (auto* form = dynamic_cast<TMainForm*>(mainWindow)) {
                 form->WMRESETDATA();
             }
         };
-        TDeviceTreeForm zones(controller, languages, services, mainWindow);
+        TDeviceTreeForm zones(controller, languages, settings, services, mainWindow);
         const bool chosen = zones.exec() == QDialog::Accepted;
         if (chosen && picked) {
             picked();

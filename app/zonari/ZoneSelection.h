@@ -6,8 +6,9 @@
 
 class QWidget;
 class TDeviceController;
+class TIniSettings;
 class TLangDispatcher;
 
 std::function<bool(QWidget*)> ZoneSelectionHook(TDeviceController& controller,
-                                                TLangDispatcher& languages,
+                                                TLangDispatcher& languages, TIniSettings& settings,
                                                 std::function<void()> picked);

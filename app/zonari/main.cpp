@@ -149,12 +149,12 @@ int main(int argc, char** argv) {
         AddWindowServices(services, *env.Controller, *env.Settings);
         // Once the user picks elements, devices found later no longer select everything.
         std::function<void()> stopSelectingAll;
-        services.OpenZoneSelection =
-            ZoneSelectionHook(*env.Controller, lang.MainLangDispatcher(), [&stopSelectingAll] {
-                if (stopSelectingAll) {
-                    stopSelectingAll();
-                }
-            });
+        services.OpenZoneSelection = ZoneSelectionHook(*env.Controller, lang.MainLangDispatcher(),
+                                                       *env.Settings, [&stopSelectingAll] {
+                                                           if (stopSelectingAll) {
+                                                               stopSelectingAll();
+                                                           }
+                                                       });
         TMainForm form(*env.Controller, *env.Settings, lang.MainLangDispatcher(), services);
         form.SetManualPath(QString::fromStdString(TProgramFolders::Instance().DocFolder() +
                                                   TMainForm::ManualFileName));
@@ -214,7 +214,8 @@ int main(int argc, char** argv) {
                 } else if (options->Window == "zones") {
                     // The zone selection window as Ctrl+F opens it, everything unfolded.
                     TDeviceTreeFormServices none;
-                    TDeviceTreeForm zones(*env.Controller, lang.MainLangDispatcher(), none, &form);
+                    TDeviceTreeForm zones(*env.Controller, lang.MainLangDispatcher(), *env.Settings,
+                                          none, &form);
                     zones.show();
                     zones.Tree().SetAllExpanded(true);
                     QApplication::processEvents();

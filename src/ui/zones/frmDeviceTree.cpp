@@ -11,6 +11,7 @@
 #include "support/LangContainer.h"
 #include "support/LangDataModule.h"
 #include "support/LangDispatcher.h"
+#include "ui/layout/FormState.h"
 #include "ui/zones/AdapterErrorText.h"
 #include "ui/zones/DeviceTreeFormTexts.h"
 #include "ui/zones/FileFilter.h"
@@ -95,7 +96,8 @@ QIcon AnimationFrame(int frame) {
 } // namespace
 
 TDeviceTreeForm::TDeviceTreeForm(TDeviceController& controller, TLangDispatcher& languages,
-                                 TDeviceTreeFormServices services, QWidget* parent)
+                                 TIniSettings& settings, TDeviceTreeFormServices services,
+                                 QWidget* parent)
     : QDialog(parent), FController(controller),
       FTexts(languages.Container(DeviceTreeFormContainerName)), FServices(std::move(services)) {
     InitZoneIconResources();
@@ -108,12 +110,12 @@ TDeviceTreeForm::TDeviceTreeForm(TDeviceController& controller, TLangDispatcher&
     BuildActions();
     BuildControls();
     Retranslate();
+    // Centred over the main window unless the user's last layout places it.
+    FFormState = new TFormState(*this, "TDeviceTreeForm", WP_MainFormCenter, settings);
+    FFormState->SaveState("", true);
+    FFormState->LoadState();
     BuildTree();
     RegisterListeners();
-    if (parent != nullptr) {
-        // Centred over the main window.
-        move(parent->geometry().center() - rect().center());
-    }
 }
 
 TDeviceTreeForm::~TDeviceTreeForm() {
@@ -490,6 +492,7 @@ bool TDeviceTreeForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TDeviceTreeForm::done(int result) {
+    FFormState->SaveState();
     RemoveListeners();
     QDialog::done(result);
 }

@@ -22,6 +22,8 @@ class QPushButton;
 class QToolButton;
 class QTreeView;
 class TDeviceController;
+class TFormState;
+class TIniSettings;
 class TLangContainer;
 class TLangDispatcher;
 class TZoneTreeModel;
@@ -30,8 +32,10 @@ class TDeviceTreeForm : public QDialog {
     Q_OBJECT
 public:
     // Builds the tree and registers the listeners with the controller.
+    // Its layout is kept in `settings` under "TDeviceTreeForm".
     TDeviceTreeForm(TDeviceController& controller, TLangDispatcher& languages,
-                    TDeviceTreeFormServices services, QWidget* parent = nullptr);
+                    TIniSettings& settings, TDeviceTreeFormServices services,
+                    QWidget* parent = nullptr);
     ~TDeviceTreeForm() override;
 
     // Clears and builds the tree from the controller's display list.
@@ -89,6 +93,7 @@ private:
     TDeviceTreeFormServices FServices;
     TZoneTree FTree;
     bool FListening = false;
+    TFormState* FFormState = nullptr;
     std::map<std::string, QIcon> FIcons;
 
     TZoneTreeModel* FModel = nullptr;

@@ -80,7 +80,7 @@ protected:
                 ++resets;
                 form->WMRESETDATA();
             };
-            TDeviceTreeForm zones(controller(), languages(), zoneServices, mainWindow);
+            TDeviceTreeForm zones(controller(), languages(), settings, zoneServices, mainWindow);
             zones.show();
             whileOpen(zones);
             return zones.result() == QDialog::Accepted;
@@ -322,6 +322,21 @@ TEST_F(DeviceTreeFormTest, AClickOnTheLinesSearchIconRunsTheFastSearchWithItsPro
         zones.CancelButton()->click();
     });
     EXPECT_TRUE(opened);
+}
+
+TEST_F(DeviceTreeFormTest, KeepsTheSizeTheUserGaveItWhenClosed) {
+    bool opened = false;
+    OpenZones([&](TDeviceTreeForm& zones) {
+        opened = true;
+        zones.resize(700, 450);
+        QApplication::processEvents();
+        zones.CancelButton()->click();
+    });
+    ASSERT_TRUE(opened);
+    OpenZones([&](TDeviceTreeForm& zones) {
+        EXPECT_EQ(zones.size(), QSize(700, 450));
+        zones.CancelButton()->click();
+    });
 }
 
 TEST_F(DeviceTreeFormTest, DialogActionsStayDisabledWithoutTheirDialogs) {
