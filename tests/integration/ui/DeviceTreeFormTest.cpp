@@ -45,18 +45,16 @@ constexpr int Port = 6;
 class DeviceTreeFormTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Home = new TTempFolder;
-        setenv("ZONARI_HOME", Home->Path().c_str(), 1);
+        // The program folders are resolved once per process, possibly from this home: it
+        // stays until the process ends, so that later suites still find their log folder.
+        static TTempFolder home;
+        setenv("ZONARI_HOME", home.Path().c_str(), 1);
         ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
         const fs::path bin = std::getenv("ZONARI_BIN");
         TStorage::GetInstance().Clear();
         ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
         TStateParser::Init(bin.string() + "/");
         TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
-    }
-    static void TearDownTestSuite() {
-        delete Home;
-        Home = nullptr;
     }
 
     void SetUp() override {
@@ -146,7 +144,6 @@ protected:
                                            Qt::CheckStateRole));
     }
 
-    static TTempFolder* Home;
     TTempFolder temp;
     TIniSettings settings{(temp.Path() / "zonari.ini").string()};
     fs::path configFile = temp.Path() / "lines.json";
@@ -159,8 +156,6 @@ protected:
     bool overwrite = true;
     int resets = 0;
 };
-
-TTempFolder* DeviceTreeFormTest::Home = nullptr;
 
 TEST_F(DeviceTreeFormTest, TickedLoopsAreExactlyWhatTheMainWindowShows) {
     ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, true));
@@ -337,6 +332,28 @@ TEST_F(DeviceTreeFormTest, KeepsTheSizeTheUserGaveItWhenClosed) {
         EXPECT_EQ(zones.size(), QSize(700, 450));
         zones.CancelButton()->click();
     });
+}
+
+TEST_F(DeviceTreeFormTest, ADataSourceErrorIsShownWithTheSourcesName) {
+    bool opened = false;
+    OpenZones([&](TDeviceTreeForm& zones) {
+        opened = true;
+        ASSERT_TRUE(local->OnAdapterError());
+        local->OnAdapterError()(0, 3, "Connection refused");
+        local->OnAdapterError()(0, 3, "something odd");
+        local->OnAdapterError()(0, 56, "10.0.0.9");
+        zones.CancelButton()->click();
+    });
+    ASSERT_TRUE(opened);
+    const std::string name = local->name();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_TRUE(boxes[0].startsWith(QString::fromStdString(name + ":\r#10061")))
+        << boxes[0].toStdString();
+    EXPECT_EQ(boxes[1].toStdString(), name + ":\rsomething odd");
+    EXPECT_EQ(boxes[2].toStdString(), "56:10.0.0.9");
+    // Closed, the window hears no more.
+    local->OnAdapterError()(0, 3, "after close");
+    EXPECT_EQ(boxes.size(), 3u);
 }
 
 TEST_F(DeviceTreeFormTest, DialogActionsStayDisabledWithoutTheirDialogs) {
