@@ -1,10 +1,10 @@
 #include "hub/HubTransport.h"
 
 #include "hub/HubProxyProbe.h"
+#include "hub/HubSocketProxy.h"
 #include "hub/HubSocketTls.h"
 
 #include <QAbstractSocket>
-#include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QSslError>
 #include <QUrl>
@@ -149,13 +149,7 @@ void THubTransport::CreateSocket() {
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     FSocket = socket;
     socket->setMaxAllowedIncomingMessageSize(WebSocketMessageLimit(FAnswerBuf.Limit()));
-    if (FProxy.FEnabled) {
-        socket->setProxy(QNetworkProxy(
-            QNetworkProxy::HttpProxy, QString::fromStdString(FProxy.FHost), FProxy.FPort,
-            QString::fromStdString(FProxy.FUsername), QString::fromStdString(FProxy.FPassword)));
-    } else {
-        socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    }
+    UseHubProxy(*socket, FProxy);
     if (FUseTLS) {
         // Every chain comes to OnSslErrors before the handshake completes.
         UseHubTls(*socket);

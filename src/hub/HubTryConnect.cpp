@@ -3,9 +3,9 @@
 #include "hub/HubJsonText.h"
 #include "hub/HubPassHash.h"
 #include "hub/HubProxyProbe.h"
+#include "hub/HubSocketProxy.h"
 #include "hub/HubSocketTls.h"
 
-#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QWebSocket>
 #include <algorithm>
@@ -76,13 +76,7 @@ void THubTryConnect::StartTry(const std::string& aLogin, const std::string& aPas
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     hWEB = socket;
-    if (FProxy.FEnabled) {
-        socket->setProxy(QNetworkProxy(
-            QNetworkProxy::HttpProxy, QString::fromStdString(FProxy.FHost), FProxy.FPort,
-            QString::fromStdString(FProxy.FUsername), QString::fromStdString(FProxy.FPassword)));
-    } else {
-        socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    }
+    UseHubProxy(*socket, FProxy);
     if (FUseTLS) {
         if (!QSslSocket::supportsSsl()) {
             FConnectionResult = {0, htcrBadSSL};
