@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "common/OptionValue.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -65,14 +67,7 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
     bool lineGiven = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
+        auto value = [&](std::string& out) { return TakeOptionValue(args, i, out, error); };
         std::string text;
         if (options.Command != CC_Demo) {
             const ECliXmlRpcParse xr = ParseXmlRpcOption(args, i, options.XmlRpc, error);

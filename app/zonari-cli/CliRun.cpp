@@ -1,5 +1,6 @@
 #include "CliRun.h"
 
+#include "CliEnvironment.h"
 #include "CliShared.h"
 #include "HubRun.h"
 #include "common/Colors.h"
@@ -189,15 +190,7 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
     TLineSettingsSource runLine = RunLineSettings(options);
     CreateLanguageModule();
     TMRSS manager;
-    TAppEnvironment env = ProgramEnvironment();
-    env.UseLastLines = false;
-    env.MakeLocalDataSource = [&manager](std::uint32_t id) {
-        return std::unique_ptr<ITreeDevice>(
-            std::make_unique<TLocalDataSource>(id, nullptr, manager));
-    };
-    env.ShowMessage = [](EStartMessageKind, const std::string& text) {
-        std::cerr << "zonari-cli: " << text << std::endl;
-    };
+    TAppEnvironment env = CliEnvironment(manager);
     TAppLifetime life(env);
     if (!life.Start()) {
         life.Close();

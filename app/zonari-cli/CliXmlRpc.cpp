@@ -1,5 +1,7 @@
 #include "CliXmlRpc.h"
 
+#include "common/OptionValue.h"
+
 #include <charconv>
 
 namespace {
@@ -33,11 +35,10 @@ ECliXmlRpcParse ParseXmlRpcOption(const std::vector<std::string>& args, std::siz
     if (arg != "--xmlrpc" && arg != "--mac" && arg != "--callback") {
         return XR_NotMine;
     }
-    if (i + 1 >= args.size()) {
-        error = arg + " needs a value";
+    std::string text;
+    if (!TakeOptionValue(args, i, text, error)) {
         return XR_Bad;
     }
-    const std::string& text = args[++i];
     if (arg == "--xmlrpc") {
         if (!SplitHostPort(text, 1, out.CoreHost, out.CorePort)) {
             error = "bad --xmlrpc \"" + text + "\" (HOST:PORT)";

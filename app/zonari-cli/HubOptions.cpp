@@ -1,5 +1,7 @@
 #include "HubOptions.h"
 
+#include "common/OptionValue.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -84,11 +86,10 @@ EHubOptionParse ParseHubOption(const std::vector<std::string>& args, std::size_t
         hub.Tls = true;
         return HOP_Taken;
     }
-    if (i + 1 >= args.size()) {
-        error = arg + " needs a value";
+    std::string text;
+    if (!TakeOptionValue(args, i, text, error)) {
         return HOP_Error;
     }
-    const std::string& text = args[++i];
     if (arg == "--hub") {
         if (!ParseEndpoint(text, false, hub.Host, hub.Port)) {
             error = "bad --hub \"" + text + "\" (HOST[:PORT])";

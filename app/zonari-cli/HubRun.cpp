@@ -1,5 +1,6 @@
 #include "HubRun.h"
 
+#include "CliEnvironment.h"
 #include "CliRun.h"
 #include "CliShared.h"
 #include "common/Registry.h"
@@ -274,15 +275,7 @@ int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double event
     TRegistryStore::Default().KeepChangesInMemory();
     CreateLanguageModule();
     TMRSS manager;
-    TAppEnvironment env = ProgramEnvironment();
-    env.UseLastLines = false;
-    env.MakeLocalDataSource = [&manager](std::uint32_t id) {
-        return std::unique_ptr<ITreeDevice>(
-            std::make_unique<TLocalDataSource>(id, nullptr, manager));
-    };
-    env.ShowMessage = [](EStartMessageKind, const std::string& text) {
-        std::cerr << "zonari-cli: " << text << std::endl;
-    };
+    TAppEnvironment env = CliEnvironment(manager);
     TAppLifetime life(env);
     if (!life.Start()) {
         life.Close();

@@ -1,5 +1,7 @@
 #include "AppOptions.h"
 
+#include "common/OptionValue.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -8,14 +10,7 @@ std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& e
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
+        auto value = [&](std::string& out) { return TakeOptionValue(args, i, out, error); };
         std::string text;
         if (arg == "--demo") {
             options.Demo = true;

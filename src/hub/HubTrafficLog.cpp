@@ -6,6 +6,9 @@
 
 namespace {
 
+constexpr const char* LoginMethod = "Auth.Session.login";
+constexpr const char* RestoreMethod = "Auth.Session.restore";
+
 // Characters a host name (DNS name, IPv4 address, bracketed IPv6) may hold in a file name.
 bool PlainHostChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -27,7 +30,8 @@ std::string THubTrafficLog::FileNameFor(std::string_view host) {
 }
 
 std::string THubTrafficLog::MaskSecrets(std::string_view requestText) {
-    if (requestText.find("Auth.Session.login") == std::string_view::npos) {
+    if (requestText.find(LoginMethod) == std::string_view::npos &&
+        requestText.find(RestoreMethod) == std::string_view::npos) {
         return std::string(requestText);
     }
     nlohmann::ordered_json request =
@@ -37,22 +41,86 @@ std::string THubTrafficLog::MaskSecrets(std::string_view requestText) {
         return "***";
     }
     const auto method = request.find("method");
-    if (method == request.end() || !method->is_string() || *method != "Auth.Session.login") {
+    if (method == request.end() || !method->is_string() ||
+        (*method != LoginMethod && *method != RestoreMethod)) {
         return std::string(requestText);
     }
+    // A login keeps its user name; a restore has nothing but the token.
+    const std::size_t firstSecret = *method == LoginMethod ? 1 : 0;
     const auto params = request.find("params");
     if (params != request.end() && params->is_array()) {
-        for (std::size_t i = 1; i < params->size(); ++i) {
+        for (std::size_t i = firstSecret; i < params->size(); ++i) {
             (*params)[i] = "***";
         }
     }
     return request.dump();
 }
 
-void THubTrafficLog::Received(std::string_view message) const {
-    FWriter->RsessSaveToFile(FFileName, message);
+std::string THubTrafficLog::MaskAnswer(std::string_view message) {
+    if (FTokenAnswerIds.empty()) {
+        return std::string(message);
+    }
+    nlohmann::ordered_json answer =
+        nlohmann::ordered_json::parse(message, nullptr, /*allow_exceptions=*/false);
+    if (!answer.is_object() || !answer.contains("id")) {
+        return std::string(message);
+    }
+    const auto pending = FTokenAnswerIds.find(answer["id"].dump());
+    if (pending == FTokenAnswerIds.end()) {
+        return std::string(message);
+    }
+    FTokenAnswerIds.erase(pending);
+    const auto result = answer.find("result");
+    if (result == answer.end()) {
+        return std::string(message);
+    }
+    // The token is the result itself or its "token" field.
+    nlohmann::ordered_json* token = &*result;
+    if (result->is_object() && result->contains("token")) {
+        token = &(*result)["token"];
+    }
+    if (!token->is_string()) {
+        return std::string(message);
+    }
+    FTokens.insert(token->get<std::string>());
+    *token = "***";
+    // The line feed the hub ended the message with stays, as for every other message.
+    const std::size_t end = message.find_last_not_of("\r\n");
+    const std::string_view ending =
+        end == std::string_view::npos ? message : message.substr(end + 1);
+    return answer.dump() + std::string(ending);
 }
 
-void THubTrafficLog::Sent(std::string_view request) const {
-    FWriter->RsessSaveToFile(FFileName, MaskSecrets(request));
+std::string THubTrafficLog::MaskKnownTokens(std::string text) const {
+    for (const std::string& token : FTokens) {
+        if (token.empty()) {
+            continue;
+        }
+        // The token as it stands in JSON text as well (escaped), without its quotes.
+        const std::string escaped = nlohmann::json(token).dump();
+        for (const std::string& form : {token, escaped.substr(1, escaped.size() - 2)}) {
+            for (std::size_t at = text.find(form); at != std::string::npos;
+                 at = text.find(form, at + 3)) {
+                text.replace(at, form.size(), "***");
+            }
+        }
+    }
+    return text;
+}
+
+void THubTrafficLog::Received(std::string_view message) {
+    FWriter->RsessSaveToFile(FFileName, MaskKnownTokens(MaskAnswer(message)));
+}
+
+void THubTrafficLog::Sent(std::string_view request) {
+    if (request.find(LoginMethod) != std::string_view::npos ||
+        request.find(RestoreMethod) != std::string_view::npos) {
+        const nlohmann::json parsed =
+            nlohmann::json::parse(request, nullptr, /*allow_exceptions=*/false);
+        if (parsed.is_object() && parsed.contains("id") && parsed.contains("method") &&
+            (parsed["method"] == LoginMethod || parsed["method"] == RestoreMethod)) {
+            FTokenAnswerIds.insert(parsed["id"].dump());
+        }
+    }
+    FWriter->RsessSaveToFile(FFileName, MaskKnownTokens(MaskSecrets(request)));
 }

@@ -1,13 +1,12 @@
 #include "hub/HubTransport.h"
 
 #include "hub/HubProxyProbe.h"
+#include "hub/HubSocketProxy.h"
+#include "hub/HubSocketTls.h"
 
 #include <QAbstractSocket>
-#include <QNetworkProxy>
 #include <QNetworkRequest>
-#include <QSslConfiguration>
 #include <QSslError>
-#include <QSslSocket>
 #include <QUrl>
 #include <QWebSocket>
 #include <cmath>
@@ -86,11 +85,6 @@ std::string ErrorMessageOf(const nlohmann::json& error) {
                                                           : std::string();
 }
 
-std::vector<std::uint8_t> DerOf(const QSslCertificate& certificate) {
-    const QByteArray der = certificate.toDer();
-    return {der.begin(), der.end()};
-}
-
 } // namespace
 
 THubTransport::THubTransport(QObject* parent) : QObject(parent) {
@@ -155,21 +149,10 @@ void THubTransport::CreateSocket() {
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     FSocket = socket;
     socket->setMaxAllowedIncomingMessageSize(WebSocketMessageLimit(FAnswerBuf.Limit()));
-    if (FProxy.FEnabled) {
-        socket->setProxy(QNetworkProxy(
-            QNetworkProxy::HttpProxy, QString::fromStdString(FProxy.FHost), FProxy.FPort,
-            QString::fromStdString(FProxy.FUsername), QString::fromStdString(FProxy.FPassword)));
-    } else {
-        socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    }
+    UseHubProxy(*socket, FProxy);
     if (FUseTLS) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setProtocol(QSsl::TlsV1_2);
-        // No roots for the library: it finds every chain unverified and hands it over to
-        // OnSslErrors before the handshake completes, so the decision is always ours.
-        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        ssl.setCaCertificates({});
-        socket->setSslConfiguration(ssl);
+        // Every chain comes to OnSslErrors before the handshake completes.
+        UseHubTls(*socket);
         connect(socket, &QWebSocket::sslErrors, this, &THubTransport::OnSslErrors);
     }
     connect(socket, &QWebSocket::connected, this, &THubTransport::OnConnected);
@@ -343,24 +326,8 @@ void THubTransport::OnSslErrors(const QList<QSslError>& errors) {
     if (!FSocket) {
         return;
     }
-    std::vector<std::vector<std::uint8_t>> chain;
-    // The chain as the hub sent it, from the TLS socket inside the WebSocket.
-    if (const auto* ssl = FSocket->findChild<QSslSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
-        for (const QSslCertificate& certificate : ssl->peerCertificateChain()) {
-            chain.push_back(DerOf(certificate));
-        }
-    }
-    if (chain.empty()) {
-        for (const QSslError& error : errors) {
-            if (!error.certificate().isNull()) {
-                chain.push_back(DerOf(error.certificate()));
-            }
-        }
-    }
-    if (!FStores.IsOpen()) {
-        FStores.Open();
-    }
-    const THubCertificateDecision decision = DecideHubCertificate(chain, FHostIP, FPort, FStores);
+    const THubCertificateDecision decision =
+        DecideHubPeer(*FSocket, errors, FHostIP, FPort, FStores);
     FCertificateDecided = true;
     if (decision.Accepted) {
         FSocket->ignoreSslErrors();

@@ -3,9 +3,9 @@
 #include "hub/HubJsonText.h"
 #include "hub/HubPassHash.h"
 #include "hub/HubProxyProbe.h"
+#include "hub/HubSocketProxy.h"
+#include "hub/HubSocketTls.h"
 
-#include <QNetworkProxy>
-#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QWebSocket>
 #include <algorithm>
@@ -22,11 +22,6 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-std::vector<std::uint8_t> DerOf(const QSslCertificate& certificate) {
-    const QByteArray der = certificate.toDer();
-    return {der.begin(), der.end()};
 }
 
 } // namespace
@@ -81,13 +76,7 @@ void THubTryConnect::StartTry(const std::string& aLogin, const std::string& aPas
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     hWEB = socket;
-    if (FProxy.FEnabled) {
-        socket->setProxy(QNetworkProxy(
-            QNetworkProxy::HttpProxy, QString::fromStdString(FProxy.FHost), FProxy.FPort,
-            QString::fromStdString(FProxy.FUsername), QString::fromStdString(FProxy.FPassword)));
-    } else {
-        socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    }
+    UseHubProxy(*socket, FProxy);
     if (FUseTLS) {
         if (!QSslSocket::supportsSsl()) {
             FConnectionResult = {0, htcrBadSSL};
@@ -95,12 +84,8 @@ void THubTryConnect::StartTry(const std::string& aLogin, const std::string& aPas
             StopTry();
             return;
         }
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setProtocol(QSsl::TlsV1_2);
-        // No roots for the library: every chain comes to SslErrors, the decision is ours.
-        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        ssl.setCaCertificates({});
-        socket->setSslConfiguration(ssl);
+        // Every chain comes to SslErrors, the decision is ours.
+        UseHubTls(*socket);
         QObject::connect(socket, &QWebSocket::sslErrors, this,
                          [this](const QList<QSslError>& errors) { SslErrors(errors); });
     }
@@ -291,23 +276,7 @@ void THubTryConnect::SslErrors(const QList<QSslError>& errors) {
     if (!hWEB) {
         return;
     }
-    std::vector<std::vector<std::uint8_t>> chain;
-    if (const auto* ssl = hWEB->findChild<QSslSocket*>()) {
-        for (const QSslCertificate& certificate : ssl->peerCertificateChain()) {
-            chain.push_back(DerOf(certificate));
-        }
-    }
-    if (chain.empty()) {
-        for (const QSslError& error : errors) {
-            if (!error.certificate().isNull()) {
-                chain.push_back(DerOf(error.certificate()));
-            }
-        }
-    }
-    if (!FStores.IsOpen()) {
-        FStores.Open();
-    }
-    const THubCertificateDecision decision = DecideHubCertificate(chain, FHost, FPort, FStores);
+    const THubCertificateDecision decision = DecideHubPeer(*hWEB, errors, FHost, FPort, FStores);
     if (decision.Accepted) {
         hWEB->ignoreSslErrors();
         return;

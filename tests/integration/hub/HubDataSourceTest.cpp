@@ -24,6 +24,7 @@
 #include "support/EnvironmentScope.h"
 #include "support/FileContent.h"
 #include "support/PumpEvents.h"
+#include "support/ShippedDescriptions.h"
 #include "support/SimScenarios.h"
 #include "support/TempFolder.h"
 #include "support/TempRegistry.h"
@@ -74,13 +75,7 @@ std::vector<TRow> Rows(const TDevice& device) {
 
 class HubDataSource : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
-        const fs::path bin = std::getenv("ZONARI_BIN");
-        TStorage::GetInstance().Clear();
-        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
-        TStateParser::Init(bin.string() + "/");
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(LoadShippedDescriptions()); }
     void TearDown() override {
         controller().RemoveFindDeviceListener(TOnAddNewElement(this, 1, nullptr));
         controller().RemoveLostDeviceListener(TOnAddNewElement(this, 2, nullptr));

@@ -6,6 +6,7 @@
 #include "support/PumpEvents.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
+#include "support/TestTrustRoots.h"
 #include "support/TinyProxy.h"
 #include "support/WebSocketTestServer.h"
 
@@ -57,18 +58,8 @@ protected:
     THubTransport FTransport;
     THubEventLog FLog{FTransport};
 
-    void SetUp() override {
-        Pki().WriteRoot(FFolder.File("root.pem"));
-        THubTrustRoots roots;
-        roots.SystemDefault = false;
-        roots.CAFiles = {FFolder.File("root.pem")};
-        SetHubTrustRoots(roots);
-        TUserTrustedCertificateList::Instance().Clear();
-    }
-    void TearDown() override {
-        SetHubTrustRoots({});
-        TUserTrustedCertificateList::Instance().Clear();
-    }
+    void SetUp() override { TrustOnlyTestRoot(Pki(), FFolder); }
+    void TearDown() override { TrustNoTestRoot(); }
 
     bool Connect(const std::string& host, quint16 port, bool tls,
                  const THubConnecOptions* proxy = nullptr) {

@@ -15,6 +15,7 @@
 #include "local/LineSettingsStore.h"
 #include "local/LocalDataSource.h"
 #include "local/LocalRSSessionLine.h"
+#include "support/LocalSourceTest.h"
 #include "support/PumpEvents.h"
 #include "support/SimScenarios.h"
 #include "support/TempRegistry.h"
@@ -40,27 +41,12 @@ TSimScenario DemoLine() {
     return FastSimLine(devices, "core scan test");
 }
 
-class ScanOverCore : public ::testing::Test {
+class ScanOverCore : public TLocalSourceTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
-        const fs::path bin = std::getenv("ZONARI_BIN");
-        TStorage::GetInstance().Clear();
-        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
-        TStateParser::Init(bin.string() + "/");
-    }
-    void SetUp() override {
-        manager = std::make_unique<TMRSS>();
-        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
-        local = source.get();
-        ASSERT_TRUE(controller().AddAdapter(source));
-    }
     void TearDown() override {
-        controller().clear();
-        manager.reset();
+        TLocalSourceTest::TearDown();
         TRegistryStore::Default().DeleteValue(LineSettingsStore::RSKey, "WORKTYPE");
     }
-    static TDeviceController& controller() { return TDeviceController::GetController(); }
 
     // Scans the port's line; every row of every element as path/row -> text.
     std::map<std::string, std::string> Scan(int port) {
@@ -86,9 +72,6 @@ protected:
         local->RemoveLine(static_cast<std::uint32_t>(port));
         return rows;
     }
-
-    std::unique_ptr<TMRSS> manager;
-    TLocalDataSource* local = nullptr;
 };
 
 TEST_F(ScanOverCore, TheLineReadsAsOnASerialPort) {

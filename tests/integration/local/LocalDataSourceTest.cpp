@@ -16,6 +16,7 @@
 #include "local/LineScan.h"
 #include "local/LocalRSSessionLine.h"
 #include "support/FileContent.h"
+#include "support/LocalSourceTest.h"
 #include "support/PumpEvents.h"
 #include "support/SavedConfigExample.h"
 #include "support/SimScenarios.h"
@@ -32,27 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LocalDataSource : public ::testing::Test {
+class LocalDataSource : public TLocalSourceTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
-        const fs::path bin = std::getenv("ZONARI_BIN");
-        TStorage::GetInstance().Clear();
-        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
-        TStateParser::Init(bin.string() + "/");
-    }
-    void SetUp() override {
-        manager = std::make_unique<TMRSS>();
-        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
-        local = source.get();
-        ASSERT_TRUE(controller().AddAdapter(source));
-    }
     void TearDown() override {
-        controller().clear();
-        manager.reset();
+        TLocalSourceTest::TearDown();
         sims.clear();
     }
-    static TDeviceController& controller() { return TDeviceController::GetController(); }
 
     // A simulated line served on a pseudo-terminal that COM `port` points at.
     void ServeOn(int port, std::vector<TSimDevice> devices) {
@@ -66,8 +52,6 @@ protected:
 
     const TTempFolder temp;
     const fs::path folder = temp.Path();
-    std::unique_ptr<TMRSS> manager;
-    TLocalDataSource* local = nullptr;
     std::vector<std::unique_ptr<TVeltaSim>> sims;
 };
 

@@ -13,6 +13,7 @@
 #include "local/LineSettingsStore.h"
 #include "local/LocalDataSource.h"
 #include "local/LocalRSSessionLine.h"
+#include "support/LocalSourceTest.h"
 #include "support/PumpEvents.h"
 #include "support/SimScenarios.h"
 #include "support/TempFolder.h"
@@ -32,24 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-class DeviceInfoWindow : public ::testing::Test {
+class DeviceInfoWindow : public TLocalSourceTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
-        const fs::path bin = std::getenv("ZONARI_BIN");
-        TStorage::GetInstance().Clear();
-        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
-        TStateParser::Init(bin.string() + "/");
-    }
-    void SetUp() override {
-        manager = std::make_unique<TMRSS>();
-        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
-        local = source.get();
-        ASSERT_TRUE(GetController().AddAdapter(source));
-    }
     void TearDown() override {
-        GetController().clear();
-        manager.reset();
+        TLocalSourceTest::TearDown();
         sim.reset();
     }
 
@@ -86,8 +73,6 @@ protected:
 
     const TTempFolder temp;
     TIniSettings settings{temp.File("zonari.ini")};
-    std::unique_ptr<TMRSS> manager;
-    TLocalDataSource* local = nullptr;
     std::unique_ptr<TVeltaSim> sim;
 };
 

@@ -4,6 +4,7 @@
 
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
+#include "support/TestTrustRoots.h"
 
 #include <gtest/gtest.h>
 
@@ -33,18 +34,10 @@ protected:
     THubCertificateStores FStores;
 
     void SetUp() override {
-        Pki().WriteRoot(FFolder.File("root.pem"));
-        THubTrustRoots roots;
-        roots.SystemDefault = false;
-        roots.CAFiles = {FFolder.File("root.pem")};
-        SetHubTrustRoots(roots);
-        TUserTrustedCertificateList::Instance().Clear();
+        TrustOnlyTestRoot(Pki(), FFolder);
         FStores.Open();
     }
-    void TearDown() override {
-        SetHubTrustRoots({});
-        TUserTrustedCertificateList::Instance().Clear();
-    }
+    void TearDown() override { TrustNoTestRoot(); }
 
     THubCertificateDecision Decide(const std::vector<TDer>& chain, const std::string& host,
                                    int port = 443) {

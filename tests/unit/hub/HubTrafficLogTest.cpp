@@ -1,4 +1,5 @@
-// The hub's traffic log keeps the login hash out and its file inside the log folder.
+// The hub's traffic log keeps the login hash and the session token out and its file inside
+// the log folder.
 #include "hub/HubTrafficLog.h"
 
 #include "common/LogFile.h"
@@ -38,6 +39,50 @@ TEST(HubTrafficLog, LoginHashIsMaskedEverythingElseKept) {
                         "\r\n{\"id\":4,\"result\":true}\n\r\n"),
               std::string::npos)
         << text;
+}
+
+TEST(HubTrafficLog, SessionTokenIsMaskedWhereverItAppears) {
+    const std::string token = "e3b0c44298fc1c149afbf4c8996fb924/27ae41e4649b934c";
+    // The hub answers a login with the token alone or with an object holding it.
+    const struct {
+        std::string answer;
+        std::string logged;
+    } cases[] = {
+        {R"({"id":3,"jsonrpc":"2.0","result":")" + token + "\"}\n",
+         R"({"id":3,"jsonrpc":"2.0","result":"***"})"
+         "\n\r\n"},
+        {R"({"id":3,"jsonrpc":"2.0","result":{"token":")" + token +
+             R"(","user":{"name":"admin","role":"admin"}}})"
+             "\n",
+         R"({"id":3,"jsonrpc":"2.0","result":{"token":"***","user":{"name":"admin","role":"admin"}}})"
+         "\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        TTempFolder parent;
+        const std::string logs = parent.Folder() + "logs/";
+        std::filesystem::create_directories(logs);
+        const TLogWriter writer([&logs] { return logs; });
+        THubTrafficLog log("hub.local", &writer);
+        log.Sent(
+            R"({"jsonrpc":"2.0","id":3,"method":"Auth.Session.login","params":["admin","x"]})");
+        log.Received(c.answer);
+        // Later requests that carry the token: a restore and any other text holding it.
+        log.Sent(R"({"jsonrpc":"2.0","id":4,"method":"Auth.Session.restore","params":[")" + token +
+                 R"("]})");
+        log.Sent(R"({"jsonrpc":"2.0","id":5,"method":"RPC.ping","params":{"auth":")" + token +
+                 R"("}})");
+        log.Received(R"({"id":4,"jsonrpc":"2.0","result":")" + token + "\"}\n");
+        const std::string text = ReadAll(logs + "hub_hub.local.log");
+        EXPECT_EQ(text.find(token), std::string::npos) << text;
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        EXPECT_NE(text.find(R"("method":"Auth.Session.restore","params":["***"])"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(
+            text.find(R"({"jsonrpc":"2.0","id":5,"method":"RPC.ping","params":{"auth":"***"}})"),
+            std::string::npos)
+            << text;
+    }
 }
 
 TEST(HubTrafficLog, LoginTextThatIsNotJsonIsNotLoggedAtAll) {
