@@ -199,6 +199,8 @@ TEST_F(CliFixture, TheProgramRunFromItsOwnFolderWritesTheEventLog) {
     // log folder lies beside the executables.
     const fs::path copy = home / "bin";
     fs::copy(BinFolder(), copy, fs::copy_options::recursive);
+    // Logs of earlier runs from the build folder are not part of the program.
+    fs::remove_all(copy / "zonari-logs");
     const fs::path scenario = WriteDemoLineScenario(home, {1});
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
     ASSERT_FALSE(pty.empty());
