@@ -58,6 +58,7 @@ TfrmLineDialog::TfrmLineDialog(TDeviceController& controller, TLangDispatcher& l
     setWindowTitle(Caption("TfrmLineDialog"));
     BuildControls();
     if (edit) {
+        setWindowTitle("Редактирование линии");
         FModel.BeginEdit();
         std::vector<std::string> names;
         for (const auto& line : FModel.EditableLines()) {
