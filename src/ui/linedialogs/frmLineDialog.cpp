@@ -73,7 +73,8 @@ TfrmLineDialog::TfrmLineDialog(TDeviceController& controller, TLangDispatcher& l
 }
 
 QString TfrmLineDialog::Text(const std::string& key) const {
-    return QString::fromStdString(FTexts.Text(LEK_String, key));
+    // The catalogue keeps the line breaks of its texts as CR LF.
+    return QString::fromStdString(FTexts.Text(LEK_String, key)).replace("\r\n", "\n");
 }
 
 QString TfrmLineDialog::Caption(const char* key) const {
