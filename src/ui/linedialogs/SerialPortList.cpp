@@ -114,3 +114,24 @@ void AssignComNumbers(std::vector<TSerialPort>& ports,
         }
     }
 }
+
+int FreeComNumber(const std::vector<TSerialPort>& ports,
+                  const std::function<std::string(int)>& deviceOfLine,
+                  const std::function<bool(int)>& canAdd, int lastLine) {
+    for (int line = 1; line <= lastLine; ++line) {
+        const bool taken = std::any_of(ports.begin(), ports.end(), [line](const TSerialPort& port) {
+            return port.ComNumber == line;
+        });
+        if (!taken && deviceOfLine(line).empty() && canAdd(line)) {
+            return line;
+        }
+    }
+    return 0;
+}
+
+std::string SerialPortText(const TSerialPort& port) {
+    if (port.ComNumber == 0) {
+        return port.PreferredPath();
+    }
+    return "COM" + std::to_string(port.ComNumber) + "  " + port.PreferredPath();
+}

@@ -29,3 +29,13 @@ std::vector<TSerialPort> ListSerialPorts(const std::string& devDir, const std::s
 // unset; numbers 1 to `lastLine` are looked at.
 void AssignComNumbers(std::vector<TSerialPort>& ports,
                       const std::function<std::string(int)>& deviceOfLine, int lastLine = 254);
+
+// The line number a port without one gets: the lowest from 1 to `lastLine` that
+// `canAdd` accepts, has no DEVICE value and is not the built-in number of a listed UART.
+// 0 when there is none.
+int FreeComNumber(const std::vector<TSerialPort>& ports,
+                  const std::function<std::string(int)>& deviceOfLine,
+                  const std::function<bool(int)>& canAdd, int lastLine = 254);
+
+// The text the port selector shows: "COM3  /dev/serial/by-id/..." or the path alone.
+std::string SerialPortText(const TSerialPort& port);

@@ -1,6 +1,9 @@
 #include "ui/linedialogs/frmLineDialog.h"
 
+#include "common/Registry.h"
 #include "core/DeviceController.h"
+#include "core/TreeDevice.h"
+#include "local/LineSettingsStore.h"
 #include "support/IniSettings.h"
 #include "support/LangContainer.h"
 #include "support/LangDataModule.h"
@@ -24,6 +27,10 @@
 #include <QVBoxLayout>
 
 namespace {
+
+std::string DeviceOfLine(int line) {
+    return LineSettingsStore::ReadDevicePath(TRegistryStore::Default(), line);
+}
 
 TLineDialogTexts CatalogueTexts() {
     return {
@@ -68,7 +75,7 @@ TfrmLineDialog::TfrmLineDialog(TDeviceController& controller, TLangDispatcher& l
     } else if (FSettings.SaveLastLineParam()) {
         FModel.Restore(ReadLastLineChoices(FSettings.Ini()));
     }
-    ShowModel();
+    SetSerialPorts(ListSerialPorts("/dev", "/sys/class/tty"));
     setFixedSize(sizeHint());
 }
 
@@ -114,13 +121,16 @@ void TfrmLineDialog::BuildControls() {
     FNumber = new QSpinBox(this);
     FNumber->setObjectName("LineAddressNumberEditor");
     FNumber->setRange(1, 255);
+    FPort = new QComboBox(this);
+    FPort->setObjectName("LinePortSelector");
     FAddressText = new QLineEdit(this);
     FAddressText->setObjectName("LineAddressTextEditor");
     auto* address = new QWidget(this);
     auto* addressLine = new QHBoxLayout(address);
     addressLine->setContentsMargins(0, 0, 0, 0);
     for (QWidget* control : {static_cast<QWidget*>(FLineSelector), static_cast<QWidget*>(FPreset),
-                             static_cast<QWidget*>(FNumber), static_cast<QWidget*>(FAddressText)}) {
+                             static_cast<QWidget*>(FNumber), static_cast<QWidget*>(FPort),
+                             static_cast<QWidget*>(FAddressText)}) {
         addressLine->addWidget(control);
     }
     row("lbLineType", FLineType, true);
@@ -159,6 +169,7 @@ void TfrmLineDialog::BuildControls() {
         ShowModel();
     });
     connect(FLineSelector, &QComboBox::currentIndexChanged, this, &TfrmLineDialog::LineChosen);
+    connect(FPort, &QComboBox::activated, this, &TfrmLineDialog::PortChosen);
     connect(FPreset, &QComboBox::currentIndexChanged, this,
             [this](int index) { FModel.SelectPreset(index); });
     connect(FNumber, &QSpinBox::valueChanged, this, [this](int value) { FModel.SetNumber(value); });
@@ -205,6 +216,7 @@ void TfrmLineDialog::ShowModel() {
     FLineSelector->setVisible(edit);
     FPreset->setVisible(!edit && type == LT_Preset);
     FNumber->setVisible(!edit && type == LT_RS);
+    FPort->setVisible(!edit && type == LT_RS && !FPorts.empty());
     FAddressText->setVisible(!edit && type != LT_Preset && type != LT_RS);
     FIconOf[FLineSelector->parentWidget()]->setVisible(!edit);
     FAddressLabel->setText(edit ? "Редактируемая линия" : Caption("lbLineAddress"));
@@ -246,6 +258,35 @@ void TfrmLineDialog::LineChosen(int index) {
     ShowModel();
 }
 
+void TfrmLineDialog::SetSerialPorts(std::vector<TSerialPort> ports) {
+    AssignComNumbers(ports, DeviceOfLine);
+    FPorts = std::move(ports);
+    std::vector<std::string> items;
+    for (const auto& port : FPorts) {
+        items.push_back(SerialPortText(port));
+    }
+    Fill(FPort, items, -1);
+    ShowModel();
+}
+
+void TfrmLineDialog::PortChosen(int index) {
+    if (index < 0 || index >= static_cast<int>(FPorts.size())) {
+        return;
+    }
+    const TSerialPort& port = FPorts[static_cast<std::size_t>(index)];
+    int number = port.ComNumber;
+    if (number == 0) {
+        ITreeDevice* adapter = FModel.ActiveAdapter();
+        number = FreeComNumber(FPorts, DeviceOfLine, [adapter](int line) {
+            return adapter != nullptr && adapter->IntValueIsValid(line, LT_RS);
+        });
+    }
+    if (number > 0) {
+        FModel.SetNumber(number);
+        ShowModel();
+    }
+}
+
 QString TfrmLineDialog::HintFor(const QWidget* control) const {
     if (control == FLineType) {
         return Text("hint_LineType");
@@ -281,7 +322,25 @@ bool TfrmLineDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmLineDialog::accept() {
+    // A port chosen that had no line yet: its line number names it from now on, by its
+    // stable name, so that it keeps the line in another socket.
+    const int chosen = FPort->isVisible() ? FPort->currentIndex() : -1;
+    const TSerialPort* newPort = nullptr;
+    if (chosen >= 0 && FPorts[static_cast<std::size_t>(chosen)].ComNumber == 0 &&
+        DeviceOfLine(FModel.Number()).empty()) {
+        newPort = &FPorts[static_cast<std::size_t>(chosen)];
+        TRegistryStore::Default().WriteString(PortRegistryKey(FModel.Number()), "DEVICE",
+                                              newPort->PreferredPath());
+    }
+    const int number = FModel.Number();
     const TLineDialogMessage message = FModel.Accept();
+    if (newPort != nullptr) {
+        if (message.empty()) {
+            FPorts[static_cast<std::size_t>(chosen)].ComNumber = number;
+        } else {
+            TRegistryStore::Default().DeleteValue(PortRegistryKey(number), "DEVICE");
+        }
+    }
     if (!message.empty()) {
         ShowModel();
         if (FServices.ShowMessage) {

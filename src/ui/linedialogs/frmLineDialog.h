@@ -4,6 +4,7 @@
 // shows the help icons' hints as balloon tips at the control beside them.
 
 #include "ui/linedialogs/LineDialogModel.h"
+#include "ui/linedialogs/SerialPortList.h"
 #include "ui/zones/DeviceTreeFormServices.h"
 
 #include <QDialog>
@@ -31,6 +32,10 @@ public:
 
     TLineDialogModel& Model() { return FModel; }
     QComboBox* LineSelector() const { return FLineSelector; }
+    // The serial ports offered beside the number (the machine's own unless set); choosing
+    // one sets the number of its line, or a free number for a port that has none yet.
+    void SetSerialPorts(std::vector<TSerialPort> ports);
+    QComboBox* PortSelector() const { return FPort; }
     QSpinBox* NumberEditor() const { return FNumber; }
     QComboBox* ProtocolSelector() const { return FProtocol; }
     QComboBox* BaudRateSelector() const { return FBaudRate; }
@@ -48,6 +53,7 @@ private:
     void BuildControls();
     void ShowModel();
     void LineChosen(int index);
+    void PortChosen(int index);
     QString Text(const std::string& key) const;
     QString Caption(const char* key) const;
     QLabel* HelpIcon(QWidget* control);
@@ -65,6 +71,8 @@ private:
     QLabel* FAddressLabel = nullptr;
     QComboBox* FPreset = nullptr;
     QSpinBox* FNumber = nullptr;
+    QComboBox* FPort = nullptr;
+    std::vector<TSerialPort> FPorts;
     QLineEdit* FAddressText = nullptr;
     QComboBox* FProtocol = nullptr;
     QComboBox* FBaudRate = nullptr;

@@ -179,4 +179,46 @@ TEST_F(LineDialogTest, TheEditDialogChangesTheProtocolOfTheChosenLine) {
     EXPECT_EQ(info.portBaudRate, 19200);
 }
 
+TEST_F(LineDialogTest, APortWithoutALineGetsAFreeNumberThatNamesItByItsStableName) {
+    ASSERT_TRUE(TRegistryStore::Default().DeleteValue(PortRegistryKey(Port), "DEVICE"));
+    // The simulator's terminal behind a stable name of its own, as udev gives an adapter.
+    const fs::path stable = temp.Path() / "usb-Sim_Adapter-if00-port0";
+    fs::create_symlink(sim->SlavePath(), stable);
+    const TSerialPort adapter{"/dev/ttyUSB5", stable.string(), 0};
+    TDeviceTreeForm zones(controller(), languages(), settings, services);
+    zones.show();
+    int number = 0;
+    WithDialog<TfrmLineDialog>(zones.Action("acCOM_Add"), [&](TfrmLineDialog& dialog) {
+        dialog.SetSerialPorts({adapter});
+        ASSERT_TRUE(dialog.PortSelector()->isVisible());
+        EXPECT_EQ(dialog.PortSelector()->itemText(0).toStdString(), stable.string());
+        // What a user's choice does: the item becomes current and is activated.
+        dialog.PortSelector()->setCurrentIndex(0);
+        emit dialog.PortSelector()->activated(0);
+        number = dialog.NumberEditor()->value();
+        ASSERT_GT(number, 0);
+        EXPECT_TRUE(LineSettingsStore::ReadDevicePath(TRegistryStore::Default(), number).empty());
+        // A refused number leaves no name behind.
+        dialog.NumberEditor()->setValue(255);
+        dialog.OkButton()->click();
+        EXPECT_FALSE(TRegistryStore::Default().ValueExists(PortRegistryKey(255), "DEVICE"));
+        dialog.NumberEditor()->setValue(number);
+        dialog.OkButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(LineSettingsStore::ReadDevicePath(TRegistryStore::Default(), number),
+              stable.string());
+    ASSERT_EQ(local->ChildCount(), 1u);
+    EXPECT_EQ(local->Child(0)->TreeID(), static_cast<std::uint32_t>(number));
+    TZoneNode* line = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            line = zones.Tree().FindExact("/0/" + std::to_string(number));
+            return line != nullptr && line->Children.size() >= 2;
+        },
+        60s))
+        << "line " << number << (line == nullptr ? " not in the tree" : " without its devices");
+    TRegistryStore::Default().DeleteValue(PortRegistryKey(number), "DEVICE");
+}
+
 } // namespace

@@ -105,3 +105,17 @@ TEST(SerialPortList, AMissingFolderListsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SerialPortList, ANewPortGetsTheLowestNumberNoLineOrPortClaims) {
+    std::vector<TSerialPort> ports{{"/dev/ttyS0", "", 1}, {"/dev/ttyUSB0", "", 0}};
+    const auto deviceOf = [](int line) { return line == 2 ? std::string("/dev/ttyUSB7") : ""; };
+    // 1 is ttyS0's, 2 has a device of its own, 3 is open already.
+    EXPECT_EQ(FreeComNumber(ports, deviceOf, [](int line) { return line != 3; }), 4);
+    EXPECT_EQ(FreeComNumber(ports, deviceOf, [](int) { return false; }), 0);
+    EXPECT_EQ(SerialPortText(ports[0]), "COM1  /dev/ttyS0");
+    EXPECT_EQ(SerialPortText(ports[1]), "/dev/ttyUSB0");
+}
+
+} // namespace
