@@ -8,6 +8,7 @@
 #include "support/LangContainer.h"
 #include "support/LangDataModule.h"
 #include "support/LangDispatcher.h"
+#include "ui/layout/FormState.h"
 #include "ui/linedialogs/LastLineChoicesStore.h"
 #include "ui/linedialogs/LineDialogTexts.h"
 
@@ -77,6 +78,21 @@ TfrmLineDialog::TfrmLineDialog(TDeviceController& controller, TLangDispatcher& l
     }
     SetSerialPorts(ListSerialPorts("/dev", "/sys/class/tty"));
     setFixedSize(sizeHint());
+    // Both uses (add and edit) share one stored layout, by the dialog's name.
+    FFormState = new TFormState(*this, "TfrmLineDialog", WP_MainFormCenter, settings);
+    FFormState->SaveState("", true);
+    FFormState->LoadState();
+}
+
+TfrmLineDialog::~TfrmLineDialog() {
+    FFormState->SaveState();
+}
+
+void TfrmLineDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        QToolTip::hideText();
+    }
+    QDialog::changeEvent(event);
 }
 
 QString TfrmLineDialog::Text(const std::string& key) const {

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class TDeviceController;
+class TFormState;
 class TIniSettings;
 class TLangContainer;
 class TLangDispatcher;
@@ -29,6 +30,7 @@ public:
     TfrmLineDialog(TDeviceController& controller, TLangDispatcher& languages,
                    TIniSettings& settings, TDeviceTreeFormServices services, bool edit,
                    QWidget* parent = nullptr);
+    ~TfrmLineDialog() override;
 
     TLineDialogModel& Model() { return FModel; }
     QComboBox* LineSelector() const { return FLineSelector; }
@@ -48,6 +50,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildControls();
@@ -64,6 +67,7 @@ private:
     TDeviceTreeFormServices FServices;
     TLineDialogModel FModel;
     bool FShowing = false;
+    TFormState* FFormState = nullptr;
 
     QComboBox* FAdapter = nullptr;
     QComboBox* FLineSelector = nullptr;

@@ -12,6 +12,7 @@
 #include "line/MRSS.h"
 #include "local/LineSettingsStore.h"
 #include "local/LocalDataSource.h"
+#include "support/FileContent.h"
 #include "support/IniSettings.h"
 #include "support/LangDataModule.h"
 #include "support/PumpEvents.h"
@@ -177,6 +178,8 @@ TEST_F(LineDialogTest, TheEditDialogChangesTheProtocolOfTheChosenLine) {
     ASSERT_TRUE(local->GetLineInfo(Port, info));
     EXPECT_EQ(info.protocol, PT_VeltaPro);
     EXPECT_EQ(info.portBaudRate, 19200);
+    // The dialog's layout is kept under its name.
+    EXPECT_NE(ReadWholeFile(settings.SettingsFilePath()).find("TfrmLineDialog"), std::string::npos);
 }
 
 TEST_F(LineDialogTest, APortWithoutALineGetsAFreeNumberThatNamesItByItsStableName) {
