@@ -1,5 +1,6 @@
 #include "ZoneSelection.h"
 
+#include "ui/linedialogs/LineDialogHooks.h"
 #include "ui/main/MainForm.h"
 #include "ui/zones/DeviceTreeFormServices.h"
 #include "ui/zones/frmDeviceTree.h"
@@ -14,6 +15,7 @@ std::function<bool(QWidget*)> ZoneSelectionHook(TDeviceController& controller,
                 form->WMRESETDATA();
             }
         };
+        SetLineDialogHooks(services, controller, languages, settings);
         TDeviceTreeForm zones(controller, languages, settings, services, mainWindow);
         const bool chosen = zones.exec() == QDialog::Accepted;
         if (chosen && picked) {

@@ -1,0 +1,98 @@
+#include "ui/linedialogs/frmDeleteLine.h"
+
+#include "support/LangContainer.h"
+#include "support/LangDispatcher.h"
+#include "ui/linedialogs/LineDialogTexts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+TfrmDeleteLine::TfrmDeleteLine(TDeviceController& controller, TLangDispatcher& languages,
+                               TDeviceTreeFormServices services, TEditorFormMode mode,
+                               QWidget* parent)
+    : QDialog(parent), FController(controller),
+      FTexts(languages.Container(DeleteLineContainerName)), FServices(std::move(services)),
+      FModel(ControllerAdapters(controller), mode) {
+    if (!FTexts.Contains(LEK_Caption, DeleteLineContainerName)) {
+        AddDeleteLineBuiltIns(FTexts);
+    }
+    setObjectName("TfrmDeleteLine");
+    const bool hubs = mode == efmHub;
+    setWindowTitle(hubs ? Text("IDS_HUBDEL_CAPS")
+                        : QString::fromStdString(FTexts.Caption("TfrmDeleteLine")));
+    auto* layout = new QVBoxLayout(this);
+    auto* device = new QLabel(
+        hubs ? Text("IDS_HUB_LIST") : QString::fromStdString(FTexts.Caption("lbDevice")), this);
+    layout->addWidget(device);
+    FAdapter = new QComboBox(this);
+    FAdapter->setObjectName("AdapterSelector");
+    layout->addWidget(FAdapter);
+    auto* lines = new QLabel(QString::fromStdString(FTexts.Caption("lbLineType")), this);
+    layout->addWidget(lines);
+    FList = new QListWidget(this);
+    FList->setObjectName("LineSelector");
+    layout->addWidget(FList, 1);
+    // Hubs: the list takes the place of the selector and the line label.
+    FAdapter->setVisible(!hubs);
+    lines->setVisible(!hubs);
+    auto* buttons = new QDialogButtonBox(this);
+    FOk = buttons->addButton(QString::fromStdString(FTexts.Caption("btnOk")),
+                             QDialogButtonBox::AcceptRole);
+    FOk->setDefault(true);
+    buttons->addButton(QString::fromStdString(FTexts.Caption("btnCancel")),
+                       QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmDeleteLine::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmDeleteLine::reject);
+
+    for (const auto& name : FModel.AdapterItems()) {
+        FAdapter->addItem(QString::fromStdString(name));
+    }
+    FAdapter->setCurrentIndex(FModel.AdapterIndex());
+    FAdapter->setEnabled(FModel.AdapterSelectorEnabled());
+    connect(FAdapter, &QComboBox::currentIndexChanged, this, [this](int index) {
+        FModel.SelectAdapter(index);
+        ShowItems();
+    });
+    connect(FList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        FModel.SetChecked(static_cast<std::size_t>(FList->row(item)),
+                          item->checkState() == Qt::Checked);
+        FOk->setEnabled(FModel.OkEnabled());
+    });
+    ShowItems();
+    resize(320, 300);
+}
+
+QString TfrmDeleteLine::Text(const char* key) const {
+    return QString::fromStdString(FTexts.Text(LEK_String, key));
+}
+
+void TfrmDeleteLine::ShowItems() {
+    const QSignalBlocker block(FList);
+    FList->clear();
+    for (const auto& entry : FModel.Items()) {
+        auto* item = new QListWidgetItem(QString::fromStdString(entry.Name), FList);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(entry.Checked ? Qt::Checked : Qt::Unchecked);
+    }
+    FOk->setEnabled(FModel.OkEnabled());
+}
+
+void TfrmDeleteLine::accept() {
+    const bool yes = FServices.AskYesNo &&
+                     FServices.AskYesNo(this, windowTitle(), Text(FModel.QuestionKey().c_str()));
+    if (!yes) {
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FModel.Apply(FController);
+    QApplication::restoreOverrideCursor();
+    QDialog::accept();
+}

@@ -1,0 +1,227 @@
+// The line dialogs opened from the zone selection window on the offscreen platform: a
+// line added on velta-sim's pseudo-terminal appears in the tree and its devices are
+// found; the delete dialog asks and removes it.
+
+#include "SimScenarioJson.h"
+#include "VeltaSim.h"
+#include "common/Registry.h"
+#include "core/DeviceController.h"
+#include "descriptions/StateParser.h"
+#include "descriptions/StorageFile.h"
+#include "descriptions/StorageStructs.h"
+#include "line/MRSS.h"
+#include "local/LineSettingsStore.h"
+#include "local/LocalDataSource.h"
+#include "support/FileContent.h"
+#include "support/IniSettings.h"
+#include "support/LangDataModule.h"
+#include "support/PumpEvents.h"
+#include "support/SimScenarios.h"
+#include "support/TempFolder.h"
+#include "support/TempRegistry.h"
+#include "ui/linedialogs/LineDialogHooks.h"
+#include "ui/linedialogs/frmDeleteLine.h"
+#include "ui/linedialogs/frmLineDialog.h"
+#include "ui/zones/frmDeviceTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int Port = 9;
+
+class LineDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static TTempFolder home;
+        setenv("ZONARI_HOME", home.Path().c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
+        const fs::path bin = std::getenv("ZONARI_BIN");
+        TStorage::GetInstance().Clear();
+        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
+        TStateParser::Init(bin.string() + "/");
+        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
+    }
+
+    void SetUp() override {
+        sim = std::make_unique<TVeltaSim>(
+            LoadSimScenarioFile(WriteDemoLineScenario(temp.Path(), {1, 2}).string()));
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(Port), "DEVICE",
+                                                          sim->SlavePath()));
+        manager = std::make_unique<TMRSS>();
+        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
+        local = source.get();
+        ASSERT_TRUE(controller().AddAdapter(source));
+        services.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
+                                      const QString& text) { boxes.push_back(text); };
+        services.AskYesNo = [this](QWidget*, const QString&, const QString& text) {
+            questions.push_back(text);
+            return true;
+        };
+        services.ResetMainWindow = [] {};
+        SetLineDialogHooks(services, controller(), languages(), settings);
+    }
+    void TearDown() override {
+        controller().clear();
+        manager.reset();
+        sim.reset();
+    }
+    static TDeviceController& controller() { return TDeviceController::GetController(); }
+    static TLangDispatcher& languages() {
+        return TLangDataModule::GetInstance().MainLangDispatcher();
+    }
+    // Runs `act` on the modal dialog of type T that `action` opens.
+    template <class T> void WithDialog(QAction* action, std::function<void(T&)> act) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            act(*dialog);
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        action->trigger();
+        EXPECT_TRUE(seen);
+    }
+    static std::size_t DeviceCount(TDeviceTreeForm& zones) {
+        TZoneNode* line = zones.Tree().FindExact("/0/" + std::to_string(Port));
+        return line == nullptr ? 0 : line->Children.size();
+    }
+
+    TTempFolder temp;
+    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
+    std::unique_ptr<TVeltaSim> sim;
+    std::unique_ptr<TMRSS> manager;
+    TLocalDataSource* local = nullptr;
+    TDeviceTreeFormServices services;
+    std::vector<QString> boxes, questions;
+};
+
+TEST_F(LineDialogTest, ALineAddedThroughTheDialogIsSearchedAndDeletedAgain) {
+    TDeviceTreeForm zones(controller(), languages(), settings, services);
+    zones.show();
+    ASSERT_TRUE(zones.Action("acCOM_Add")->isEnabled());
+
+    WithDialog<TfrmLineDialog>(zones.Action("acCOM_Add"), [&](TfrmLineDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Добавление линии");
+        EXPECT_EQ(dialog.ProtocolSelector()->count(), 2);
+        // 255 is accepted by the field and refused by the data source.
+        dialog.NumberEditor()->setValue(255);
+        dialog.OkButton()->click();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.NumberEditor()->setValue(Port);
+        dialog.ProtocolSelector()->setCurrentIndex(1);
+        EXPECT_TRUE(dialog.BaudRateSelector()->isEnabled());
+        EXPECT_EQ(dialog.BaudRateSelector()->currentText(), "9600");
+        // The simulated line has no console: plain Velta, at the default speed.
+        dialog.ProtocolSelector()->setCurrentIndex(0);
+        EXPECT_FALSE(dialog.BaudRateSelector()->isEnabled());
+        dialog.OkButton()->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Неверно указан адрес линии.");
+    ASSERT_EQ(local->ChildCount(), 1u);
+    EXPECT_EQ(local->Child(0)->TreeID(), static_cast<std::uint32_t>(Port));
+    ASSERT_TRUE(PumpUntil([&] { return DeviceCount(zones) >= 2; }, 60s))
+        << "devices in the tree: " << DeviceCount(zones);
+
+    WithDialog<TfrmDeleteLine>(zones.Action("acCOM_Del"), [&](TfrmDeleteLine& dialog) {
+        ASSERT_EQ(dialog.LineSelector()->count(), 1);
+        EXPECT_FALSE(dialog.OkButton()->isEnabled());
+        dialog.LineSelector()->item(0)->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.OkButton()->isEnabled());
+        dialog.OkButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Вы действительно хотите удалить выбранные линии?");
+    EXPECT_EQ(local->ChildCount(), 0u);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return zones.Tree().FindExact("/0/" + std::to_string(Port)) == nullptr; }, 10s));
+}
+
+TEST_F(LineDialogTest, TheEditDialogChangesTheProtocolOfTheChosenLine) {
+    ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, false));
+    TDeviceTreeForm zones(controller(), languages(), settings, services);
+    zones.show();
+    WithDialog<TfrmLineDialog>(zones.Action("acCOM_Edit"), [&](TfrmLineDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Редактирование линии");
+        EXPECT_FALSE(dialog.OkButton()->isEnabled());
+        ASSERT_EQ(dialog.LineSelector()->count(), 1);
+        dialog.LineSelector()->setCurrentIndex(0);
+        EXPECT_TRUE(dialog.OkButton()->isEnabled());
+        dialog.ProtocolSelector()->setCurrentIndex(1);
+        dialog.BaudRateSelector()->setCurrentText("19200");
+        dialog.OkButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    TLineInfo info;
+    ASSERT_TRUE(local->GetLineInfo(Port, info));
+    EXPECT_EQ(info.protocol, PT_VeltaPro);
+    EXPECT_EQ(info.portBaudRate, 19200);
+    // The dialog's layout is kept under its name.
+    EXPECT_NE(ReadWholeFile(settings.SettingsFilePath()).find("TfrmLineDialog"), std::string::npos);
+}
+
+TEST_F(LineDialogTest, APortWithoutALineGetsAFreeNumberThatNamesItByItsStableName) {
+    ASSERT_TRUE(TRegistryStore::Default().DeleteValue(PortRegistryKey(Port), "DEVICE"));
+    // The simulator's terminal behind a stable name of its own, as udev gives an adapter.
+    const fs::path stable = temp.Path() / "usb-Sim_Adapter-if00-port0";
+    fs::create_symlink(sim->SlavePath(), stable);
+    const TSerialPort adapter{"/dev/ttyUSB5", stable.string(), 0};
+    TDeviceTreeForm zones(controller(), languages(), settings, services);
+    zones.show();
+    int number = 0;
+    WithDialog<TfrmLineDialog>(zones.Action("acCOM_Add"), [&](TfrmLineDialog& dialog) {
+        dialog.SetSerialPorts({adapter});
+        ASSERT_TRUE(dialog.PortSelector()->isVisible());
+        EXPECT_EQ(dialog.PortSelector()->itemText(0).toStdString(), stable.string());
+        // What a user's choice does: the item becomes current and is activated.
+        dialog.PortSelector()->setCurrentIndex(0);
+        emit dialog.PortSelector()->activated(0);
+        number = dialog.NumberEditor()->value();
+        ASSERT_GT(number, 0);
+        EXPECT_TRUE(LineSettingsStore::ReadDevicePath(TRegistryStore::Default(), number).empty());
+        // A refused number leaves no name behind.
+        dialog.NumberEditor()->setValue(255);
+        dialog.OkButton()->click();
+        EXPECT_FALSE(TRegistryStore::Default().ValueExists(PortRegistryKey(255), "DEVICE"));
+        dialog.NumberEditor()->setValue(number);
+        dialog.OkButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(LineSettingsStore::ReadDevicePath(TRegistryStore::Default(), number),
+              stable.string());
+    ASSERT_EQ(local->ChildCount(), 1u);
+    EXPECT_EQ(local->Child(0)->TreeID(), static_cast<std::uint32_t>(number));
+    TZoneNode* line = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            line = zones.Tree().FindExact("/0/" + std::to_string(number));
+            return line != nullptr && line->Children.size() >= 2;
+        },
+        60s))
+        << "line " << number << (line == nullptr ? " not in the tree" : " without its devices");
+    TRegistryStore::Default().DeleteValue(PortRegistryKey(number), "DEVICE");
+}
+
+} // namespace
