@@ -12,6 +12,7 @@
 #include "ui/main/LoopTableModel.h"
 #include "ui/main/LoopTableView.h"
 #include "ui/main/MainFormTexts.h"
+#include "ui/main/ManualFile.h"
 #include "ui/main/TableLook.h"
 
 #include <QAction>
@@ -710,14 +711,17 @@ void TMainForm::RestoreDefaultLayout() {
 }
 
 void TMainForm::OpenManual() {
-    if (QFileInfo::exists(FManualPath)) {
+    const QString path = QString::fromStdString(ChooseManualPath(
+        FManualPath.toStdString(), FLanguages.ActiveLanguage(),
+        [](const std::string& file) { return QFileInfo::exists(QString::fromStdString(file)); }));
+    if (QFileInfo::exists(path)) {
         if (FServices.OpenDocument) {
-            FServices.OpenDocument(FManualPath);
+            FServices.OpenDocument(path);
         }
         return;
     }
     const TLangContainer& main = FLanguages.Container(MainLangContainerName);
-    ShowBox(MBK_Error, Fill(main.GetTextOrDefault("ErrorMessage_03"), FManualPath));
+    ShowBox(MBK_Error, Fill(main.GetTextOrDefault("ErrorMessage_03"), path));
 }
 
 void TMainForm::About() {

@@ -56,7 +56,8 @@ public:
     void RemoveListeners();
     // Runs when the window closes (the program's close steps).
     std::function<void()> OnClose;
-    // Where the user manual is looked for (documentation folder + file name).
+    // Where the Russian user manual is looked for (documentation folder + file name); the
+    // manual of the active language lies beside it (ManualFile.h).
     void SetManualPath(QString path) { FManualPath = std::move(path); }
     // The designed layout saved as default, then the last one loaded (at creation).
     void RestoreLayouts();

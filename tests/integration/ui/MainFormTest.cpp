@@ -268,6 +268,21 @@ TEST_F(MainFormTest, ManualBoxWhileNoManualIsInstalled) {
     EXPECT_EQ(opened[0], path);
 }
 
+TEST_F(MainFormTest, ManualOfTheActiveLanguageElseTheRussianOne) {
+    const QString russian = QString::fromStdString((temp.Path() / "manual.pdf").string());
+    const QString english = QString::fromStdString((temp.Path() / "zonari-manual-en.pdf").string());
+    WriteWholeFile(temp.Path() / "manual.pdf", "%PDF-1.4\n");
+    ASSERT_NE(form->Action("Language2"), nullptr);
+    form->Action("Language2")->trigger();
+    form->Action("NHelp_instruction")->trigger();
+    WriteWholeFile(temp.Path() / "zonari-manual-en.pdf", "%PDF-1.4\n");
+    form->Action("NHelp_instruction")->trigger();
+    form->Action("Language1")->trigger();
+    form->Action("NHelp_instruction")->trigger();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(opened, (std::vector<QString>{russian, english, russian}));
+}
+
 TEST_F(MainFormTest, RestoringLayoutsWithoutSettingsFileStopsSaving) {
     fs::remove(settings.SettingsFilePath());
     form->Action("nnDefault")->trigger();
