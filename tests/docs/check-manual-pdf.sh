@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks a rendered manual: more than one page, the title on the title page, and the
-# heading of every chapter (the "# " line of each Markdown file) in the chapter text.
+# Checks a rendered manual: more than one page, the title on the title page, the heading
+# of every chapter (the "# " line of each Markdown file) in the contents, and every
+# heading of every chapter in the text.
 # Usage: check-manual-pdf.sh MANUAL.pdf TITLE CHAPTER_FOLDER
 # Exit 77 (skipped) when poppler's pdftotext/pdfinfo are missing.
 set -euo pipefail
@@ -41,15 +42,19 @@ for md in "$chapters"/*.md; do
     continue
   fi
   count=$((count + 1))
-  heading=$(printf '%s' "$heading" | tr -s '[:space:]' ' ')
-  if [[ "$body" != *"$heading"* ]]; then
-    echo "FAIL: chapter heading \"$heading\" ($md) not in the text"
-    failed=1
-  fi
   if [[ "$title_page" != *"$heading"* ]]; then
     echo "FAIL: chapter \"$heading\" not in the contents"
     failed=1
   fi
+  # Every heading of the chapter, its sections too: a construct the Markdown import
+  # misreads (raw HTML, an open code fence) swallows the text after it.
+  while IFS= read -r line; do
+    section=$(printf '%s' "$line" | sed -E 's/^#+ //; s/[`*]//g' | tr -s '[:space:]' ' ')
+    if [[ "$body" != *"$section"* ]]; then
+      echo "FAIL: heading \"$section\" ($md) not in the text"
+      failed=1
+    fi
+  done < <(grep -E '^#{1,3} ' "$md")
 done
 if [ "$count" -eq 0 ]; then
   echo "FAIL: no chapters in $chapters"

@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
@@ -29,8 +30,40 @@ struct TChapterStart {
     int Page = 0; // 0-based page of the chapter text (the title page not counted)
 };
 
+// Without shaping, Latin and Cyrillic text keeps one glyph per letter: a ligature ("fi")
+// would stand in the PDF as one character, and a search for "certificate" would miss it.
+QFont ManualFont(double points, QFont::Weight weight = QFont::Normal) {
+    QFont font(BodyFont);
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 double MillimetresToDots(double mm) {
     return mm * Resolution / 25.4;
+}
+
+// Each chapter is read as Markdown of its own, so that a construct one chapter leaves open
+// (raw HTML, a code fence) cannot swallow the chapters after it.
+void AppendChapters(QTextDocument& doc, const QStringList& chapters) {
+    QTextCursor cursor(&doc);
+    bool first = true;
+    for (const QString& text : chapters) {
+        QTextDocument chapter;
+        chapter.setDefaultFont(doc.defaultFont());
+        chapter.setMarkdown(text);
+        cursor.movePosition(QTextCursor::End);
+        if (!first) {
+            cursor.insertBlock();
+        }
+        // The fragment's first block takes the block it lands in: give that block the
+        // chapter's first format (the heading), which the insertion keeps.
+        cursor.setBlockFormat(chapter.begin().blockFormat());
+        cursor.setBlockCharFormat(chapter.begin().charFormat());
+        cursor.insertFragment(QTextDocumentFragment(&chapter));
+        first = false;
+    }
 }
 
 // Every chapter after the first begins on a new page.
@@ -92,10 +125,10 @@ std::vector<TChapterStart> ChapterStarts(QTextDocument& doc) {
 
 void DrawTitlePage(QPainter& painter, const QRectF& area, const TManualTexts& texts,
                    const std::vector<TChapterStart>& starts, int firstTextPage) {
-    QFont title(BodyFont, 26, QFont::Bold);
-    QFont subtitle(BodyFont, 13);
-    QFont heading(BodyFont, 14, QFont::Bold);
-    QFont entry(BodyFont, 11);
+    const QFont title = ManualFont(26, QFont::Bold);
+    const QFont subtitle = ManualFont(13);
+    const QFont heading = ManualFont(14, QFont::Bold);
+    const QFont entry = ManualFont(11);
 
     double y = area.top() + area.height() * 0.18;
     painter.setFont(title);
@@ -163,11 +196,9 @@ bool WriteManualPdf(const QStringList& chapters, const TManualTexts& texts,
 
     QTextDocument doc;
     doc.documentLayout()->setPaintDevice(&writer);
-    QFont body(BodyFont);
-    body.setPointSizeF(BodyPointSize);
-    doc.setDefaultFont(body);
+    doc.setDefaultFont(ManualFont(BodyPointSize));
     doc.setDocumentMargin(0);
-    doc.setMarkdown(chapters.join("\n\n"));
+    AppendChapters(doc, chapters);
     SpaceOut(doc);
     BreakBeforeChapters(doc);
     // Whole dots: the layout places a page's first line at a whole coordinate, and a
@@ -179,8 +210,7 @@ bool WriteManualPdf(const QStringList& chapters, const TManualTexts& texts,
     DrawTitlePage(painter, area, texts, ChapterStarts(doc), firstTextPage);
 
     const double pageHeight = doc.pageSize().height();
-    QFont footerFont(BodyFont);
-    footerFont.setPointSizeF(9);
+    const QFont footerFont = ManualFont(9);
     for (int page = 0; page < doc.pageCount(); ++page) {
         writer.newPage();
         painter.save();
