@@ -1,6 +1,7 @@
 #include "ManualDocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QColor>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -82,6 +83,11 @@ void BreakBeforeChapters(QTextDocument& doc) {
     }
 }
 
+bool IsCode(const QTextBlock& block) {
+    return block.isValid() && (block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) ||
+                               block.blockFormat().nonBreakableLines());
+}
+
 // Room between paragraphs and around headings, and tables across the page with padded
 // cells: the Markdown import sets none of it.
 void SpaceOut(QTextDocument& doc) {
@@ -89,7 +95,14 @@ void SpaceOut(QTextDocument& doc) {
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format;
         const int level = block.blockFormat().headingLevel();
-        if (level > 0) {
+        if (IsCode(block)) {
+            // A code block is one block per line: room around the block, none inside it,
+            // on a grey ground.
+            format.setTopMargin(IsCode(block.previous()) ? 0 : 2 * point);
+            format.setBottomMargin(IsCode(block.next()) ? 0 : 7 * point);
+            format.setLeftMargin(4 * point);
+            format.setBackground(QColor(0xf0, 0xf0, 0xf0));
+        } else if (level > 0) {
             format.setTopMargin((level == 1 ? 4 : 12) * point);
             format.setBottomMargin((level == 1 ? 10 : 4) * point);
         } else if (!block.textList() && !QTextCursor(block).currentTable()) {
