@@ -2,12 +2,15 @@
 
 #include "ZonariVersion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
 std::optional<int> AnswerGnuOptions(int argc, const char* const* argv, std::string_view program,
-                                    std::string_view usage, std::ostream& out) {
-    for (int i = 1; i < argc; ++i) {
+                                    std::string_view usage, std::ostream& out,
+                                    EGnuOptionScope scope) {
+    const int last = scope == GOS_FirstArgument ? std::min(argc, 2) : argc;
+    for (int i = 1; i < last; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
             break;
         }
@@ -28,6 +31,6 @@ std::optional<int> AnswerGnuOptions(int argc, const char* const* argv, std::stri
 }
 
 std::optional<int> AnswerGnuOptions(int argc, const char* const* argv, std::string_view program,
-                                    std::string_view usage) {
-    return AnswerGnuOptions(argc, argv, program, usage, std::cout);
+                                    std::string_view usage, EGnuOptionScope scope) {
+    return AnswerGnuOptions(argc, argv, program, usage, std::cout, scope);
 }

@@ -169,7 +169,8 @@ int Open(const TOptions& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (const auto code = AnswerGnuOptions(argc, argv, "zonari-storage", Usage)) {
+    if (const auto code =
+            AnswerGnuOptions(argc, argv, "zonari-storage", Usage, GOS_FirstArgument)) {
         return *code;
     }
     if (argc < 2) {

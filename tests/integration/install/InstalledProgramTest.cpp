@@ -157,3 +157,31 @@ TEST_F(InstalledProgramTest, DemoRunsFromTheInstalledFilesAndWritesOnlyTheUsersF
 }
 
 } // namespace
+
+namespace {
+
+// The desktop program's demo, from the installed files, keeps its window settings in the
+// configuration folder.
+TEST_F(InstalledProgramTest, DesktopDemoWritesItsSettingsIntoTheConfigurationFolder) {
+    if (!fs::exists(Prefix() / "bin" / "zonari")) {
+        GTEST_SKIP() << "zonari is not built here";
+    }
+    const auto prefixBefore = Snapshot(Prefix());
+    QProcessEnvironment env = UserEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const fs::path shot = User() / "shots" / "main.png";
+    fs::create_directories(shot.parent_path());
+    const TProgramRun demo = RunProgram(
+        (Prefix() / "bin" / "zonari").string(),
+        {"--demo", "--screenshot", QString::fromStdString(shot.string()), "--after", "4"}, env);
+    ASSERT_EQ(demo.Exit, 0) << demo.Out << demo.Err;
+    EXPECT_EQ(Snapshot(Prefix()), prefixBefore) << "the installed files changed";
+    std::set<std::string> written = Files(User());
+    EXPECT_EQ(written.erase("shots/main.png"), 1u);
+    EXPECT_EQ(written.erase("config/zonari/zonari.ini"), 1u);
+    for (const std::string& file : written) {
+        EXPECT_TRUE(file.starts_with("state/zonari/")) << file;
+    }
+}
+
+} // namespace
