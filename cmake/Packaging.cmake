@@ -6,14 +6,14 @@ set(CPACK_PACKAGE_VENDOR "Zonari developers")
 set(CPACK_PACKAGE_CONTACT "Zonari developers <zonari@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "Service tool for addressable security and fire alarm systems")
+# The long description below the summary line; CPack indents it for the control file.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Service tool for addressable security and fire alarm systems
- Zonari finds the devices on RS-485 lines (serial ports, UDP Ethernet converters,
- consoles) and behind network hubs, reads the state and measured values of their
- loops, relays and readers, and shows and logs the events they report.
- .
- The package holds the desktop program zonari, the command-line zonari-cli, the
- device simulator velta-sim and the description-data tool zonari-storage.")
+  "Zonari finds the devices on RS-485 lines (serial ports, UDP Ethernet converters,
+consoles) and behind network hubs, reads the state and measured values of their
+loops, relays and readers, and shows and logs the events they report.
+
+The package holds the desktop program zonari, the command-line zonari-cli, the
+device simulator velta-sim and the description-data tool zonari-storage.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -163,6 +163,9 @@ namespace {
 // The desktop program's demo, from the installed files, keeps its window settings in the
 // configuration folder.
 TEST_F(InstalledProgramTest, DesktopDemoWritesItsSettingsIntoTheConfigurationFolder) {
+#ifdef ZONARI_TEST_SANITIZED
+    GTEST_SKIP() << "the desktop program runs end to end in the plain build only";
+#endif
     if (!fs::exists(Prefix() / "bin" / "zonari")) {
         GTEST_SKIP() << "zonari is not built here";
     }
