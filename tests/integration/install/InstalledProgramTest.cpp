@@ -54,7 +54,7 @@ protected:
         if (!fs::exists(BinFolder() / "zonari-cli")) {
             GTEST_SKIP() << "zonari-cli is not built here";
         }
-        FBinBefore = Snapshot(BinFolder());
+        FBinBefore = WrittenBesideTheBuild();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DESTDIR", "");
         const TProgramRun install = RunProgram(ZONARI_TEST_CMAKE,
@@ -65,9 +65,23 @@ protected:
     }
 
     void TearDown() override {
-        if (!FBinBefore.empty()) {
-            EXPECT_EQ(Snapshot(BinFolder()), FBinBefore) << "the build's program folder changed";
+        if (!IsSkipped()) {
+            EXPECT_EQ(WrittenBesideTheBuild(), FBinBefore) << "written into the build's bin/";
         }
+    }
+
+    // What a program run from the build's bin/ would write there. (Other tests running at
+    // the same time write elsewhere; the whole folder is not compared.)
+    static std::map<std::string, std::string> WrittenBesideTheBuild() {
+        std::map<std::string, std::string> found;
+        for (const char* name :
+             {"zonari.ini", "registry.ini", "zonari.lines", "velta.ini", "Doc", "Data", "temp"}) {
+            const fs::path path = BinFolder() / name;
+            if (fs::exists(path)) {
+                found[name] = std::to_string(fs::last_write_time(path).time_since_epoch().count());
+            }
+        }
+        return found;
     }
 
     fs::path Prefix() const { return FTmp.Path() / "prefix"; }
