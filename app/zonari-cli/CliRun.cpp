@@ -11,6 +11,7 @@
 #include "core/DeviceElement.h"
 #include "core/EventLog.h"
 #include "line/MRSS.h"
+#include "line/PortOpenError.h"
 #include "local/AppLifetime.h"
 #include "local/LineScan.h"
 #include "local/LineSettingsStore.h"
@@ -85,6 +86,16 @@ TLineSettingsSource RunLineSettings(const TCliOptions& options) {
         return settings;
     };
     return source;
+}
+
+// ": <the system's reason>" for a serial port that does not open; empty for the other
+// kinds of line, or when the port opens now.
+std::string SerialOpenReason(const TCliOptions& options) {
+    if (options.SerialPath.empty() || !options.UdpHost.empty() || options.XmlRpc.Given) {
+        return {};
+    }
+    const int error = ProbePortOpen(options.SerialPath);
+    return error == 0 ? std::string() : ": " + PortOpenErrorText(options.SerialPath, error);
 }
 
 } // namespace
@@ -212,7 +223,7 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
         if (local == nullptr || !local->AddComLine(static_cast<std::uint32_t>(options.Port),
                                                    options.Protocol, options.Baud, events)) {
             std::cerr << "zonari-cli: cannot open COM" << options.Port << " (" << where << ")"
-                      << std::endl;
+                      << SerialOpenReason(options) << std::endl;
             exitCode = 1;
         } else if (const std::string problem =
                        hub != nullptr

@@ -5,6 +5,7 @@
 #include "HubRun.h"
 #include "SimHub.h"
 #include "SimHubScenarioJson.h"
+#include "common/GnuOptions.h"
 #include "local/DemoLine.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ fs::path OwnFolder(const char* argv0) {
 
 int RunDemo(TCliOptions options, const fs::path& bin) {
     fs::path home;
-    if (!MakeDemoHome(bin, home)) {
+    if (!PrepareDemoFolders(bin, home)) {
         std::cerr << "zonari-cli: cannot create a temporary program home" << std::endl;
         return 1;
     }
@@ -48,8 +49,11 @@ int RunDemo(TCliOptions options, const fs::path& bin) {
                   << std::endl;
     } else {
         if (!options.Json) {
-            std::cout << "demo: velta-sim serves the line on " << ptyPath << ", program home "
-                      << home.string() << std::endl;
+            std::cout << "demo: velta-sim serves the line on " << ptyPath;
+            if (!home.empty()) {
+                std::cout << ", program home " << home.string();
+            }
+            std::cout << std::endl;
         }
         options.SerialPath = ptyPath;
         options.Port = 1;
@@ -59,7 +63,8 @@ int RunDemo(TCliOptions options, const fs::path& bin) {
         std::unique_ptr<THubSim> hubSim;
         std::unique_ptr<THubCliSession> hub;
         try {
-            const TSimHub scenario = LoadSimHubFile((bin / "sim" / "hub-demo.json").string());
+            const TSimHub scenario =
+                LoadSimHubFile((DemoDataFolder(bin) / "sim" / "hub-demo.json").string());
             THubSimOptions simOptions;
             simOptions.FTls = THubSimOptions::TLS_SELF_SIGNED;
             hubSim = std::make_unique<THubSim>(scenario, simOptions);
@@ -92,14 +97,20 @@ int RunDemo(TCliOptions options, const fs::path& bin) {
         }
     }
     sim.Stop();
-    std::error_code ec;
-    fs::remove_all(home, ec);
+    if (!home.empty()) {
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
     return code;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string usage = std::string(CliUsageText) + CliHubUsageText;
+    if (const auto code = AnswerGnuOptions(argc, argv, "zonari-cli", usage)) {
+        return *code;
+    }
     std::string error;
     const auto options = ParseCliOptions(argc, argv, error);
     if (!options) {

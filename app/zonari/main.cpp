@@ -5,7 +5,9 @@
 
 #include "AppOptions.h"
 #include "SelectAllElements.h"
+#include "ZonariVersion.h"
 #include "ZoneSelection.h"
+#include "common/GnuOptions.h"
 #include "common/ProgramFolders.h"
 #include "core/DeviceController.h"
 #include "line/MRSS.h"
@@ -96,6 +98,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const auto code = AnswerGnuOptions(argc, argv, "zonari", AppUsageText)) {
+        return *code;
+    }
     std::string error;
     const auto options = ParseAppOptions(argc, argv, error);
     if (!options) {
@@ -105,7 +110,7 @@ int main(int argc, char** argv) {
     const fs::path bin = OwnFolder(argv[0]);
     // The demo's home is set before anything looks at the program folder.
     fs::path demoHome;
-    if (options->Demo && !MakeDemoHome(bin, demoHome)) {
+    if (options->Demo && !PrepareDemoFolders(bin, demoHome)) {
         std::cerr << "zonari: cannot create a temporary program home" << std::endl;
         return 1;
     }
@@ -113,7 +118,7 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName("Zonari");
-        QApplication::setApplicationVersion(QStringLiteral(ZONARI_VERSION));
+        QApplication::setApplicationVersion(QString::fromUtf8(ZonariVersion));
         std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
         std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
 

@@ -46,8 +46,8 @@ std::string DetectProgramFileName() {
 }
 
 const std::string& ProgramFolder() {
-    static const std::string folder = DetectProgramFolder();
-    return folder;
+    // Fixed together with the layout, so that the two never disagree.
+    return ProgramLayout().ProgramFolder;
 }
 
 const std::string& ProgramFileName() {
@@ -80,11 +80,12 @@ ELocationType LocationTypeOf(std::string_view word) {
 
 TFolderEnvironment SystemEnvironment() {
     TFolderEnvironment env;
-    env.ProgramFolder = DetectProgramFolder();
+    env.Layout = DetectProgramLayout();
+    env.ProgramFolder = env.Layout.ProgramFolder;
     env.ProgramFileName = DetectProgramFileName();
     env.HostName = LocalHostName();
     env.LocalIP = LocalIPAddress();
-    const TRegistryStore registry(TRegistryStore::FileNameFor(env.ProgramFolder));
+    const TRegistryStore registry(TRegistryStore::FileNameFor(env.Layout.ConfigFolder));
     env.RegistryLocationType = registry.ReadString(ProductKey, "LocationType", "");
     env.RegistryBasePath = registry.ReadString(ProductKey, "BasePath", "");
     std::string configHome = GetEnvironment("XDG_CONFIG_HOME").value_or("");
@@ -117,25 +118,43 @@ std::string TProgramFolders::ResolveLocation(ELocationType type, std::string_vie
 std::string TProgramFolders::ResolveFolder(std::string_view valueText, std::string_view typeWord,
                                            std::string_view type0Result) {
     const std::string folder = ResolveLocation(LocationTypeOf(typeWord), valueText, type0Result);
-    if (FConfig->ConfFileExist()) {
+    // An installed program's own data folders are read-only: nothing is made there.
+    const bool shipped = FEnv.Layout.Installed && folder.rfind(ShareBase(), 0) == 0;
+    if (FConfig->ConfFileExist() && !shipped) {
         ForceDirectories(folder);
     }
     return folder;
 }
 
+const std::string& TProgramFolders::ShareBase() const {
+    return FEnv.Layout.Installed ? FEnv.Layout.ShareFolder : FEnv.ProgramFolder;
+}
+
+const std::string& TProgramFolders::ConfigBase() const {
+    return FEnv.Layout.Installed ? FEnv.Layout.ConfigFolder : FEnv.ProgramFolder;
+}
+
+const std::string& TProgramFolders::StateBase() const {
+    return FEnv.Layout.Installed ? FEnv.Layout.StateFolder : FEnv.ProgramFolder;
+}
+
 TProgramFolders::TProgramFolders(TFolderEnvironment environment) : FEnv(std::move(environment)) {
     const std::string& pf = FEnv.ProgramFolder;
-    const std::string besideProgram = pf + ConfigFileName;
+    const std::string& share = ShareBase();
+    const std::string& config = ConfigBase();
+    const std::string besideProgram = config + ConfigFileName;
+    // The copy shipped with the program (the same file when portable).
+    const std::string shipped = share + ConfigFileName;
 
     FConfigFilePath =
-        ResolveLocation(LocationTypeOf(FEnv.RegistryLocationType), FEnv.RegistryBasePath, pf) +
+        ResolveLocation(LocationTypeOf(FEnv.RegistryLocationType), FEnv.RegistryBasePath, config) +
         ConfigFileName;
     if (!ForceDirectories(FolderOf(FConfigFilePath))) {
         FConfigFilePath = besideProgram;
     }
     FConfig = std::make_unique<CVeltaConfig>(FConfigFilePath, false);
-    if (!FConfig->ConfFileExist() && FConfigFilePath != besideProgram) {
-        const CVeltaConfig source(besideProgram, true);
+    if (!FConfig->ConfFileExist() && FConfigFilePath != shipped) {
+        const CVeltaConfig source(shipped, true);
         if (source.ConfFileExist()) {
             FConfig->WriteFileFromIni(source);
         }
@@ -143,26 +162,26 @@ TProgramFolders::TProgramFolders(TFolderEnvironment environment) : FEnv(std::mov
 
     CVeltaConfig& c = *FConfig;
     const bool exists = c.ConfFileExist();
-    FConf = ResolveLocation(LocationTypeOf(c.ConfLocationType()), c.ConfLocation(), pf);
+    FConf = ResolveLocation(LocationTypeOf(c.ConfLocationType()), c.ConfLocation(), config);
     if (!exists || !ForceDirectories(FConf)) {
-        FConf = pf;
+        FConf = config;
         if (exists) {
             ForceDirectories(FConf);
         }
     }
-    FData = ResolveFolder(c.DataLocation(), c.DataLocationType(), pf + "Data/");
+    FData = ResolveFolder(c.DataLocation(), c.DataLocationType(), share + "Data/");
     FTmp =
         ResolveLocation(LocationTypeOf(c.TMPLocationType()), c.TMPLocation(), c.InternalBufDir());
     if (FTmp.empty()) {
-        FTmp = CombinePath(pf, "temp/");
+        FTmp = FEnv.Layout.Installed ? FEnv.Layout.TempFolder : CombinePath(pf, "temp/");
     }
     if (exists) {
         ForceDirectories(FTmp);
     }
-    FLog = ResolveFolder(c.LogLocation(), c.LogLocationType(), pf);
-    FLang = ResolveFolder(c.LangLocation(), c.LangLocationType(), pf + "Lang/");
-    FXml = ResolveFolder(c.XMLLocation(), c.XMLLocationType(), pf);
-    FDoc = ResolveFolder(c.DocLocation(), c.DocLocationType(), pf + "Doc/");
+    FLog = ResolveFolder(c.LogLocation(), c.LogLocationType(), StateBase());
+    FLang = ResolveFolder(c.LangLocation(), c.LangLocationType(), share + "Lang/");
+    FXml = ResolveFolder(c.XMLLocation(), c.XMLLocationType(), share);
+    FDoc = ResolveFolder(c.DocLocation(), c.DocLocationType(), share + "Doc/");
 }
 
 TProgramFolders& TProgramFolders::Instance() {
@@ -171,6 +190,10 @@ TProgramFolders& TProgramFolders::Instance() {
 }
 
 std::string TProgramFolders::LogFolder() const {
+    if (FEnv.Layout.Installed) {
+        ForceDirectories(FLog); // a failure shows when the log is opened
+        return FLog;
+    }
     const std::string folder = FLog + std::string(LogFolderName) + "/";
     ::mkdir(folder.c_str(), 0755); // one level; a failure shows when the log is opened
     return folder;

@@ -5,9 +5,13 @@
 // "LocationType" and "BasePath" under SOFTWARE\KORDO\VELTA_PRO; its section "Path" then
 // places the configuration, data, temporary, log, language, description-data and
 // documentation folders. Everything is resolved once and fixed for the whole run.
+// An installed program (common/ProgramLayout.h) keeps these rules; only the fixed results
+// move: shipped files from <prefix>/share/zonari/, the configuration under
+// $XDG_CONFIG_HOME/zonari/, logs under $XDG_STATE_HOME/zonari/.
 
 #include "common/ConfigFile.h"
 #include "common/PathCombine.h"
+#include "common/ProgramLayout.h"
 
 #include <memory>
 #include <string>
@@ -53,6 +57,9 @@ struct TFolderEnvironment {
     // counterpart of "%APPDATA%\Kordo\" ($XDG_CONFIG_HOME or ~/.config, then "Kordo/").
     std::string UserFolder;
     TEnvironmentLookup Environment = GetEnvironment;
+    // The base folders of the fixed results; a portable layout (Installed false) takes
+    // them all from ProgramFolder.
+    TProgramLayout Layout;
 };
 
 TFolderEnvironment SystemEnvironment();
@@ -86,7 +93,8 @@ public:
     const std::string& DocFolder() const { return FDoc; }   // documentation folder
 
     // Log location + LogFolderName + "/". Created (one level) when missing, at every call,
-    // so a folder removed while the program runs comes back.
+    // so a folder removed while the program runs comes back. Installed: the Log location
+    // itself ($XDG_STATE_HOME/zonari/ by default), created with every missing level.
     std::string LogFolder() const;
 
     // A location resolved with a value and a type; type0Result is used for LOC_DEFAULT.
@@ -94,6 +102,11 @@ public:
                                 std::string_view type0Result) const;
 
 private:
+    // The bases of the fixed results: the program folder, or the installed layout's.
+    const std::string& ShareBase() const;
+    const std::string& ConfigBase() const;
+    const std::string& StateBase() const;
+
     std::string ResolveFolder(std::string_view valueText, std::string_view typeWord,
                               std::string_view type0Result);
 

@@ -2,6 +2,7 @@
 
 #include "common/PathCombine.h"
 #include "common/ProgramFolders.h"
+#include "common/ProgramLayout.h"
 
 std::string TRegistryStore::NormalizeKey(std::string_view key) {
     std::string result(key);
@@ -26,7 +27,7 @@ std::string TRegistryStore::FileNameFor(const std::string& programFolder) {
 }
 
 std::string TRegistryStore::DefaultFileName() {
-    return FileNameFor(ProgramFolder());
+    return FileNameFor(ProgramLayout().ConfigFolder);
 }
 
 TRegistryStore& TRegistryStore::Default() {

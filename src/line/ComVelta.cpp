@@ -1,5 +1,7 @@
 #include "line/ComVelta.h"
 
+#include "line/PortOpenError.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -139,7 +141,7 @@ bool TComVelta::CreateFile() {
     int fd = ::open(FDevicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         FLastError = errno;
-        Log("cannot open " + Name() + ": " + std::strerror(FLastError));
+        Log("cannot open " + Name() + ": " + PortOpenErrorText(FDevicePath, FLastError));
         return false;
     }
     if (!isatty(fd)) {
@@ -151,8 +153,8 @@ bool TComVelta::CreateFile() {
     // No sharing: a second session on the same device is refused.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         FLastError = errno == EWOULDBLOCK ? EBUSY : errno;
-        Log("cannot open " + Name() + ": in use by another program");
-        close(fd);
+        close(fd); // before the holders are looked for, so this one is not among them
+        Log("cannot open " + Name() + ": " + PortOpenErrorText(FDevicePath, FLastError));
         return false;
     }
     FFd = fd;

@@ -41,8 +41,8 @@ TAppEnvironment ProgramEnvironment() {
     TProgramFolders& folders = TProgramFolders::Instance();
     env.LangFolder = folders.LangFolder();
     env.StorageFolder = folders.XmlFolder();
-    env.LastLinesPath = ProgramFolder() + LastLinesFileName;
-    env.StateFolder = ProgramFolder();
+    env.LastLinesPath = ProgramLayout().ConfigFolder + LastLinesFileName;
+    env.StateFolder = ProgramLayout().ShareFolder;
     env.Controller = &TDeviceController::GetController();
     env.Settings = &TIniSettings::GetInstance();
     env.Storage = &TStorage::GetInstance();

@@ -1,5 +1,6 @@
 #include "local/DemoLine.h"
 
+#include "common/ProgramLayout.h"
 #include "common/Registry.h"
 
 #include <cstdlib>
@@ -25,6 +26,19 @@ bool MakeDemoHome(const fs::path& bin, fs::path& home) {
     ::setenv("ZONARI_HOME", home.c_str(), 1);
     ::setenv("ZONARI_REGISTRY", (home / "registry.ini").c_str(), 1);
     return true;
+}
+
+bool PrepareDemoFolders(const fs::path& bin, fs::path& home) {
+    home.clear();
+    if (DetectProgramLayout().Installed) {
+        return true;
+    }
+    return MakeDemoHome(bin, home);
+}
+
+fs::path DemoDataFolder(const fs::path& bin) {
+    const TProgramLayout layout = DetectProgramLayout();
+    return layout.Installed ? fs::path(layout.ShareFolder) : bin;
 }
 
 TDemoSimulator::~TDemoSimulator() {

@@ -14,6 +14,16 @@
 // at the program folder. False when no temporary folder could be made.
 bool MakeDemoHome(const std::filesystem::path& bin, std::filesystem::path& home);
 
+// The demo's folders for the program in `bin`. A portable program gets a temporary home
+// (MakeDemoHome). An installed one has no data files in `bin` to copy and runs in the
+// user's own folders: settings and logs where the installed program keeps them, the line
+// settings in memory only; `home` stays empty.
+bool PrepareDemoFolders(const std::filesystem::path& bin, std::filesystem::path& home);
+
+// Where the demo finds the simulator's scenarios ("sim/"): bin, or the shared data folder
+// of an installed program.
+std::filesystem::path DemoDataFolder(const std::filesystem::path& bin);
+
 class TDemoSimulator {
 public:
     TDemoSimulator() = default;

@@ -33,7 +33,7 @@ const TOptionKey& OptionKey(int index) {
 TIniSettings::TIniSettings(std::string settingsFilePath) : FIni(std::move(settingsFilePath)) {}
 
 TIniSettings& TIniSettings::GetInstance() {
-    static TIniSettings instance(ProgramFolder() + FileName);
+    static TIniSettings instance(ProgramLayout().ConfigFolder + FileName);
     return instance;
 }
 

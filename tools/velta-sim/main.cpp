@@ -5,6 +5,7 @@
 #include "SimHubProgram.h"
 #include "SimScenarioJson.h"
 #include "VeltaSim.h"
+#include "common/GnuOptions.h"
 
 #include <cerrno>
 #include <csignal>
@@ -184,6 +185,9 @@ bool MakeLink(const std::string& link, const std::string& target) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const auto code = AnswerGnuOptions(argc, argv, "velta-sim", VeltaSimHelpText())) {
+        return *code;
+    }
     if (IsSimHubInvocation(argc, argv))
         return RunSimHubProgram(argc, argv);
     TArgs args = Parse(argc, argv);

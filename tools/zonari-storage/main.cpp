@@ -3,6 +3,7 @@
 //   unpack    zonari.bin -> formatted JSON
 //   envelope  states.xml -> CrParam.xml, version 01.01 (UTF-8) or 02.01 (code page 1251)
 //   open      CrParam.xml -> the XML text in UTF-8
+#include "common/GnuOptions.h"
 #include "descriptions/DescriptionKeys.h"
 #include "descriptions/RC5.h"
 #include "descriptions/StateFile.h"
@@ -168,6 +169,10 @@ int Open(const TOptions& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const auto code =
+            AnswerGnuOptions(argc, argv, "zonari-storage", Usage, GOS_FirstArgument)) {
+        return *code;
+    }
     if (argc < 2) {
         std::cerr << Usage;
         return 2;

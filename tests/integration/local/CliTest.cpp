@@ -488,7 +488,8 @@ TEST_F(CliFixture, ErrorsGiveOneLineAndTheirExitCodes) {
     }
     const TCliResult noPort = RunCli({"scan", "--serial", "/nonexistent/tty", "--port", "3"});
     EXPECT_EQ(noPort.Exit, 1);
-    EXPECT_EQ(noPort.Err, "zonari-cli: cannot open COM3 (/nonexistent/tty)\n");
+    EXPECT_EQ(noPort.Err,
+              "zonari-cli: cannot open COM3 (/nonexistent/tty): No such file or directory\n");
     // No core listens there: the line does not open.
     const TCliResult noCore = RunCli({"scan", "--xmlrpc", "127.0.0.1:1"});
     EXPECT_EQ(noCore.Exit, 1);
