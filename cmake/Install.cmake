@@ -1,11 +1,7 @@
 # What `cmake --install` puts into a prefix: the programs in bin/, their data files in
 # share/zonari/ (where an installed program looks for them), the desktop entry, icons,
 # AppStream metadata and the manual pages in the standard share/ folders.
-include(GNUInstallDirs)
-
-set(ZONARI_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/zonari)
-# The documentation folder of an installed program (the manual lies there).
-set(ZONARI_INSTALL_DOCDIR ${ZONARI_INSTALL_DATADIR}/Doc)
+# The folders under the prefix are set in InstallDirs.cmake.
 
 install(TARGETS velta-sim zonari-storage RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(ZONARI_BUILD_APPS)

@@ -115,6 +115,7 @@ TEST_F(InstalledProgramTest, PrefixHoldsProgramsDataAndDesktopFiles) {
          {"bin/zonari", "bin/zonari-cli", "bin/velta-sim", "bin/zonari-storage",
           "share/zonari/zonari.bin", "share/zonari/CrParam.xml", "share/zonari/Lang/zonari.sib",
           "share/zonari/sim/default.json", "share/zonari/sim/hub-demo.json",
+          "share/zonari/Doc/zonari-manual.pdf", "share/zonari/Doc/zonari-manual-en.pdf",
           "share/applications/zonari.desktop", "share/metainfo/zonari.metainfo.xml",
           "share/icons/hicolor/scalable/apps/zonari.svg",
           "share/icons/hicolor/48x48/apps/zonari.png",
