@@ -17,6 +17,8 @@
 #include "ui/hubdialogs/HubDialogHooks.h"
 #include "ui/hubdialogs/frmAddAdapter.h"
 #include "ui/hubdialogs/frmProxy.h"
+#include "ui/linedialogs/LineDialogHooks.h"
+#include "ui/linedialogs/frmDeleteLine.h"
 #include "ui/zones/frmDeviceTree.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTcpServer>
@@ -61,6 +64,7 @@ protected:
             return trust;
         };
         services.ResetMainWindow = [] {};
+        SetLineDialogHooks(services, controller(), languages(), settings);
         SetHubDialogHooks(services, controller(), languages(), settings);
     }
     void TearDown() override {
@@ -99,6 +103,35 @@ protected:
             },
             60s));
     }
+    // Runs `act` on the modal dialog of type T that `action` opens.
+    template <class T> void WithDialog(QAction* action, std::function<void(T&)> act) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            act(*dialog);
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        action->trigger();
+        EXPECT_TRUE(seen);
+    }
+    // Lines of the data source at `path` in the zone tree, and how many of them have devices.
+    static std::pair<std::size_t, std::size_t> LinesInTree(TDeviceTreeForm& zones,
+                                                           const std::string& path) {
+        TZoneNode* hub = zones.Tree().FindExact(path);
+        if (hub == nullptr) {
+            return {0, 0};
+        }
+        std::size_t withDevices = 0;
+        for (const auto& line : hub->Children) {
+            withDevices += line->Children.empty() ? 0 : 1;
+        }
+        return {hub->Children.size(), withDevices};
+    }
+
     std::unique_ptr<THubDataSource> MakeHub(const std::string& password) const {
         auto hub = std::make_unique<THubDataSource>(controller().GetFreeId(), nullptr);
         THubConnecOptions endpoint;
@@ -124,24 +157,16 @@ TEST_F(HubDialogTest, AHubAddedThroughTheZoneWindowIsTrustedTestedAndShownWithIt
     zones.show();
     QAction* add = zones.Action("acHUB_Add");
     ASSERT_TRUE(add->isEnabled());
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<TfrmAddAdapter*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        seen = true;
-        EXPECT_EQ(dialog->windowTitle(), "Добавление опросчика");
-        EXPECT_FALSE(dialog->PollerSelector()->isEnabled());
-        EXPECT_EQ(dialog->PollerSelector()->currentText(), "KT80-HUB");
-        EXPECT_EQ(dialog->PortEditor()->value(), 80);
-        EXPECT_TRUE(dialog->OkButton()->isEnabled());
-        Fill(*dialog, "demo");
-        PressOk(*dialog);
-        if (dialog->isVisible()) {
-            dialog->reject();
-        }
+    WithDialog<TfrmAddAdapter>(add, [&](TfrmAddAdapter& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Добавление опросчика");
+        EXPECT_FALSE(dialog.PollerSelector()->isEnabled());
+        EXPECT_EQ(dialog.PollerSelector()->currentText(), "KT80-HUB");
+        EXPECT_EQ(dialog.PortEditor()->value(), 80);
+        EXPECT_TRUE(dialog.OkButton()->isEnabled());
+        Fill(dialog, "demo");
+        PressOk(dialog);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
     });
-    add->trigger();
-    ASSERT_TRUE(seen);
     EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
 
     // Asked once, with the certificate to judge by.
@@ -164,19 +189,61 @@ TEST_F(HubDialogTest, AHubAddedThroughTheZoneWindowIsTrustedTestedAndShownWithIt
     EXPECT_EQ(hubs[0]->TCPConnect().FPassword, "demo");
     // Its three lines and their devices come into the tree.
     const std::string path = "/" + std::to_string(hubs[0]->AdapterID());
-    std::size_t lines = 0, devices = 0;
+    std::pair<std::size_t, std::size_t> lines;
     EXPECT_TRUE(PumpUntil(
         [&] {
-            TZoneNode* hub = zones.Tree().FindExact(path);
-            lines = hub == nullptr ? 0 : hub->Children.size();
-            devices = 0;
-            for (std::size_t i = 0; i < lines; ++i) {
-                devices += hub->Children[i]->Children.empty() ? 0 : 1;
-            }
-            return lines == 3 && devices == 3;
+            lines = LinesInTree(zones, path);
+            return lines.first == 3 && lines.second == 3;
         },
         60s))
-        << lines << " lines, " << devices << " with devices";
+        << lines.first << " lines, " << lines.second << " with devices";
+
+    // The delete dialog lists it and removes it.
+    questions.clear();
+    WithDialog<TfrmDeleteLine>(zones.Action("acHUB_Del"), [&](TfrmDeleteLine& dialog) {
+        ASSERT_EQ(dialog.LineSelector()->count(), 1);
+        EXPECT_EQ(dialog.LineSelector()->item(0)->text().toStdString(), HubName());
+        dialog.LineSelector()->item(0)->setCheckState(Qt::Checked);
+        dialog.OkButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Вы действительно хотите удалить выбранные опросчики?");
+    EXPECT_TRUE(ControllerHubs(controller()).empty());
+    EXPECT_EQ(zones.Tree().FindExact(path), nullptr);
+}
+
+TEST_F(HubDialogTest, AHubEditedThroughTheZoneWindowIsShownAgainWithItsDevices) {
+    TUserTrustedCertificateList::Instance().Trust(TUserTrustedCertificateList::Instance().AddCert(
+        sim->Fingerprint(), "127.0.0.1", sim->Port()));
+    auto created = MakeHub("wrong");
+    const std::string oldPath = "/" + std::to_string(created->AdapterID());
+    ASSERT_TRUE(controller().AddAdapter(created));
+    TDeviceTreeForm zones(controller(), languages(), settings, services);
+    zones.show();
+    ASSERT_NE(zones.Tree().FindExact(oldPath), nullptr);
+    WithDialog<TfrmAddAdapter>(zones.Action("acHUB_Edit"), [&](TfrmAddAdapter& dialog) {
+        ASSERT_EQ(dialog.HubSelector()->count(), 1);
+        dialog.HubSelector()->setCurrentIndex(0);
+        dialog.PasswdEditor()->setText("demo");
+        PressOk(dialog);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+    const auto hubs = ControllerHubs(controller());
+    ASSERT_EQ(hubs.size(), 1u);
+    EXPECT_EQ(hubs[0]->TCPConnect().FPassword, "demo");
+    const std::string path = "/" + std::to_string(hubs[0]->AdapterID());
+    EXPECT_NE(path, oldPath);
+    EXPECT_EQ(zones.Tree().FindExact(oldPath), nullptr);
+    std::pair<std::size_t, std::size_t> lines;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            lines = LinesInTree(zones, path);
+            return lines.first == 3 && lines.second == 3;
+        },
+        60s))
+        << lines.first << " lines, " << lines.second << " with devices";
 }
 
 TEST_F(HubDialogTest, AWrongPasswordIsToldAndTheFocusGoesToTheLogin) {
