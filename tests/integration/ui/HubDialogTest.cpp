@@ -262,6 +262,20 @@ TEST_F(HubDialogTest, AWrongPasswordIsToldAndTheFocusGoesToTheLogin) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(HubDialogTest, AnEmptyHostIsToldWithoutATest) {
+    TfrmAddAdapter dialog(controller(), languages(), settings, services);
+    dialog.show();
+    dialog.HostEditor()->setText(" \t ");
+    dialog.LoginEditor()->setFocus();
+    dialog.OkButton()->click();
+    EXPECT_FALSE(dialog.Testing());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Хост не указан!");
+    EXPECT_EQ(dialog.focusWidget(), dialog.HostEditor());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(HubDialogTest, ANoAnswerToTheCertificateQuestionAddsNothing) {
     trust = false;
     TfrmAddAdapter dialog(controller(), languages(), settings, services);
