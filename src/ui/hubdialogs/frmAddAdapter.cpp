@@ -288,8 +288,12 @@ void TfrmAddAdapter::TestEnded(THubTryConnect* test) {
                                             QString::fromStdString(question).replace("\r\n", "\n"));
         if (yes) {
             TUserTrustedCertificateList::Instance().Trust(static_cast<int>(outcome.ErrorCode));
-            // OK again, once this test has let go.
-            QTimer::singleShot(0, this, [this] { accept(); });
+            // OK again, once this test has let go (unless the dialog closed meanwhile).
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible()) {
+                    accept();
+                }
+            });
         }
         return;
     }
