@@ -1,5 +1,6 @@
 #include "ZoneSelection.h"
 
+#include "ui/hubdialogs/HubDialogHooks.h"
 #include "ui/linedialogs/LineDialogHooks.h"
 #include "ui/main/MainForm.h"
 #include "ui/zones/DeviceTreeFormServices.h"
@@ -16,6 +17,7 @@ std::function<bool(QWidget*)> ZoneSelectionHook(TDeviceController& controller,
             }
         };
         SetLineDialogHooks(services, controller, languages, settings);
+        SetHubDialogHooks(services, controller, languages, settings);
         TDeviceTreeForm zones(controller, languages, settings, services, mainWindow);
         const bool chosen = zones.exec() == QDialog::Accepted;
         if (chosen && picked) {

@@ -13,6 +13,8 @@ std::vector<std::uint8_t> DerOf(const QSslCertificate& certificate) {
     return {der.begin(), der.end()};
 }
 
+} // namespace
+
 std::vector<std::vector<std::uint8_t>> HubPeerChain(const QWebSocket& socket,
                                                     const QList<QSslError>& errors) {
     std::vector<std::vector<std::uint8_t>> chain;
@@ -30,8 +32,6 @@ std::vector<std::vector<std::uint8_t>> HubPeerChain(const QWebSocket& socket,
     }
     return chain;
 }
-
-} // namespace
 
 void UseHubTls(QWebSocket& socket) {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();

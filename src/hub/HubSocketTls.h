@@ -13,12 +13,16 @@
 class QSslError;
 class QWebSocket;
 
+// The chain the hub showed (its own certificate first, DER): as the TLS socket inside the
+// WebSocket holds it, or when it holds none, the certificates the errors name.
+std::vector<std::vector<std::uint8_t>> HubPeerChain(const QWebSocket& socket,
+                                                    const QList<QSslError>& errors);
+
 // TLS 1.2, peers verified against no roots at all.
 void UseHubTls(QWebSocket& socket);
 
-// The decision about the chain the hub showed at host:port (stores opened when closed):
-// the chain as the TLS socket inside the WebSocket holds it (the hub's own certificate
-// first), or when it holds none, the certificates the errors name.
+// The decision about the chain the hub showed at host:port (HubPeerChain; stores opened
+// when closed).
 THubCertificateDecision DecideHubPeer(const QWebSocket& socket, const QList<QSslError>& errors,
                                       const std::string& host, std::int32_t port,
                                       THubCertificateStores& stores);

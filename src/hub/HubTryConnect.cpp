@@ -71,6 +71,7 @@ void THubTryConnect::StartTry(const std::string& aLogin, const std::string& aPas
     FConnectionResult = {};
     FErrorText.clear();
     FToken.clear();
+    FPeerCertificate.clear();
     FLogin = aLogin;
     FPasswd = aPasswd;
 
@@ -285,6 +286,9 @@ void THubTryConnect::SslErrors(const QList<QSslError>& errors) {
     FVerify = true;
     FConnectionResult.ConnectionResult = htcrSSLCertAsk;
     FErrorText = decision.Fingerprint;
+    if (auto chain = HubPeerChain(*hWEB, errors); !chain.empty()) {
+        FPeerCertificate = std::move(chain.front());
+    }
     FConnectionResult.ErrorCode = static_cast<std::uint32_t>(
         TUserTrustedCertificateList::Instance().AddCert(decision.Fingerprint, FHost, FPort));
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWebSocket;
 class QSslError;
@@ -52,6 +53,9 @@ public:
     const std::string& ErrorText() const { return FErrorText; }
     const std::string& Token() const { return FToken; }
     EHubTypes DevHUBType() const { return FDevHubType; }
+    // The hub's own certificate (DER) when the test ended with htcrSSLCertAsk, so that the
+    // user sees what they are asked to trust; empty otherwise.
+    const std::vector<std::uint8_t>& PeerCertificate() const { return FPeerCertificate; }
 
 private:
     void Connected();
@@ -75,6 +79,7 @@ private:
     std::string FLogin, FPasswd;
     std::string FErrorText;
     std::string FToken;
+    std::vector<std::uint8_t> FPeerCertificate;
     THubCertificateStores FStores;
     bool FVerify = false;
     bool FProbing = false; // asking the proxy why it refused

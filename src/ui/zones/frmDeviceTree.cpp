@@ -162,12 +162,13 @@ void TDeviceTreeForm::BuildActions() {
         });
         action->setEnabled(static_cast<bool>(open));
     };
-    // New lines arrive through the line-added notification; a new hub rebuilds the tree.
+    // New lines arrive through the line-added notification; a new hub rebuilds the tree, and
+    // so does an edited one (it is a new data source in place of the old).
     dialog("acCOM_Add", FServices.AddLine, false, false);
     dialog("acCOM_Edit", FServices.EditLine, false, true);
     dialog("acCOM_Del", FServices.DeleteLine, false, true);
     dialog("acHUB_Add", FServices.AddHub, true, false);
-    dialog("acHUB_Edit", FServices.EditHub, false, true);
+    dialog("acHUB_Edit", FServices.EditHub, true, true);
     dialog("acHUB_Del", FServices.DeleteHub, false, true);
     make("NSaveConfig", [this] { SaveConfig(); });
     make("NLoadConfig", [this] { LoadConfig(); });

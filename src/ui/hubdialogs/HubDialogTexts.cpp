@@ -1,0 +1,75 @@
+#include "ui/hubdialogs/HubDialogTexts.h"
+
+#include "support/LangContainer.h"
+
+namespace {
+
+struct TBuiltIn {
+    ELangEntryKind Kind;
+    const char* Key;
+    const char* Text;
+};
+
+const TBuiltIn HubDialogBuiltIns[] = {
+    {LEK_Caption, "TfrmAddAdapter", "Добавление опросчика"},
+    {LEK_Caption, "lbSelectPoller", "Тип опросчика"},
+    {LEK_Caption, "lbSelectHost", "Хост"},
+    {LEK_Caption, "lbSelectPort", "Порт"},
+    {LEK_Caption, "lbSelectLogin", "Логин"},
+    {LEK_Caption, "lbSelectPasswd", "Пароль"},
+    {LEK_Caption, "cbSSL", "SSL"},
+    {LEK_Caption, "btnProxy", "Настройки прокси"},
+    {LEK_Caption, "btnOK", "OK"},
+    {LEK_OtherString, "Host.TextHint", "Хост или IP добавляемого устройства"},
+    {LEK_OtherString, "Login.TextHint", "Логин оператора"},
+    {LEK_OtherString, "Passwd.TextHint", "Пароль оператора"},
+    {LEK_String, "IDS_ADDHUB_CAPS", "Редактирование опросчика"},
+    {LEK_String, "IDS_HOSTISNULL", "Хост не указан!"},
+    {LEK_String, "IDS_HUB_EXIST", "Опросчик \"%s\" уже добавлен!"},
+    {LEK_String, "IDS_LOGINERR", "Логин или пароль оператара указаны неверно!"},
+    {LEK_String, "IDS_CONNCTERR", "Ошибка подключения к устройству:\r\n%s"},
+    {LEK_String, "IDS_RPCERR", "Ошибка RPC-обмена:\r\n%s"},
+    {LEK_String, "IDS_SSLERR", "Ошибка SSL:\r\n%s"},
+    {LEK_String, "IDS_UNKNOWNERR", "Неизвестная ошибка:\r\n%s"},
+    {LEK_String, "IDS_IS_NOT_HUB", "Устройство по адресу [%s] не является \"%s\"!"},
+    // Texts of our own: the catalogue of old had none for these.
+    {LEK_String, "IDS_PROXY_AUTH", "Прокси-сервер отклонил имя пользователя или пароль."},
+    {LEK_String, "IDS_SSLCERTERR",
+     "Сертификат опросчика не является доверенным.\r\nДоверять этому сертификату для данного "
+     "хоста и порта?"},
+    {LEK_String, "IDS_CERT_SUBJECT", "Кому выдан:"},
+    {LEK_String, "IDS_CERT_ISSUER", "Кем выдан:"},
+    {LEK_String, "IDS_CERT_VALID_FROM", "Действителен с:"},
+    {LEK_String, "IDS_CERT_VALID_TO", "Действителен по:"},
+    {LEK_String, "IDS_CERT_MD5", "Отпечаток MD5:"},
+    {LEK_String, "IDS_CERT_SHA256", "Отпечаток SHA-256:"},
+};
+
+const TBuiltIn ProxyDialogBuiltIns[] = {
+    {LEK_Caption, "TfrmProxy", "Настройка прокси"},
+    {LEK_Caption, "Used", "Использовать прокси"},
+    {LEK_Caption, "lbSelectHost", "Адрес"},
+    {LEK_Caption, "lbSelectPort", "Порт"},
+    {LEK_Caption, "lbSelectLogin", "Имя пользователя"},
+    {LEK_Caption, "lbSelectPasswd", "Пароль"},
+    {LEK_Caption, "BitBtn1", "OK"},
+    {LEK_OtherString, "Host.TextHint", "Адрес прокси сервера"},
+    {LEK_OtherString, "Login.TextHint", "Имя пользователя"},
+    {LEK_OtherString, "Passwd.TextHint", "Пароль"},
+};
+
+template <std::size_t N> void AddAll(TLangContainer& container, const TBuiltIn (&texts)[N]) {
+    for (const TBuiltIn& text : texts) {
+        container.SetBuiltIn(text.Kind, text.Key, text.Text);
+    }
+}
+
+} // namespace
+
+void AddHubDialogBuiltIns(TLangContainer& container) {
+    AddAll(container, HubDialogBuiltIns);
+}
+
+void AddProxyDialogBuiltIns(TLangContainer& container) {
+    AddAll(container, ProxyDialogBuiltIns);
+}

@@ -1,0 +1,6 @@
+#include "ui/hubdialogs/ProxyDialogModel.h"
+
+TProxyDialogModel::TProxyDialogModel(const THubConnecOptions& given) {
+    FOldPrm.Assign(&given);
+    FCurPrm.Assign(&given);
+}
