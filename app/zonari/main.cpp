@@ -5,6 +5,7 @@
 
 #include "AppOptions.h"
 #include "SelectAllElements.h"
+#include "TrendPaneShot.h"
 #include "ZoneSelection.h"
 #include "common/ProgramFolders.h"
 #include "core/DeviceController.h"
@@ -220,6 +221,10 @@ int main(int argc, char** argv) {
                     zones.Tree().SetAllExpanded(true);
                     QApplication::processEvents();
                     picture = zones.grab();
+                } else if (options->Window == "trends") {
+                    ShowTrendPane(form);
+                    QApplication::processEvents();
+                    picture = form.grab();
                 } else {
                     picture = form.grab();
                 }

@@ -33,6 +33,7 @@ class TLangContainer;
 class TLangDispatcher;
 class TLoopTableModel;
 class TLoopTableView;
+class TTrendDock;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -70,6 +71,7 @@ public:
     TLoopTableModel* TableModel() const { return FModel; }
     TEventListModel* Events() const { return FEvents; }
     TEventListView* EventList() const { return FEventList; }
+    TTrendDock* Trends() const { return FTrends; }
     QPushButton* RefreshButton() const { return FRefresh; }
     QToolButton* PeriodButton() const { return FPeriodButton; }
     QSpinBox* PeriodField() const { return FPeriod; }
@@ -139,6 +141,7 @@ private:
     TLoopTableView* FTable = nullptr;
     TEventListModel* FEvents = nullptr;
     TEventListView* FEventList = nullptr;
+    TTrendDock* FTrends = nullptr;
     QSplitter* FSplitter = nullptr;
     QPushButton* FRefresh = nullptr;
     QToolButton* FCheckAll = nullptr;
