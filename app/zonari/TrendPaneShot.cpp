@@ -15,9 +15,10 @@ constexpr int ShownRows = 4;
 } // namespace
 
 void ShowTrendPane(TMainForm& form) {
-    form.resize(form.width(), 820);
+    form.resize(1000, 940);
     TTrendDock& dock = *form.Trends();
     dock.show();
+    form.resizeDocks({&dock}, {400}, Qt::Vertical);
     TLoopTableModel& model = *form.TableModel();
     QItemSelectionModel& selection = *form.Table()->selectionModel();
     selection.clearSelection();

@@ -42,6 +42,7 @@ TTrendDock::TTrendDock(TLangDispatcher& languages, TMainFormServices services, Q
     FHint = new QLabel(body);
     FHint->setObjectName("TrendHint");
     bar->addWidget(FHint, 1);
+    bar->addStretch(); // keeps the button at the left while the hint is hidden
     layout->addLayout(bar);
 
     FChart = new QChart;

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 #include <chrono>
