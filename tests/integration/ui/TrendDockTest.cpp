@@ -34,7 +34,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -55,13 +57,27 @@ void CollectElements(ITreeInterface& node, TDeviceController::TSelectedList& lis
     }
 }
 
-int LineCount(const std::string& text) {
-    int lines = 0;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
-         at = text.find("\r\n", at + 2)) {
-        ++lines;
+// The cells of a CSV text without quoted cells, by line.
+std::vector<std::vector<std::string>> CsvCells(const std::string& text) {
+    std::vector<std::vector<std::string>> lines;
+    std::size_t from = 0;
+    for (std::size_t end = text.find("\r\n"); end != std::string::npos;
+         from = end + 2, end = text.find("\r\n", from)) {
+        std::vector<std::string> cells(1);
+        for (char c : text.substr(from, end - from)) {
+            if (c == ',') {
+                cells.emplace_back();
+            } else {
+                cells.back() += c;
+            }
+        }
+        lines.push_back(std::move(cells));
     }
     return lines;
+}
+
+std::string NameOf(const ILoopElement& element, std::size_t row) {
+    return TTrendStore::NameOf(element, row);
 }
 
 class TrendDockTest : public ::testing::Test {
@@ -225,7 +241,7 @@ TEST_F(TrendDockTest, PeriodicReadingFeedsThePlotAndTheCsv) {
         EXPECT_GE(samples.At(i).TimeMs - samples.At(i - 1).TimeMs, 900);
     }
 
-    // The export writes every kept sample: one line per reading.
+    // The export writes every kept sample of the row in its column, one a line.
     QApplication::processEvents();
     const std::size_t kept = samples.Size();
     savePath = QString::fromStdString((temp.Path() / "trends.csv").string());
@@ -233,13 +249,25 @@ TEST_F(TrendDockTest, PeriodicReadingFeedsThePlotAndTheCsv) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "trends.csv Файлы CSV (*.csv)");
     const std::string csv = ReadWholeFile(temp.Path() / "trends.csv");
-    const std::string header = csv.substr(0, csv.find("\r\n"));
-    EXPECT_EQ(header.rfind("\xEF\xBB\xBFВремя,", 0), 0u) << header;
-    EXPECT_NE(header.find(TTrendStore::NameOf(element, row)), std::string::npos) << header;
-    EXPECT_EQ(LineCount(csv), static_cast<int>(kept) + 1) << csv;
+    ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
+    const std::vector<std::vector<std::string>> lines = CsvCells(csv.substr(3));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0][0], "Время");
+    const auto column = std::find(lines[0].begin(), lines[0].end(), NameOf(element, row));
+    ASSERT_NE(column, lines[0].end()) << csv;
+    const std::size_t at = static_cast<std::size_t>(column - lines[0].begin());
     char value[32];
     std::snprintf(value, sizeof value, "%g", shown);
-    EXPECT_NE(csv.find(std::string(",") + value), std::string::npos) << csv;
+    std::size_t cells = 0;
+    for (std::size_t line = 1; line < lines.size(); ++line) {
+        ASSERT_EQ(lines[line].size(), lines[0].size()) << csv;
+        EXPECT_EQ(lines[line][0].size(), 19u) << lines[line][0];
+        if (!lines[line][at].empty()) {
+            EXPECT_EQ(lines[line][at], value);
+            ++cells;
+        }
+    }
+    EXPECT_EQ(cells, kept) << csv;
     EXPECT_TRUE(boxes.empty());
 
     // Cancelled: nothing written. Unwritable: an error box.
