@@ -5,6 +5,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/trends/TrendDock.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
 
 namespace {
@@ -19,6 +20,8 @@ void ShowTrendPane(TMainForm& form) {
     TTrendDock& dock = *form.Trends();
     dock.show();
     form.resizeDocks({&dock}, {400}, Qt::Vertical);
+    // The chart lays out its axes for the size it has: the pane takes its size first.
+    QApplication::processEvents();
     TLoopTableModel& model = *form.TableModel();
     QItemSelectionModel& selection = *form.Table()->selectionModel();
     selection.clearSelection();

@@ -51,6 +51,9 @@ TTrendDock::TTrendDock(TLangDispatcher& languages, TMainFormServices services, Q
     FTimeAxis = new QDateTimeAxis(FChart);
     FTimeAxis->setFormat("HH:mm:ss");
     FTimeAxis->setTickCount(5);
+    // A date-time axis first shown without a valid range keeps no room for its labels.
+    const QDateTime now = QDateTime::currentDateTime();
+    FTimeAxis->setRange(now.addSecs(-60), now);
     FValueAxis = new QValueAxis(FChart);
     FValueAxis->setLabelFormat("%g");
     FChart->addAxis(FTimeAxis, Qt::AlignBottom);
@@ -178,6 +181,7 @@ void TTrendDock::Redraw() {
                         QDateTime::fromMSecsSinceEpoch(lastTime));
     const double margin = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
     FValueAxis->setRange(low - margin, high + margin);
+    FValueAxis->applyNiceNumbers();
 }
 
 bool TTrendDock::ExportCsv() {
