@@ -42,7 +42,7 @@ std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& e
                 return std::nullopt;
             }
             if (options.Window != "main" && options.Window != "devices" &&
-                options.Window != "zones") {
+                options.Window != "zones" && options.Window != "trends") {
                 error = "unknown window " + options.Window;
                 return std::nullopt;
             }

@@ -11,11 +11,12 @@ struct TAppOptions {
     std::string Screenshot;      // PNG file, empty: none
     double AfterSeconds = 20;    // when the screenshot is taken
     int Language = 0;            // for this run only (1 Russian, 2 English); 0: the user's
-    std::string Window = "main"; // or "devices", "zones" (the zone selection window)
+    std::string Window = "main"; // or "devices", "zones" (the zone selection window), "trends"
 };
 
-inline constexpr const char* AppUsageText = "usage: zonari [--language N] [--demo [--screenshot "
-                                            "FILE [--after S] [--window main|devices|zones]]]\n";
+inline constexpr const char* AppUsageText =
+    "usage: zonari [--language N] [--demo [--screenshot "
+    "FILE [--after S] [--window main|devices|zones|trends]]]\n";
 
 // Nothing (and the reason in `error`) for a command line it does not understand.
 std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& error);

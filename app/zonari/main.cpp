@@ -5,6 +5,7 @@
 
 #include "AppOptions.h"
 #include "SelectAllElements.h"
+#include "TrendPaneShot.h"
 #include "ZonariVersion.h"
 #include "ZoneSelection.h"
 #include "common/GnuOptions.h"
@@ -225,6 +226,10 @@ int main(int argc, char** argv) {
                     zones.Tree().SetAllExpanded(true);
                     QApplication::processEvents();
                     picture = zones.grab();
+                } else if (options->Window == "trends") {
+                    ShowTrendPane(form);
+                    QApplication::processEvents();
+                    picture = form.grab();
                 } else {
                     picture = form.grab();
                 }

@@ -14,6 +14,7 @@
 #include "ui/main/MainFormTexts.h"
 #include "ui/main/ManualFile.h"
 #include "ui/main/TableLook.h"
+#include "ui/trends/TrendDock.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -362,6 +363,11 @@ void TMainForm::BuildControls() {
     layout->addWidget(bottom);
     setCentralWidget(central);
 
+    FTrends = new TTrendDock(FLanguages, FServices, this);
+    addDockWidget(Qt::BottomDockWidgetArea, FTrends);
+    FTrends->hide();
+    FTrends->WatchTable(FRows, *FModel, *FTable);
+
     // The table's own signals.
     QObject::connect(FTable->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section == 0) {
@@ -440,6 +446,7 @@ void TMainForm::BuildMenus() {
     FMenuView->addAction(Action("nnAutoLoad"));
     FMenuView->addAction(Action("mmWordWrap"));
     FMenuView->addSeparator();
+    FMenuView->addAction(FTrends->toggleViewAction());
     FMenuLanguage = FMenuView->addMenu(QString());
     FMenuLanguage->setObjectName("mnuLanguage");
     FLanguageGroup = new QActionGroup(this);
@@ -542,6 +549,7 @@ void TMainForm::Retranslate() {
             FTexts.Text(LEK_OtherString, "TVout.Columns[" + std::to_string(column) + "]"));
     }
     FModel->SetHeaders(headers);
+    FTrends->Retranslate();
 }
 
 void TMainForm::SetLanguage(int language) {
@@ -676,6 +684,7 @@ void TMainForm::NewEvent(std::int32_t, const std::string& path, TDateTime dateti
 void TMainForm::ElementUpdated(TDeviceElement* element) {
     const auto found = FLoopOf.find(element);
     if (found != FLoopOf.end()) {
+        FTrends->Record(*found->second);
         FCycle.EndReading(found->second);
     }
 }

@@ -33,6 +33,7 @@ class TLangContainer;
 class TLangDispatcher;
 class TLoopTableModel;
 class TLoopTableView;
+class TTrendDock;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -71,6 +72,7 @@ public:
     TLoopTableModel* TableModel() const { return FModel; }
     TEventListModel* Events() const { return FEvents; }
     TEventListView* EventList() const { return FEventList; }
+    TTrendDock* Trends() const { return FTrends; }
     QPushButton* RefreshButton() const { return FRefresh; }
     QToolButton* PeriodButton() const { return FPeriodButton; }
     QSpinBox* PeriodField() const { return FPeriod; }
@@ -140,6 +142,7 @@ private:
     TLoopTableView* FTable = nullptr;
     TEventListModel* FEvents = nullptr;
     TEventListView* FEventList = nullptr;
+    TTrendDock* FTrends = nullptr;
     QSplitter* FSplitter = nullptr;
     QPushButton* FRefresh = nullptr;
     QToolButton* FCheckAll = nullptr;

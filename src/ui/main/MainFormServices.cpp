@@ -1,6 +1,8 @@
 #include "ui/main/MainFormServices.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -18,6 +20,11 @@ TMainFormServices TMainFormServices::Desktop() {
     };
     services.OpenDocument = [](const QString& path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    services.SaveFileName = [](QWidget* parent, const QString& title, const QString& suggested,
+                               const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, title, QDir::home().filePath(suggested),
+                                            filter);
     };
     return services;
 }

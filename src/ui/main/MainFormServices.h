@@ -17,6 +17,11 @@ struct TMainFormServices {
         ShowMessage;
     // Opens a document with the system's viewer for its type.
     std::function<bool(const QString& path)> OpenDocument;
+    // The file to save a document to (`suggested` file name, `filter` of file types);
+    // empty when the user cancels. Unset: nothing is saved.
+    std::function<QString(QWidget* parent, const QString& title, const QString& suggested,
+                          const QString& filter)>
+        SaveFileName;
     // The zone selection window (modal); true on OK. Unset: the menu item does nothing.
     std::function<bool(QWidget* mainWindow)> OpenZoneSelection;
     // The device information window.
@@ -28,6 +33,6 @@ struct TMainFormServices {
     std::function<void(QWidget& window, bool isDefault)> LoadLayout;
     std::function<void(QWidget& window)> DefaultLayout;
 
-    // Boxes by QMessageBox, documents by QDesktopServices.
+    // Boxes by QMessageBox, documents by QDesktopServices, files by QFileDialog.
     static TMainFormServices Desktop();
 };
