@@ -1,6 +1,7 @@
 #include "ui/main/MainFormServices.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -18,6 +19,9 @@ TMainFormServices TMainFormServices::Desktop() {
     };
     services.OpenDocument = [](const QString& path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    services.SaveFileName = [](QWidget* parent, const QString& title, const QString& filters) {
+        return QFileDialog::getSaveFileName(parent, title, QString(), filters);
     };
     return services;
 }

@@ -21,6 +21,10 @@ struct TMainFormServices {
     std::function<bool(QWidget* mainWindow)> OpenZoneSelection;
     // The device information window.
     std::function<void()> OpenDeviceInfo;
+    // A file dialog that asks where to save; the path chosen, empty when cancelled.
+    // Unset: the service report is not offered.
+    std::function<QString(QWidget* parent, const QString& title, const QString& filters)>
+        SaveFileName;
     // The window-layout store: the main window's layout saved (as the designed default or
     // as the last one), loaded, and the designed one restored. Unset: the window keeps its
     // designed layout.
@@ -28,6 +32,6 @@ struct TMainFormServices {
     std::function<void(QWidget& window, bool isDefault)> LoadLayout;
     std::function<void(QWidget& window)> DefaultLayout;
 
-    // Boxes by QMessageBox, documents by QDesktopServices.
+    // Boxes by QMessageBox, documents by QDesktopServices, files by QFileDialog.
     static TMainFormServices Desktop();
 };

@@ -1,0 +1,71 @@
+#include "report/ReportHtml.h"
+
+#include "report/ReportTable.h"
+#include "report/ReportTexts.h"
+
+namespace {
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string ReportHtml(const TServiceReport& report) {
+    std::string html = "<html><head><meta charset=\"utf-8\"><style>"
+                       "h1 { font-size: 16pt; } h2 { font-size: 12pt; margin-top: 12px; }"
+                       "th { background-color: #e0e0e0; font-weight: bold; }"
+                       "td, th { padding: 2px; }"
+                       ".attention td { color: #a00000; }"
+                       "</style></head><body>";
+    html += "<h1>" + Escape(ReportText(EReportText::Title)) + ": " + Escape(report.Site) + "</h1>";
+    html += "<p>" + Escape(ReportText(EReportText::Created)) + ": " + Escape(report.Created) +
+            "<br>" + Escape(ReportText(EReportText::Program)) + ": Zonari " +
+            Escape(report.ProgramVersion) + "</p>";
+    bool first = true;
+    for (const TReportTable& table : ReportTables(report)) {
+        html += "<h2>" + Escape(table.Caption) + "</h2>";
+        if (first && table.Rows.empty()) {
+            html += "<p>" + Escape(ReportText(EReportText::NothingToNote)) + "</p>";
+            first = false;
+            continue;
+        }
+        html += std::string("<table border=\"1\" cellspacing=\"0\" width=\"100%\"") +
+                (first ? " class=\"attention\"" : "") + "><thead><tr>";
+        for (const std::string& header : table.Headers) {
+            html += "<th>" + Escape(header) + "</th>";
+        }
+        html += "</tr></thead><tbody>";
+        for (const auto& row : table.Rows) {
+            html += "<tr>";
+            for (const std::string& cell : row) {
+                html += "<td>" + Escape(cell) + "</td>";
+            }
+            html += "</tr>";
+        }
+        html += "</tbody></table>";
+        first = false;
+    }
+    html += "</body></html>";
+    return html;
+}
