@@ -20,7 +20,7 @@ protected:
     }
 };
 
-std::string Run(const QString& program, const QStringList& args) {
+std::string ToolOutput(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
@@ -44,12 +44,17 @@ TEST_F(ReportCli, WritesThePdfAndTheCsvWithoutADisplay) {
     ASSERT_EQ(r.Exit, 0) << r.Err;
     EXPECT_TRUE(r.Out.empty()) << r.Out; // the files are the output
 
-    const std::string info = Run("pdfinfo", {QString::fromStdString(pdf.string())});
+    const std::string info = ToolOutput("pdfinfo", {QString::fromStdString(pdf.string())});
     EXPECT_NE(info.find("Page size:"), std::string::npos) << info;
     EXPECT_NE(info.find("A4"), std::string::npos) << info;
-    const std::string text = Run("pdftotext", {QString::fromStdString(pdf.string()), "-"});
+    const std::string text = ToolOutput("pdftotext", {QString::fromStdString(pdf.string()), "-"});
     EXPECT_NE(text.find("Отчёт об обслуживании"), std::string::npos) << text;
-    EXPECT_NE(text.find("COM1 (" + pty + ")"), std::string::npos) << text;
+    // The title may wrap anywhere on the page: compared without blanks and line breaks.
+    const auto squeezed = [](std::string s) {
+        std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+        return s;
+    };
+    EXPECT_NE(squeezed(text).find(squeezed("COM1 (" + pty + ")")), std::string::npos) << text;
 
     const std::string table = ReadWholeFile(csv);
     ASSERT_GT(table.size(), 3u);

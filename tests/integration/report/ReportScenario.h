@@ -24,7 +24,7 @@ struct TReportDemoDevice {
 inline const std::vector<TReportDemoDevice>& ReportDemoDevices() {
     static const std::vector<TReportDemoDevice> devices{{1, 0, "1.20"},  {2, 1, "1.10"},
                                                         {7, 6, "3.00"},  {8, 7, "4.10"},
-                                                        {10, 9, "1.00"}, {14, 7, "4.00"}};
+                                                        {10, 9, "1.00"}, {14, 7, "1.44"}};
     return devices;
 }
 

@@ -14,18 +14,19 @@
 
 namespace {
 
+// The attributes of a state are read in the file's order, all of them.
 TStateTables Tables() {
     TStateTables tables;
     EXPECT_TRUE(tables.LoadFromXml(R"(<velta_description><status_items>
       <status_shleifs>
-        <state number="1" name="Взят" state="1" color="0.160.0" priority="20" type="info"/>
-        <state number="6" name="Обрыв" state="6" color="200.160.0" priority="60" type="fault"/>
-        <state number="5" name="Внимание" state="5" color="255.140.0" priority="80" type="alarm"/>
-        <state number="9" name="Норма" state="1" color="0.160.0" priority="5" type="info"/>
+        <state number="1" name="Взят" state="1" color="0.160.0" tree="1" priority="20" event="1" type="info" longstatus="-"/>
+        <state number="6" name="Обрыв" state="6" color="200.160.0" tree="1" priority="60" event="1" type="fault" longstatus="-"/>
+        <state number="5" name="Внимание" state="5" color="255.140.0" tree="1" priority="80" event="1" type="alarm" longstatus="-"/>
+        <state number="9" name="Норма" state="1" color="0.160.0" tree="1" priority="5" event="1" type="info" longstatus="-"/>
       </status_shleifs>
       <status_outkeys>
-        <state number="2" name="Выключено" state="2" color="128.128.128" priority="10" type="info"/>
-        <state number="9" name="Норма" state="6" color="200.0.0" priority="60" type="fault"/>
+        <state number="2" name="Выключено" state="2" color="128.128.128" tree="1" priority="10" event="1" type="info" longstatus="-"/>
+        <state number="9" name="Норма" state="6" color="200.0.0" tree="1" priority="60" event="1" type="fault" longstatus="-"/>
       </status_outkeys>
     </status_items></velta_description>)"));
     return tables;
