@@ -35,7 +35,6 @@ std::string ReportHtml(const TServiceReport& report) {
     std::string html = "<html><head><meta charset=\"utf-8\"><style>"
                        "h1 { font-size: 16pt; } h2 { font-size: 12pt; margin-top: 12px; }"
                        "th { background-color: #e0e0e0; font-weight: bold; }"
-                       "td, th { padding: 2px; }"
                        ".attention td { color: #a00000; }"
                        "</style></head><body>";
     html += "<h1>" + Escape(ReportText(EReportText::Title)) + ": " + Escape(report.Site) + "</h1>";
@@ -50,18 +49,25 @@ std::string ReportHtml(const TServiceReport& report) {
             first = false;
             continue;
         }
-        html += std::string("<table border=\"1\" cellspacing=\"0\" width=\"100%\"") +
-                (first ? " class=\"attention\"" : "") + "><thead><tr>";
+        // The summary spans the page; the other tables take the width their texts need.
+        html += std::string("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"") +
+                (first ? " width=\"100%\" class=\"attention\"" : "") + "><thead><tr>";
         for (const std::string& header : table.Headers) {
             html += "<th>" + Escape(header) + "</th>";
         }
         html += "</tr></thead><tbody>";
+        const std::vector<std::string>* above = nullptr;
         for (const auto& row : table.Rows) {
             html += "<tr>";
-            for (const std::string& cell : row) {
-                html += "<td>" + Escape(cell) + "</td>";
+            // The leading cells that repeat the row above (the same element, the same
+            // device) are left empty, so that each group reads as one block.
+            bool repeating = above != nullptr;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                repeating = repeating && c + 2 < row.size() && (*above)[c] == row[c];
+                html += "<td>" + (repeating ? std::string() : Escape(row[c])) + "</td>";
             }
             html += "</tr>";
+            above = &row;
         }
         html += "</tbody></table>";
         first = false;

@@ -95,7 +95,7 @@ CsvTable(const std::vector<std::vector<std::string>>& records, const std::string
 
 std::string PdfText(const fs::path& pdf) {
     QProcess p;
-    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    p.start("pdftotext", {QString::fromStdString(pdf.string()), "-"});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         return {};
     }
@@ -279,12 +279,17 @@ TEST_F(ServiceReport, PdfHoldsTheTitleAndTheDevices) {
     std::string error;
     ASSERT_TRUE(WriteReportPdf(report, pdf.string(), error)) << error;
     EXPECT_GT(PdfPages(pdf), 0);
-    const std::string text = PdfText(pdf);
+    // Texts may wrap anywhere in their cells: compared without blanks and line breaks.
+    const auto squeezed = [](std::string s) {
+        std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+        return s;
+    };
+    const std::string text = squeezed(PdfText(pdf));
     ASSERT_FALSE(text.empty());
-    EXPECT_NE(text.find(ReportText(EReportText::Title)), std::string::npos);
-    EXPECT_NE(text.find("COM3 (velta-sim)"), std::string::npos);
+    EXPECT_NE(text.find(squeezed(ReportText(EReportText::Title))), std::string::npos);
+    EXPECT_NE(text.find("COM3(velta-sim)"), std::string::npos);
     for (const TReportDevice& d : report.Devices) {
-        EXPECT_NE(text.find(d.Name), std::string::npos) << d.Name;
+        EXPECT_NE(text.find(squeezed(d.Name)), std::string::npos) << d.Name;
     }
     // An unwritable place is told, not ignored.
     EXPECT_FALSE(WriteReportPdf(report, (temp.Path() / "no" / "such.pdf").string(), error));
