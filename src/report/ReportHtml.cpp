@@ -49,11 +49,17 @@ std::string ReportHtml(const TServiceReport& report) {
             first = false;
             continue;
         }
-        // The summary spans the page; the other tables take the width their texts need.
+        // The summary and the tables with column shares span the page; the others take the
+        // width their texts need.
+        const bool fullWidth = first || !table.Widths.empty();
         html += std::string("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"") +
-                (first ? " width=\"100%\" class=\"attention\"" : "") + "><thead><tr>";
-        for (const std::string& header : table.Headers) {
-            html += "<th>" + Escape(header) + "</th>";
+                (fullWidth ? " width=\"100%\"" : "") + (first ? " class=\"attention\"" : "") +
+                "><thead><tr>";
+        for (std::size_t c = 0; c < table.Headers.size(); ++c) {
+            const std::string width = c < table.Widths.size()
+                                          ? " width=\"" + std::to_string(table.Widths[c]) + "%\""
+                                          : std::string();
+            html += "<th" + width + ">" + Escape(table.Headers[c]) + "</th>";
         }
         html += "</tr></thead><tbody>";
         const std::vector<std::string>* above = nullptr;

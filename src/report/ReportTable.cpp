@@ -55,6 +55,7 @@ TReportTable DeviceTable(const TServiceReport& report) {
                  ReportText(EReportText::ColVersion), ReportText(EReportText::ColSubVersion),
                  ReportText(EReportText::ColConfig),  ReportText(EReportText::ColConfigMin),
                  ReportText(EReportText::ColMonitor), ReportText(EReportText::ColLost)};
+    t.Widths = {8, 6, 5, 24, 11, 8, 10, 10, 9, 9};
     for (const TReportDevice& d : report.Devices) {
         std::string version = d.Version;
         if (d.Loader) {
@@ -75,6 +76,7 @@ TReportTable ElementTable(const TServiceReport& report) {
                  ReportText(EReportText::ColElement), ReportText(EReportText::ColElementType),
                  ReportText(EReportText::ColState),   ReportText(EReportText::ColParam),
                  ReportText(EReportText::ColValue)};
+    t.Widths = {10, 18, 18, 7, 13, 17, 17};
     for (const TReportDevice& d : report.Devices) {
         for (const TReportElement& e : d.Elements) {
             if (e.Rows.empty()) {

@@ -10,6 +10,9 @@
 struct TReportTable {
     std::string Caption;
     std::vector<std::string> Headers;
+    // Share of the page width of each column in per cent, for a paged layout; empty: the
+    // columns share the width as the layout sees fit.
+    std::vector<int> Widths;
     std::vector<std::vector<std::string>> Rows;
 };
 
