@@ -12,6 +12,7 @@ const char* CliUsageText =
   zonari-cli scan   LINE [--seconds S] [--json]
   zonari-cli events LINE [--seconds S] [--json]
   zonari-cli demo   [--seconds S] [--json]
+  zonari-cli report (LINE | HUB) [--pdf FILE] [--csv FILE] [--seconds S] [--json]
 LINE := (--serial PATH | --udp HOST:PORT | --xmlrpc HOST:PORT [--mac MAC]
          [--callback HOST:PORT]) [--port N] [--protocol velta|veltapro] [--baud B]
 
@@ -60,6 +61,8 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
         options.Command = CC_Events;
     } else if (args[0] == "demo") {
         options.Command = CC_Demo;
+    } else if (args[0] == "report") {
+        options.Command = CC_Report;
     } else {
         error = "unknown command \"" + args[0] + "\"";
         return std::nullopt;
@@ -132,6 +135,13 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
                 options.Protocol = PT_VeltaPro;
             } else {
                 error = "bad --protocol \"" + text + "\" (velta or veltapro)";
+                return std::nullopt;
+            }
+        } else if (const auto report = options.Command == CC_Report
+                                           ? ParseReportOption(args, i, options.Report, error)
+                                           : ROP_NotReport;
+                   report != ROP_NotReport) {
+            if (report == ROP_Error) {
                 return std::nullopt;
             }
         } else if (const auto hub = options.Command != CC_Demo

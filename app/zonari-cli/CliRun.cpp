@@ -194,7 +194,7 @@ bool OpenInterruptPipe() {
 }
 
 int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double eventSeconds,
-                 THubCliSession* hub) {
+                 THubCliSession* hub, const TCliScanHooks* hooks) {
     if (!OpenInterruptPipe()) {
         return 1;
     }
@@ -213,6 +213,9 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
         local->SetLineSettingsSource(runLine);
     }
     TCliListener listener(controller, options.Json);
+    if (hooks != nullptr && hooks->Started) {
+        hooks->Started(controller, env.Settings);
+    }
     int exitCode = 0;
     {
         const std::string where =
@@ -251,11 +254,16 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                     const auto behindHub = hub->Scan(controller);
                     devices.insert(devices.end(), behindHub.begin(), behindHub.end());
                 }
-                PrintTree(devices, options.Json, [local](const TDevice& device, TJson& obj) {
-                    if (device.AdapterID() != local->AdapterID()) {
-                        obj["line"] = HubLineOf(device);
-                    }
-                });
+                if (hooks != nullptr && hooks->Scanned) {
+                    const int code = hooks->Scanned(devices);
+                    exitCode = exitCode == 0 ? code : exitCode;
+                } else {
+                    PrintTree(devices, options.Json, [local](const TDevice& device, TJson& obj) {
+                        if (device.AdapterID() != local->AdapterID()) {
+                            obj["line"] = HubLineOf(device);
+                        }
+                    });
+                }
                 if (std::getenv("ZONARI_CLI_TIMING") != nullptr) {
                     std::cerr << "timing: search " << lineScan.SearchTime().count()
                               << " ms, loop types " << lineScan.LoopTypeTime().count()
@@ -275,6 +283,9 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
         }
         if (hub != nullptr) {
             hub->Close();
+        }
+        if (hooks != nullptr && hooks->Closing) {
+            hooks->Closing();
         }
         listener.Remove();
         life.Close();

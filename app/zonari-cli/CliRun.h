@@ -13,8 +13,10 @@ extern std::atomic<bool> CliInterrupted;
 void InterruptCli();
 
 class THubCliSession;
+struct TCliScanHooks;
 
 // Runs the command on the line the options name (the demo passes its own pty, and may add
-// a hub to the run). Returns the process exit code.
+// a hub to the run). With hooks, the scanned devices go to them instead of being printed.
+// Returns the process exit code.
 int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double eventSeconds,
-                 THubCliSession* hub = nullptr);
+                 THubCliSession* hub = nullptr, const TCliScanHooks* hooks = nullptr);

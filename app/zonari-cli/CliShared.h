@@ -18,8 +18,19 @@
 #include <vector>
 
 class TDevice;
+class TIniSettings;
 
 using TJson = nlohmann::ordered_json;
+
+// A command that does its own work with the scanned devices (the report) in place of
+// printing the tree: told when the program has started, and given the devices once read;
+// Scanned returns the exit code.
+struct TCliScanHooks {
+    std::function<void(TDeviceController&, TIniSettings*)> Started;
+    std::function<int(const std::vector<TDevice*>&)> Scanned;
+    // Before the program shuts down: what listens to the controller lets go of it.
+    std::function<void()> Closing;
+};
 
 // The pipe the signal handler wakes the event loop through; false (told on stderr) when
 // it cannot be made.

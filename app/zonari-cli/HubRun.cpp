@@ -258,7 +258,8 @@ void THubCliSession::Close() {
     }
 }
 
-int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double eventSeconds) {
+int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double eventSeconds,
+                const TCliScanHooks* hooks) {
     if (!OpenInterruptPipe()) {
         return 1;
     }
@@ -283,6 +284,9 @@ int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double event
     }
     TDeviceController& controller = *env.Controller;
     TCliListener listener(controller, options.Json);
+    if (hooks != nullptr && hooks->Started) {
+        hooks->Started(controller, env.Settings);
+    }
     THubCliSession session(hubOptions, std::move(password), std::move(proxyPassword));
     int exitCode = 0;
     const std::string problem = session.Open(controller, env.Settings, listener,
@@ -298,8 +302,13 @@ int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double event
         if (CliInterrupted.load()) {
             exitCode = 130;
         }
-        PrintTree(devices, options.Json,
-                  [](const TDevice& device, TJson& obj) { obj["line"] = HubLineOf(device); });
+        if (hooks != nullptr && hooks->Scanned) {
+            const int code = hooks->Scanned(devices);
+            exitCode = exitCode == 0 ? code : exitCode;
+        } else {
+            PrintTree(devices, options.Json,
+                      [](const TDevice& device, TJson& obj) { obj["line"] = HubLineOf(device); });
+        }
     }
     if (exitCode == 0 && events && !CliInterrupted.load()) {
         listener.FPrintEvents = true;
@@ -309,6 +318,9 @@ int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double event
         session.Follow(false);
     }
     session.Close();
+    if (hooks != nullptr && hooks->Closing) {
+        hooks->Closing();
+    }
     listener.Remove();
     life.Close();
     life.Destroy();

@@ -41,5 +41,9 @@ private:
 // The hub's line id of a device behind a hub (the line it or its console is on).
 std::uint32_t HubLineOf(const TDevice& device);
 
-// Returns the process exit code.
-int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double eventSeconds);
+struct TCliScanHooks;
+
+// Returns the process exit code. With hooks, the scanned devices go to them instead of
+// being printed.
+int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double eventSeconds,
+                const TCliScanHooks* hooks = nullptr);

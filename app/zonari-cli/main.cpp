@@ -1,6 +1,8 @@
-// zonari-cli: scan a line, follow its events, or run the demo against velta-sim.
+// zonari-cli: scan a line, follow its events, write its service report, or run the demo
+// against velta-sim.
 
 #include "CliOptions.h"
+#include "CliReport.h"
 #include "CliRun.h"
 #include "HubRun.h"
 #include "SimHub.h"
@@ -114,7 +116,8 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseCliOptions(argc, argv, error);
     if (!options) {
-        std::cerr << "zonari-cli: " << error << "\n" << CliUsageText << CliHubUsageText;
+        std::cerr << "zonari-cli: " << error << "\n"
+                  << CliUsageText << CliReportUsageText << CliHubUsageText;
         return 2;
     }
     const fs::path bin = OwnFolder(argv[0]);
@@ -129,6 +132,9 @@ int main(int argc, char** argv) {
         int fakeArgc = 1;
         QCoreApplication app(fakeArgc, argv);
         return RunDemo(*options, bin);
+    }
+    if (options->Command == CC_Report) {
+        return RunCliReport(*options, argv);
     }
     int fakeArgc = 1;
     QCoreApplication app(fakeArgc, argv);

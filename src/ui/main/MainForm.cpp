@@ -13,6 +13,7 @@
 #include "ui/main/LoopTableView.h"
 #include "ui/main/MainFormTexts.h"
 #include "ui/main/ManualFile.h"
+#include "ui/main/ServiceReportRun.h"
 #include "ui/main/TableLook.h"
 #include "ui/trends/TrendDock.h"
 
@@ -133,6 +134,7 @@ void TMainForm::RemoveListeners() {
         return;
     }
     FListening = false;
+    FReportRun.reset();
     WMRESETDATA();
     FController.RemoveNewEventListener(TOnDeviceEvent::Bind(this, &TMainForm::NewEvent));
     FController.RemoveUpdateListener(TOnFullUpdateElement::Bind(this, &TMainForm::ElementUpdated));
@@ -191,6 +193,7 @@ void TMainForm::BuildActions() {
         },
         false, ThemeIcon("dialog-information", "device-info"))
         ->setShortcut(QKeySequence("Shift+Ctrl+I"));
+    make("miServiceReport", [this] { SaveServiceReport(); });
     make(
         "MMenuExit", [this] { close(); }, false, ThemeIcon("application-exit", "exit"));
     auto all = [this](bool on) { return [this, on] { FRows.CheckAll(on); }; };
@@ -426,6 +429,7 @@ void TMainForm::BuildMenus() {
     FMenuFile->setObjectName("MMenuFile");
     FMenuFile->addAction(Action("mnusearch"));
     FMenuFile->addAction(Action("miDevInfo"));
+    FMenuFile->addAction(Action("miServiceReport"));
     FMenuFile->addSeparator();
     FMenuFile->addAction(Action("MMenuExit"));
     FMenuSelect = menuBar()->addMenu(QString());
@@ -731,6 +735,25 @@ void TMainForm::OpenManual() {
     }
     const TLangContainer& main = FLanguages.Container(MainLangContainerName);
     ShowBox(MBK_Error, Fill(main.GetTextOrDefault("ErrorMessage_03"), path));
+}
+
+void TMainForm::SaveServiceReport() {
+    if (!FServices.SaveFileName || (FReportRun && FReportRun->Running())) {
+        return;
+    }
+    const QString path =
+        FServices.SaveFileName(this, Action("miServiceReport")->text(), "service-report.pdf",
+                               QStringLiteral("PDF (*.pdf);;CSV (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    FReportRun = std::make_unique<TServiceReportRun>(FController, FSettings);
+    FReportRun->Start(TServiceReportRun::DevicesOf(FSelectedElementList), path.toStdString(),
+                      [this](const std::string& error) {
+                          if (!error.empty()) {
+                              ShowBox(MBK_Error, QString::fromStdString(error));
+                          }
+                      });
 }
 
 void TMainForm::About() {

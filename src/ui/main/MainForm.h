@@ -33,6 +33,7 @@ class TLangContainer;
 class TLangDispatcher;
 class TLoopTableModel;
 class TLoopTableView;
+class TServiceReportRun;
 class TTrendDock;
 
 class TMainForm : public QMainWindow {
@@ -118,6 +119,8 @@ private:
     void ShowBox(EMessageBoxKind kind, const QString& text);
     void RestoreDefaultLayout();
     void OpenManual();
+    // Asks where to save, reads every element of the shown devices and writes the report.
+    void SaveServiceReport();
     void About();
     QString Caption(const char* key) const;
     QString Hint(const char* key) const;
@@ -127,6 +130,7 @@ private:
     TLangDispatcher& FLanguages;
     TLangContainer& FTexts;
     TMainFormServices FServices;
+    std::unique_ptr<TServiceReportRun> FReportRun;
     QString FManualPath;
     bool FCentred = false;
 

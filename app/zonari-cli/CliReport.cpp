@@ -1,0 +1,181 @@
+#include "CliReport.h"
+
+#include "CliRun.h"
+#include "CliShared.h"
+#include "HubRun.h"
+#include "core/Device.h"
+#include "descriptions/StateParser.h"
+#include "report/LostDeviceLog.h"
+#include "report/ReportBuilder.h"
+#include "report/ReportCsv.h"
+#include "report/ReportPdf.h"
+#include "report/ReportPlainText.h"
+#include "report/ReportSettings.h"
+#include "report/StateKinds.h"
+#include "support/IniSettings.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+std::string SiteText(const TCliOptions& options) {
+    if (options.Hub.Given) {
+        return "hub " + options.Hub.Host + ":" + std::to_string(options.Hub.Port);
+    }
+    const std::string where =
+        options.XmlRpc.Given
+            ? "core " + options.XmlRpc.CoreHost + ":" + std::to_string(options.XmlRpc.CorePort)
+        : options.UdpHost.empty() ? options.SerialPath
+                                  : options.UdpHost + ":" + std::to_string(options.UdpPort);
+    return "COM" + std::to_string(options.Port) + " (" + where + ")";
+}
+
+const char* KindName(EReportAttention kind) {
+    switch (kind) {
+    case EReportAttention::StateNotNormal:
+        return "state";
+    case EReportAttention::Dusty:
+        return "dusty";
+    case EReportAttention::SensorFault:
+        return "sensor";
+    case EReportAttention::DeviceLost:
+        return "lost";
+    case EReportAttention::LineQuality:
+        return "quality";
+    }
+    return "";
+}
+
+TJson ReportJson(const TServiceReport& report) {
+    TJson devices = TJson::array();
+    for (const TReportDevice& d : report.Devices) {
+        TJson elements = TJson::array();
+        for (const TReportElement& e : d.Elements) {
+            TJson rows = TJson::array();
+            for (const TReportRow& row : e.Rows) {
+                rows.push_back({{"name", row.Name},
+                                {"value", row.Value},
+                                {"color", row.Color.empty() ? TJson(nullptr) : TJson(row.Color)},
+                                {"extended", row.Extended}});
+            }
+            elements.push_back({{"path", e.Path},
+                                {"name", e.Name},
+                                {"type", e.Type},
+                                {"state", e.State},
+                                {"rows", std::move(rows)}});
+        }
+        devices.push_back({{"path", d.Path},
+                           {"address", d.Address},
+                           {"type", d.Type},
+                           {"name", d.Name},
+                           {"version", d.Version},
+                           {"static",
+                            {{"monitor", d.MonitorVersion},
+                             {"config", d.ConfigVersion},
+                             {"configMin", d.ConfigMinVersion},
+                             {"sub", d.SubVersion}}},
+                           {"loader", d.Loader},
+                           {"lost", d.Lost},
+                           {"elements", std::move(elements)}});
+    }
+    TJson lost = TJson::array();
+    for (const TReportLostDevice& l : report.LostDuringRun) {
+        lost.push_back({{"path", l.Path},
+                        {"type", l.Type},
+                        {"version", l.Version},
+                        {"time", l.Time},
+                        {"foundAgain", l.FoundAgain}});
+    }
+    TJson attention = TJson::array();
+    for (const TReportAttentionItem& a : report.Attention) {
+        attention.push_back({{"kind", KindName(a.Kind)},
+                             {"path", a.Path},
+                             {"object", a.Object},
+                             {"detail", a.Detail}});
+    }
+    TJson out{{"site", report.Site},
+              {"created", report.Created},
+              {"program", report.ProgramVersion},
+              {"dustinessLimit", report.DustinessLimit},
+              {"attention", std::move(attention)},
+              {"devices", std::move(devices)},
+              {"lostDuringRun", std::move(lost)}};
+    if (report.LineQuality) {
+        TJson quality = TJson::array();
+        for (const TReportQualityEntry& q : *report.LineQuality) {
+            TJson figures = TJson::object();
+            for (const auto& [caption, value] : q.Figures) {
+                figures[caption] = value;
+            }
+            quality.push_back({{"path", q.Path}, {"figures", std::move(figures)}});
+        }
+        out["lineQuality"] = std::move(quality);
+    }
+    return out;
+}
+
+// Writes the report where the options say; the exit code.
+int WriteReport(const TCliOptions& options, const TServiceReport& report) {
+    int code = 0;
+    std::string error;
+    if (!options.Report.Csv.empty() && !WriteReportCsv(report, options.Report.Csv, error)) {
+        std::cerr << "zonari-cli: " << error << std::endl;
+        code = 1;
+    }
+    if (!options.Report.Pdf.empty() && !WriteReportPdf(report, options.Report.Pdf, error)) {
+        std::cerr << "zonari-cli: " << error << std::endl;
+        code = 1;
+    }
+    if (options.Json) {
+        std::cout << ReportJson(report).dump() << std::endl;
+    } else if (options.Report.Csv.empty() && options.Report.Pdf.empty()) {
+        std::cout << ReportPlainText(report) << std::flush;
+    }
+    return code;
+}
+
+} // namespace
+
+int RunCliReport(const TCliOptions& options, char** argv) {
+    int fakeArgc = 1;
+    std::unique_ptr<QCoreApplication> app;
+    if (!options.Report.Pdf.empty()) {
+        // The PDF is laid out with Qt's fonts and painter, which need a GUI application;
+        // the offscreen platform gives one without a display.
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+        app = std::make_unique<QGuiApplication>(fakeArgc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(fakeArgc, argv);
+    }
+
+    std::unique_ptr<TLostDeviceLog> lostLog;
+    std::string settingsPath;
+    TCliScanHooks hooks;
+    hooks.Started = [&](TDeviceController& controller, TIniSettings* settings) {
+        lostLog = std::make_unique<TLostDeviceLog>(controller);
+        settingsPath = settings != nullptr ? settings->SettingsFilePath() : std::string();
+    };
+    hooks.Scanned = [&](const std::vector<TDevice*>& devices) {
+        TReportInput input;
+        input.Site = SiteText(options);
+        input.DustinessLimit =
+            settingsPath.empty() ? DefaultDustinessLimit : ReadDustinessLimit(settingsPath);
+        input.LostDuringRun = lostLog->Entries();
+        const TStateKinds states(TStateParser::Tables());
+        const TServiceReport report = BuildServiceReport(
+            std::vector<const TDevice*>(devices.begin(), devices.end()), std::move(input), states);
+        return WriteReport(options, report);
+    };
+    hooks.Closing = [&] { lostLog.reset(); };
+    TCliOptions run = options;
+    if (run.Hub.Given) {
+        return RunCliOnHub(run, true, false, 0, &hooks);
+    }
+    return RunCliOnLine(run, true, false, 0, nullptr, &hooks);
+}

@@ -1,0 +1,231 @@
+#include "report/ReportBuilder.h"
+
+#include "ZonariVersion.h"
+#include "common/Colors.h"
+#include "common/DateTime.h"
+#include "common/StringBytes.h"
+#include "core/Device.h"
+#include "core/DeviceElement.h"
+#include "core/ElementParam.h"
+#include "report/ReportTexts.h"
+#include "report/StateKinds.h"
+#include "support/LangDataModule.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+// A number shown in a row ("22.50", "22,5"); nothing when the text is no number.
+std::optional<double> RowNumber(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    if (end == begin) {
+        return std::nullopt;
+    }
+    while (*end == ' ') {
+        ++end;
+    }
+    // A unit may follow the number.
+    if (*end != '\0' && *end != '%') {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string NumberText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return buffer;
+}
+
+std::string ObjectName(const TReportDevice& device, const TReportElement* element) {
+    std::string text = device.Name + " [" + device.Path + "]";
+    if (element != nullptr) {
+        text += " / " + element->Name;
+    }
+    return text;
+}
+
+class TBuilder {
+public:
+    TBuilder(TServiceReport& report, const TStateKinds& states) : FReport(report), FStates(states) {
+        const TLangDataModule& lang = TLangDataModule::GetInstance();
+        for (const char* key : {"param_dust", "param_dust_dtct"}) {
+            if (std::string name = lang.GetTextOrDefault(key); !name.empty()) {
+                FDustNames.insert(std::move(name));
+            }
+        }
+    }
+
+    void Add(const TDevice& device) {
+        const TDeviceStaticInfo& info = device.StaticInfo();
+        TReportDevice d;
+        d.Path = device.GetPath();
+        d.Address = static_cast<std::int32_t>(device.TreeID());
+        d.Type = device.DeviceType();
+        d.Name = device.NameOnly();
+        d.Version = device.DeviceVersion();
+        d.SubVersion = info.SubVersion();
+        d.ConfigVersion = info.ConfigVersion();
+        d.ConfigMinVersion = info.ConfigMinVersion();
+        d.MonitorVersion = info.MonitorVersion();
+        d.Loader = device.LoaderMode();
+        d.Lost = device.isLost();
+        const std::vector<TDeviceElement*> elements = device.Elements();
+        for (const TDeviceElement* element : elements) {
+            d.Elements.push_back(Element(*element));
+        }
+        FReport.Devices.push_back(std::move(d));
+        TReportDevice& added = FReport.Devices.back();
+        if (added.Lost) {
+            Note(EReportAttention::DeviceLost, added.Path, ObjectName(added, nullptr),
+                 ReportText(EReportText::LostNow));
+            return; // its elements show the lost text, nothing of them is current
+        }
+        for (std::size_t i = 0; i < added.Elements.size(); ++i) {
+            Judge(added, added.Elements[i], *elements[i]);
+        }
+    }
+
+    void Finish() {
+        std::set<std::string> lostNow;
+        for (const TReportDevice& device : FReport.Devices) {
+            if (device.Lost) {
+                lostNow.insert(device.Path);
+            }
+        }
+        // A device lost and found again during the run is noted once, as such.
+        std::set<std::string> noted;
+        for (const TReportLostDevice& lost : FReport.LostDuringRun) {
+            if (lostNow.count(lost.Path) != 0 || !noted.insert(lost.Path).second) {
+                continue;
+            }
+            const auto device =
+                std::find_if(FReport.Devices.begin(), FReport.Devices.end(),
+                             [&](const TReportDevice& d) { return d.Path == lost.Path; });
+            Note(
+                EReportAttention::DeviceLost, lost.Path,
+                device != FReport.Devices.end() ? ObjectName(*device, nullptr) : lost.Path,
+                lost.Time + ", " +
+                    ReportText(lost.FoundAgain ? EReportText::LostAndFound : EReportText::LostNow));
+        }
+        if (FReport.LineQuality) {
+            for (const TReportQualityEntry& entry : *FReport.LineQuality) {
+                if (!entry.Attention.empty()) {
+                    Note(EReportAttention::LineQuality, entry.Path, entry.Path, entry.Attention);
+                }
+            }
+        }
+    }
+
+private:
+    TReportElement Element(const TDeviceElement& element) {
+        TReportElement e;
+        e.Path = element.GetPath();
+        e.Name = element.name();
+        e.Type = element.ElementType();
+        const std::size_t base = element.BaseParamList().size();
+        for (std::size_t i = 0; i < element.Count(); ++i) {
+            TReportRow row;
+            row.Name = element.GetDescription(i);
+            row.Value = element.GetValue(i);
+            row.Color = ColorToHex(element.GetColor(i)).value_or("");
+            row.Extended = i >= base;
+            if (e.State.empty() && FStates.Of(row.Value) != EStateKind::NotAState) {
+                e.State = row.Value;
+            }
+            e.Rows.push_back(std::move(row));
+        }
+        return e;
+    }
+
+    void Judge(const TReportDevice& device, TReportElement& e, TDeviceElement& element) {
+        for (std::size_t i = 0; i < e.Rows.size(); ++i) {
+            TReportRow& row = e.Rows[i];
+            if (FStates.Of(row.Value) == EStateKind::Attention) {
+                Note(EReportAttention::StateNotNormal, e.Path, ObjectName(device, &e),
+                     row.Name + ": " + row.Value);
+            }
+            if (FDustNames.count(row.Name) != 0) {
+                const auto dust = RowNumber(row.Value);
+                if (dust && *dust > FReport.DustinessLimit) {
+                    Note(EReportAttention::Dusty, e.Path, ObjectName(device, &e),
+                         row.Name + ": " + row.Value + " > " + NumberText(FReport.DustinessLimit) +
+                             " (" + ReportText(EReportText::DustLimit) + ")");
+                }
+            }
+            const TElementParam* param = element.Param(i);
+            if (param != nullptr && param->SensorState()) {
+                JudgeSensorState(device, e, element, e.Rows[i], *param);
+            }
+        }
+    }
+
+    // A sensor-state row keeps the text of the number the device sent (its decimal digits);
+    // the flags are the bits of that number. Elements that name no flags are left alone.
+    void JudgeSensorState(const TReportDevice& device, const TReportElement& e,
+                          TDeviceElement& element, TReportRow& row, const TElementParam& param) {
+        const auto digits = param.SensorStateValue().AsBytes();
+        std::uint32_t word = 0;
+        for (const std::uint8_t digit : digits) {
+            if (digit < '0' || digit > '9' || word > 0xFFFF) {
+                return;
+            }
+            word = word * 10 + (digit - '0');
+        }
+        if (digits.empty() || word > 0xFFFF) {
+            return;
+        }
+        const TStringBytes bytes{static_cast<std::uint8_t>(word & 0xFF),
+                                 static_cast<std::uint8_t>(word >> 8)};
+        const std::string flags = element.DecodeSensorState(bytes);
+        if (flags == element.TDeviceElement::DecodeSensorState(bytes)) {
+            return; // plain text: the element has no flags to name
+        }
+        row.Value = flags;
+        if (word != 0) {
+            Note(EReportAttention::SensorFault, e.Path, ObjectName(device, &e),
+                 row.Name + ": " + flags);
+        }
+    }
+
+    void Note(EReportAttention kind, std::string path, std::string object, std::string detail) {
+        FReport.Attention.push_back({kind, std::move(path), std::move(object), std::move(detail)});
+    }
+
+    TServiceReport& FReport;
+    const TStateKinds& FStates;
+    std::set<std::string> FDustNames;
+};
+
+} // namespace
+
+std::string ReportProgramVersion() {
+    return ZonariVersion;
+}
+
+TServiceReport BuildServiceReport(const std::vector<const TDevice*>& devices, TReportInput input,
+                                  const TStateKinds& states) {
+    TServiceReport report;
+    report.Site = std::move(input.Site);
+    report.Created = input.Created.empty() ? FormatDateTime("yyyy-mm-dd hh:nn:ss", Now())
+                                           : std::move(input.Created);
+    report.ProgramVersion =
+        input.ProgramVersion.empty() ? ReportProgramVersion() : std::move(input.ProgramVersion);
+    report.DustinessLimit = input.DustinessLimit;
+    report.LostDuringRun = std::move(input.LostDuringRun);
+    report.LineQuality = std::move(input.LineQuality);
+    TBuilder builder(report, states);
+    for (const TDevice* device : devices) {
+        if (device != nullptr) {
+            builder.Add(*device);
+        }
+    }
+    builder.Finish();
+    return report;
+}

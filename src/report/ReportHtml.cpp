@@ -1,0 +1,83 @@
+#include "report/ReportHtml.h"
+
+#include "report/ReportTable.h"
+#include "report/ReportTexts.h"
+
+namespace {
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string ReportHtml(const TServiceReport& report) {
+    std::string html = "<html><head><meta charset=\"utf-8\"><style>"
+                       "h1 { font-size: 16pt; } h2 { font-size: 12pt; margin-top: 12px; }"
+                       "th { background-color: #e0e0e0; font-weight: bold; }"
+                       ".attention td { color: #a00000; }"
+                       "</style></head><body>";
+    html += "<h1>" + Escape(ReportText(EReportText::Title)) + ": " + Escape(report.Site) + "</h1>";
+    html += "<p>" + Escape(ReportText(EReportText::Created)) + ": " + Escape(report.Created) +
+            "<br>" + Escape(ReportText(EReportText::Program)) + ": Zonari " +
+            Escape(report.ProgramVersion) + "</p>";
+    bool first = true;
+    for (const TReportTable& table : ReportTables(report)) {
+        html += "<h2>" + Escape(table.Caption) + "</h2>";
+        if (first && table.Rows.empty()) {
+            html += "<p>" + Escape(ReportText(EReportText::NothingToNote)) + "</p>";
+            first = false;
+            continue;
+        }
+        // The summary and the tables with column shares span the page; the others take the
+        // width their texts need.
+        const bool fullWidth = first || !table.Widths.empty();
+        html += std::string("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"") +
+                (fullWidth ? " width=\"100%\"" : "") + (first ? " class=\"attention\"" : "") +
+                "><thead><tr>";
+        for (std::size_t c = 0; c < table.Headers.size(); ++c) {
+            const std::string width = c < table.Widths.size()
+                                          ? " width=\"" + std::to_string(table.Widths[c]) + "%\""
+                                          : std::string();
+            html += "<th" + width + ">" + Escape(table.Headers[c]) + "</th>";
+        }
+        html += "</tr></thead><tbody>";
+        const std::vector<std::string>* above = nullptr;
+        for (const auto& row : table.Rows) {
+            html += "<tr>";
+            // The leading cells that repeat the row above (the same element, the same
+            // device) are left empty, so that each group reads as one block.
+            bool repeating = above != nullptr;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                repeating = repeating && c + 2 < row.size() && (*above)[c] == row[c];
+                html += "<td>" + (repeating ? std::string() : Escape(row[c])) + "</td>";
+            }
+            html += "</tr>";
+            above = &row;
+        }
+        html += "</tbody></table>";
+        first = false;
+    }
+    html += "</body></html>";
+    return html;
+}

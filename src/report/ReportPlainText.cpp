@@ -1,0 +1,27 @@
+#include "report/ReportPlainText.h"
+
+#include "report/ReportTable.h"
+#include "report/ReportTexts.h"
+
+std::string ReportPlainText(const TServiceReport& report) {
+    std::string out = ReportText(EReportText::Title) + ": " + report.Site + "\n";
+    out += ReportText(EReportText::Created) + ": " + report.Created + "\n";
+    out += ReportText(EReportText::Program) + ": " + report.ProgramVersion + "\n";
+    for (const TReportTable& table : ReportTables(report)) {
+        out += "\n" + table.Caption + "\n";
+        if (table.Rows.empty()) {
+            out += "  " + ReportText(EReportText::NothingToNote) + "\n";
+        }
+        for (const auto& row : table.Rows) {
+            std::string line;
+            for (std::size_t i = 0; i < row.size() && i < table.Headers.size(); ++i) {
+                if (row[i].empty()) {
+                    continue;
+                }
+                line += (line.empty() ? "  " : "; ") + table.Headers[i] + ": " + row[i];
+            }
+            out += line + "\n";
+        }
+    }
+    return out;
+}

@@ -1,0 +1,79 @@
+#include "report/ReportTexts.h"
+
+#include "support/LangDataModule.h"
+
+#include <iterator>
+
+namespace {
+
+struct TEntry {
+    EReportText Text;
+    const char* Key;
+    const char* BuiltIn;
+};
+
+const TEntry Entries[] = {
+    {EReportText::Title, "report_title", "Отчёт об обслуживании"},
+    {EReportText::Site, "report_site", "Объект"},
+    {EReportText::Created, "report_created", "Дата и время"},
+    {EReportText::Program, "report_program", "Версия программы"},
+    {EReportText::Devices, "report_devices", "Устройства"},
+    {EReportText::Elements, "report_elements", "Элементы и параметры"},
+    {EReportText::Attention, "report_attention", "Требует внимания"},
+    {EReportText::NothingToNote, "report_nothing", "Замечаний нет"},
+    {EReportText::LostDuringRun, "report_lost_run", "Устройства, потерянные во время чтения"},
+    {EReportText::LineQuality, "report_quality", "Качество линии"},
+    {EReportText::ColPath, "report_col_path", "Путь"},
+    {EReportText::ColAddress, "report_col_address", "Адрес"},
+    {EReportText::ColType, "report_col_type", "Тип"},
+    {EReportText::ColName, "report_col_name", "Наименование"},
+    {EReportText::ColVersion, "report_col_version", "Версия ПО"},
+    {EReportText::ColSubVersion, "report_col_sub", "Подверсия"},
+    {EReportText::ColConfig, "report_col_config", "Версия конфигурации (текущая)"},
+    {EReportText::ColConfigMin, "report_col_config_min", "Версия конфигурации (минимальная)"},
+    {EReportText::ColMonitor, "report_col_monitor", "Версия монитора"},
+    {EReportText::ColLost, "report_col_lost", "Потеряно"},
+    {EReportText::ColElement, "report_col_element", "Элемент"},
+    {EReportText::ColElementType, "report_col_element_type", "Тип элемента"},
+    {EReportText::ColState, "report_col_state", "Состояние"},
+    {EReportText::ColParam, "report_col_param", "Параметр"},
+    {EReportText::ColValue, "report_col_value", "Значение"},
+    {EReportText::ColKind, "report_col_kind", "Замечание"},
+    {EReportText::ColObject, "report_col_object", "Объект"},
+    {EReportText::ColDetail, "report_col_detail", "Подробности"},
+    {EReportText::ColTime, "report_col_time", "Время"},
+    {EReportText::ColFoundAgain, "report_col_found_again", "Найдено снова"},
+    {EReportText::KindStateNotNormal, "report_kind_state", "Не в норме"},
+    {EReportText::KindDusty, "report_kind_dusty", "Запылённость выше предела"},
+    {EReportText::KindSensorFault, "report_kind_sensor", "Неисправность извещателя"},
+    {EReportText::KindDeviceLost, "report_kind_lost", "Устройство потеряно"},
+    {EReportText::KindLineQuality, "report_kind_quality", "Качество линии"},
+    {EReportText::LostNow, "report_lost_now", "нет связи"},
+    {EReportText::LostAndFound, "report_lost_found", "терялось, найдено снова"},
+    {EReportText::InLoader, "report_loader", "в режиме загрузчика"},
+    {EReportText::Yes, "report_yes", "да"},
+    {EReportText::No, "report_no", "нет"},
+    {EReportText::DustLimit, "report_dust_limit", "предел"},
+    {EReportText::MenuItem, "report_menu", "Отчёт об обслуживании..."},
+};
+
+const TEntry& EntryOf(EReportText text) {
+    for (const TEntry& entry : Entries) {
+        if (entry.Text == text) {
+            return entry;
+        }
+    }
+    return Entries[0];
+}
+
+} // namespace
+
+const char* ReportTextKey(EReportText text) {
+    return EntryOf(text).Key;
+}
+
+std::string ReportText(EReportText text) {
+    const TEntry& entry = EntryOf(text);
+    std::string found = TLangDataModule::GetInstance().GetTextOrDefault(entry.Key);
+    return found.empty() ? entry.BuiltIn : found;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The report's captions: from the text catalogue by key, with the built-in Russian text
+// while the language file has none.
+
+#include <string>
+
+enum class EReportText {
+    Title,
+    Site,
+    Created,
+    Program,
+    Devices,
+    Elements,
+    Attention,
+    NothingToNote,
+    LostDuringRun,
+    LineQuality,
+    ColPath,
+    ColAddress,
+    ColType,
+    ColName,
+    ColVersion,
+    ColSubVersion,
+    ColConfig,
+    ColConfigMin,
+    ColMonitor,
+    ColLost,
+    ColElement,
+    ColElementType,
+    ColState,
+    ColParam,
+    ColValue,
+    ColKind,
+    ColObject,
+    ColDetail,
+    ColTime,
+    ColFoundAgain,
+    KindStateNotNormal,
+    KindDusty,
+    KindSensorFault,
+    KindDeviceLost,
+    KindLineQuality,
+    LostNow,
+    LostAndFound,
+    InLoader,
+    Yes,
+    No,
+    DustLimit,
+    MenuItem,
+};
+
+std::string ReportText(EReportText text);
+// The catalogue key of a text ("report_title"), for the language file.
+const char* ReportTextKey(EReportText text);

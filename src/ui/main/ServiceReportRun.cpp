@@ -1,0 +1,103 @@
+#include "ui/main/ServiceReportRun.h"
+
+#include "core/Device.h"
+#include "core/DeviceElement.h"
+#include "descriptions/StateParser.h"
+#include "report/ElementReading.h"
+#include "report/LostDeviceLog.h"
+#include "report/ReportBuilder.h"
+#include "report/ReportCsv.h"
+#include "report/ReportPdf.h"
+#include "report/ReportSettings.h"
+#include "report/StateKinds.h"
+#include "support/IniSettings.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool EndsWithPdf(const std::string& path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    std::string end = path.substr(path.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return end == ".pdf";
+}
+
+// The lines the devices are on, by name, in order.
+std::string SiteOf(const std::vector<TDevice*>& devices) {
+    std::vector<std::string> lines;
+    for (const TDevice* device : devices) {
+        for (const ITreeInterface* node = device->Parent(); node != nullptr;
+             node = node->Parent()) {
+            if (node->level() == TEL_Line) {
+                const std::string name = node->name();
+                if (std::find(lines.begin(), lines.end(), name) == lines.end()) {
+                    lines.push_back(name);
+                }
+                break;
+            }
+        }
+    }
+    std::string site;
+    for (const std::string& line : lines) {
+        site += (site.empty() ? "" : ", ") + line;
+    }
+    return site;
+}
+
+} // namespace
+
+TServiceReportRun::TServiceReportRun(TDeviceController& controller, TIniSettings& settings)
+    : FController(controller), FSettings(settings) {}
+
+TServiceReportRun::~TServiceReportRun() = default;
+
+std::vector<TDevice*> TServiceReportRun::DevicesOf(const std::vector<TDeviceElement*>& elements) {
+    std::vector<TDevice*> devices;
+    for (const TDeviceElement* element : elements) {
+        auto* device = element != nullptr ? dynamic_cast<TDevice*>(element->Parent()) : nullptr;
+        if (device != nullptr &&
+            std::find(devices.begin(), devices.end(), device) == devices.end()) {
+            devices.push_back(device);
+        }
+    }
+    return devices;
+}
+
+bool TServiceReportRun::Running() const {
+    return FReading != nullptr && FReading->Running();
+}
+
+void TServiceReportRun::Start(std::vector<TDevice*> devices, std::string path,
+                              std::function<void(const std::string& error)> done) {
+    FDevices = std::move(devices);
+    FPath = std::move(path);
+    FDone = std::move(done);
+    FLost = std::make_unique<TLostDeviceLog>(FController);
+    FReading = std::make_unique<TElementReading>(FController);
+    FReading->OnFinished = [this](bool) { Write(); };
+    FReading->Start(FDevices);
+}
+
+void TServiceReportRun::Write() {
+    TReportInput input;
+    input.Site = SiteOf(FDevices);
+    input.DustinessLimit = ReadDustinessLimit(FSettings.SettingsFilePath());
+    input.LostDuringRun = FLost->Entries();
+    const TStateKinds states(TStateParser::Tables());
+    const TServiceReport report = BuildServiceReport(
+        std::vector<const TDevice*>(FDevices.begin(), FDevices.end()), std::move(input), states);
+    std::string error;
+    if (EndsWithPdf(FPath)) {
+        WriteReportPdf(report, FPath, error);
+    } else {
+        WriteReportCsv(report, FPath, error);
+    }
+    if (FDone) {
+        FDone(error);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The service report from the main window: every element of the shown devices read once,
+// then the report written where the user chose, as PDF when the name ends in ".pdf" and
+// as CSV otherwise.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDevice;
+class TDeviceController;
+class TDeviceElement;
+class TElementReading;
+class TIniSettings;
+class TLostDeviceLog;
+
+class TServiceReportRun {
+public:
+    TServiceReportRun(TDeviceController& controller, TIniSettings& settings);
+    ~TServiceReportRun();
+    TServiceReportRun(const TServiceReportRun&) = delete;
+    TServiceReportRun& operator=(const TServiceReportRun&) = delete;
+
+    // The devices the elements belong to, each once, in the order of the elements.
+    static std::vector<TDevice*> DevicesOf(const std::vector<TDeviceElement*>& elements);
+
+    // Reads, then writes; done is told once with an empty text, or with what went wrong.
+    void Start(std::vector<TDevice*> devices, std::string path,
+               std::function<void(const std::string& error)> done);
+    bool Running() const;
+
+private:
+    void Write();
+
+    TDeviceController& FController;
+    TIniSettings& FSettings;
+    std::unique_ptr<TElementReading> FReading;
+    std::unique_ptr<TLostDeviceLog> FLost;
+    std::vector<TDevice*> FDevices;
+    std::string FPath;
+    std::function<void(const std::string&)> FDone;
+};

@@ -1,0 +1,170 @@
+// The main window's service report on the offscreen platform against velta-sim: the menu
+// item asks for a file through the window's services, reads every element of the shown
+// devices and writes the report there.
+
+#include "SimScenarioJson.h"
+#include "VeltaSim.h"
+#include "common/Registry.h"
+#include "core/DeviceController.h"
+#include "core/DeviceElement.h"
+#include "descriptions/StateParser.h"
+#include "descriptions/StorageFile.h"
+#include "descriptions/StorageStructs.h"
+#include "line/ComPortProperty.h"
+#include "line/MRSS.h"
+#include "local/LocalDataSource.h"
+#include "report/ReportTexts.h"
+#include "support/FileContent.h"
+#include "support/IniSettings.h"
+#include "support/LangDataModule.h"
+#include "support/PumpEvents.h"
+#include "support/SimScenarios.h"
+#include "support/TempFolder.h"
+#include "support/TempRegistry.h"
+#include "ui/main/MainForm.h"
+
+#include <QAction>
+#include <QProcess>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int Port = 6;
+
+void CollectElements(ITreeInterface& node, TDeviceController::TSelectedList& list) {
+    if (dynamic_cast<TDeviceElement*>(&node) != nullptr) {
+        list.push_back(&node);
+        return;
+    }
+    for (const auto& child : node.Childs()) {
+        CollectElements(*child, list);
+    }
+}
+
+class ServiceReportMenu : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
+        const fs::path bin = std::getenv("ZONARI_BIN");
+        TStorage::GetInstance().Clear();
+        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
+        TStateParser::Init(bin.string() + "/");
+        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
+    }
+
+    void SetUp() override {
+        // The panel (its loop 3 broken) and device 2 of the demo line.
+        sim = std::make_unique<TVeltaSim>(
+            LoadSimScenarioFile(WriteDemoLineScenario(temp.Path(), {1, 2}).string()));
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(Port), "DEVICE",
+                                                          sim->SlavePath()));
+        manager = std::make_unique<TMRSS>();
+        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
+        local = source.get();
+        ASSERT_TRUE(controller().AddAdapter(source));
+        TMainFormServices services;
+        services.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
+                                      const QString& text) { boxes.push_back(text); };
+        services.SaveFileName = [this](QWidget*, const QString& title, const QString&,
+                                       const QString& filters) {
+            asked.push_back(title + " | " + filters);
+            return answer;
+        };
+        form = std::make_unique<TMainForm>(
+            controller(), settings, TLangDataModule::GetInstance().MainLangDispatcher(), services);
+        form->show();
+        ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, false));
+        ASSERT_TRUE(PumpUntil([&] { return ElementCount() >= 12; }, 60s)) << ElementCount();
+        auto& list = controller().SelectedList();
+        list.clear();
+        CollectElements(*controller().AdapterByID(0), list);
+        form->ShowSelection();
+    }
+
+    void TearDown() override {
+        if (form) {
+            form->RemoveListeners();
+        }
+        controller().clear();
+        form.reset();
+        manager.reset();
+        sim.reset();
+    }
+
+    static TDeviceController& controller() { return TDeviceController::GetController(); }
+
+    std::size_t ElementCount() {
+        TDeviceController::TSelectedList list;
+        CollectElements(*controller().AdapterByID(0), list);
+        return list.size();
+    }
+
+    TTempFolder temp;
+    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
+    std::unique_ptr<TVeltaSim> sim;
+    std::unique_ptr<TMRSS> manager;
+    TLocalDataSource* local = nullptr;
+    std::unique_ptr<TMainForm> form;
+    QString answer;
+    std::vector<QString> asked;
+    std::vector<QString> boxes;
+};
+
+TEST_F(ServiceReportMenu, TheMenuItemWritesTheCsvOfTheShownDevices) {
+    QAction* item = form->Action("miServiceReport");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().toStdString(), "Отчёт об обслуживании...");
+    const fs::path csv = temp.Path() / "visit.csv";
+    answer = QString::fromStdString(csv.string());
+    item->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains("*.pdf") && asked[0].contains("*.csv")) << asked[0].toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(csv) && fs::file_size(csv) > 0; }, 120s));
+    const std::string text = ReadWholeFile(csv);
+    EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    // Both devices in the device table, and the broken loop of the panel in the summary.
+    const std::string port = std::to_string(Port);
+    EXPECT_NE(text.find("\r\n/0/" + port + "/1;1;0;"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n/0/" + port + "/2;2;1;"), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("\r\n" + ReportText(EReportText::KindStateNotNormal) + ";/0/" + port + "/1/3;"),
+        std::string::npos)
+        << text;
+    // Its rows were read for the report: the loop's value is there.
+    EXPECT_NE(text.find(";507\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ServiceReportMenu, APdfIsWrittenAndACancelledDialogWritesNothing) {
+    QAction* item = form->Action("miServiceReport");
+    ASSERT_NE(item, nullptr);
+    answer.clear();
+    item->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    PumpUntil([] { return false; }, 500ms);
+    for (const auto& entry : fs::directory_iterator(temp.Path())) {
+        const auto extension = entry.path().extension();
+        EXPECT_TRUE(extension != ".pdf" && extension != ".csv") << entry.path();
+    }
+
+    const fs::path pdf = temp.Path() / "visit.pdf";
+    answer = QString::fromStdString(pdf.string());
+    item->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 120s));
+    // Written in one call on the main thread: the file is complete once it is there.
+    QProcess text;
+    text.start("pdftotext", {answer, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const std::string content = text.readAllStandardOutput().toStdString();
+    EXPECT_NE(content.find(ReportText(EReportText::Title)), std::string::npos) << content;
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
