@@ -73,7 +73,7 @@ protected:
             questions.push_back(text);
             return true;
         };
-        services.ResetMainWindow = [] {};
+        services.ResetMainWindow = [this] { linesAtReset.push_back(local->ChildCount()); };
         SetLineDialogHooks(services, controller(), languages(), settings);
     }
     void TearDown() override {
@@ -112,6 +112,7 @@ protected:
     TLocalDataSource* local = nullptr;
     TDeviceTreeFormServices services;
     std::vector<QString> boxes, questions;
+    std::vector<std::size_t> linesAtReset; // the data source's lines at each main-window reset
 };
 
 TEST_F(LineDialogTest, ALineAddedThroughTheDialogIsSearchedAndDeletedAgain) {
@@ -155,6 +156,9 @@ TEST_F(LineDialogTest, ALineAddedThroughTheDialogIsSearchedAndDeletedAgain) {
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], "Вы действительно хотите удалить выбранные линии?");
     EXPECT_EQ(local->ChildCount(), 0u);
+    // The main window let go of the line's elements before the line was released.
+    ASSERT_FALSE(linesAtReset.empty());
+    EXPECT_EQ(linesAtReset.front(), 1u);
     EXPECT_TRUE(PumpUntil(
         [&] { return zones.Tree().FindExact("/0/" + std::to_string(Port)) == nullptr; }, 10s));
 }
@@ -177,6 +181,9 @@ TEST_F(LineDialogTest, TheEditDialogChangesTheProtocolOfTheChosenLine) {
     TLineInfo info;
     ASSERT_TRUE(local->GetLineInfo(Port, info));
     EXPECT_EQ(info.protocol, PT_VeltaPro);
+    // The edit replaced the line after the main window had let go of its elements.
+    ASSERT_FALSE(linesAtReset.empty());
+    EXPECT_EQ(linesAtReset.front(), 1u);
     EXPECT_EQ(info.portBaudRate, 19200);
     // The dialog's layout is kept under its name.
     EXPECT_NE(ReadWholeFile(settings.SettingsFilePath()).find("TfrmLineDialog"), std::string::npos);

@@ -7,6 +7,7 @@
 
 #include "core/BaseLine.h"
 #include "core/DeviceController.h"
+#include "core/DeviceElement.h"
 #include "support/PumpEvents.h"
 #include "support/SimLineWindowTest.h"
 #include "ui/linedialogs/LineDialogHooks.h"
@@ -58,7 +59,7 @@ protected:
                 return QString::fromStdString(configFile.string());
             };
             zoneServices.ResetMainWindow = [this] {
-                ++resets;
+                linesAtReset.push_back(local->ChildCount());
                 form->WMRESETDATA();
             };
             SetLineDialogHooks(zoneServices, controller(), languages(), settings);
@@ -130,7 +131,7 @@ protected:
     fs::path configFile = temp.Path() / "lines.json";
     std::function<void(TDeviceTreeForm&)> whileOpen;
     std::vector<QString> boxes, questions;
-    int resets = 0;
+    std::vector<std::size_t> linesAtReset; // the local data source's lines at each reset
 };
 
 TEST_F(ZoneWindowFlowTest, AddSearchTickOkThenSaveDeleteAndLoadTheLineSet) {
@@ -194,11 +195,16 @@ TEST_F(ZoneWindowFlowTest, AddSearchTickOkThenSaveDeleteAndLoadTheLineSet) {
             dialog.OkButton()->click();
         });
         ASSERT_EQ(local->ChildCount(), 0u);
+        // The main window let go of the loops while the line was still there.
+        ASSERT_FALSE(linesAtReset.empty());
+        EXPECT_EQ(linesAtReset.front(), 1u);
+        EXPECT_TRUE(form->SelectedElementList().empty());
+        EXPECT_EQ(form->Rows().LoopCount(), 0u);
         ASSERT_TRUE(PumpUntil([&] { return LineNode(zones) == nullptr; }, 10s));
 
+        linesAtReset.clear();
         zones.Action("NLoadConfig")->trigger();
-        EXPECT_EQ(resets, 1) << "the main window lets go of its loops before the load";
-        EXPECT_TRUE(form->SelectedElementList().empty());
+        EXPECT_EQ(linesAtReset.size(), 1u) << "the load empties the main window first";
         ASSERT_NE(LineNode(zones), nullptr) << "the loaded line is in the tree";
         ASSERT_TRUE(PumpUntil([&] { return DeviceCaptions(zones).size() >= 2; }, 60s));
         EXPECT_EQ(DeviceCaptions(zones), devices);
