@@ -175,6 +175,13 @@ int main(int argc, char** argv) {
             hubServes = demoHub.Start(bin, error);
             if (!hubServes) {
                 std::cerr << "zonari: the demo runs without a hub: " << error << std::endl;
+            } else if (options->Screenshot.empty()) {
+                // What the hub dialog takes to add it by hand as well.
+                const TDemoHubEndpoint& at = demoHub.Endpoint();
+                std::cout << "demo: a simulated hub serves on " << at.Host << ":" << at.Port
+                          << " (TLS, login " << at.Login << ", password " << at.Password
+                          << ", certificate " << at.Fingerprint << " trusted for the run)"
+                          << std::endl;
             }
         }
 
