@@ -4,9 +4,8 @@
 #include "CliOptions.h"
 #include "CliReport.h"
 #include "CliRun.h"
+#include "DemoHub.h"
 #include "HubRun.h"
-#include "SimHub.h"
-#include "SimHubScenarioJson.h"
 #include "common/GnuOptions.h"
 #include "local/DemoLine.h"
 
@@ -62,38 +61,29 @@ int RunDemo(TCliOptions options, const fs::path& bin) {
         const double eventSeconds = options.Seconds.value_or(30);
         options.Seconds.reset(); // S is the time for events; the search runs to its end
         // A simulated hub over TLS in this process, its certificate trusted for the run.
-        std::unique_ptr<THubSim> hubSim;
+        TDemoHub demoHub;
         std::unique_ptr<THubCliSession> hub;
-        try {
-            const TSimHub scenario =
-                LoadSimHubFile((DemoDataFolder(bin) / "sim" / "hub-demo.json").string());
-            THubSimOptions simOptions;
-            simOptions.FTls = THubSimOptions::TLS_SELF_SIGNED;
-            hubSim = std::make_unique<THubSim>(scenario, simOptions);
-            std::string error;
-            if (hubSim->Start(&error)) {
-                TCliHubOptions at;
-                at.Given = true;
-                at.Host = "127.0.0.1";
-                at.Port = hubSim->Port();
-                at.Tls = true;
-                at.Login = scenario.FLogin;
-                at.TrustFingerprint = hubSim->Fingerprint();
-                hub = std::make_unique<THubCliSession>(at, scenario.FPassword, "");
-                if (!options.Json) {
-                    std::cout << "demo: a simulated hub serves on 127.0.0.1:" << at.Port
-                              << " (TLS, certificate " << at.TrustFingerprint
-                              << " trusted for the run)" << std::endl;
-                }
-            } else {
-                std::cerr << "zonari-cli: the demo runs without a hub: " << error << std::endl;
+        std::string error;
+        if (demoHub.Start(bin, error)) {
+            const TDemoHubEndpoint& served = demoHub.Endpoint();
+            TCliHubOptions at;
+            at.Given = true;
+            at.Host = served.Host;
+            at.Port = served.Port;
+            at.Tls = true;
+            at.Login = served.Login;
+            at.TrustFingerprint = served.Fingerprint;
+            hub = std::make_unique<THubCliSession>(at, served.Password, "");
+            if (!options.Json) {
+                std::cout << "demo: a simulated hub serves on " << at.Host << ":" << at.Port
+                          << " (TLS, certificate " << at.TrustFingerprint << " trusted for the run)"
+                          << std::endl;
             }
-        } catch (const std::exception& e) {
-            std::cerr << "zonari-cli: the demo runs without a hub: " << e.what() << std::endl;
+        } else {
+            std::cerr << "zonari-cli: the demo runs without a hub: " << error << std::endl;
         }
         code = RunCliOnLine(options, true, true, eventSeconds, hub.get());
         hub.reset();
-        hubSim.reset();
         if (code == 130) {
             code = 0; // the demo ends when the user says so
         }

@@ -18,14 +18,15 @@ std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& e
             if (!value(options.Screenshot)) {
                 return std::nullopt;
             }
-        } else if (arg == "--after") {
+        } else if (arg == "--after" || arg == "--seconds") {
             if (!value(text)) {
                 return std::nullopt;
             }
+            double& seconds = arg == "--after" ? options.AfterSeconds : options.Seconds;
             char* end = nullptr;
-            options.AfterSeconds = std::strtod(text.c_str(), &end);
-            if (end == text.c_str() || *end != '\0' || options.AfterSeconds < 0) {
-                error = "--after takes a number of seconds";
+            seconds = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || seconds < 0) {
+                error = arg + " takes a number of seconds";
                 return std::nullopt;
             }
         } else if (arg == "--language") {
@@ -53,6 +54,10 @@ std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& e
     }
     if (!options.Screenshot.empty() && !options.Demo) {
         error = "--screenshot works with --demo";
+        return std::nullopt;
+    }
+    if (options.Seconds > 0 && !options.Demo) {
+        error = "--seconds works with --demo";
         return std::nullopt;
     }
     return options;

@@ -1,21 +1,7 @@
 #include "SelectAllElements.h"
 
+#include "core/CollectElements.h"
 #include "core/DeviceController.h"
-#include "core/DeviceElement.h"
-
-namespace {
-
-void CollectElements(ITreeInterface& node, TDeviceController::TSelectedList& list) {
-    if (dynamic_cast<TDeviceElement*>(&node) != nullptr) {
-        list.push_back(&node);
-        return;
-    }
-    for (const auto& child : node.Childs()) {
-        CollectElements(*child, list);
-    }
-}
-
-} // namespace
 
 TSelectAllElements::TSelectAllElements(TDeviceController& controller, std::function<void()> show)
     : FController(controller), FShow(std::move(show)) {

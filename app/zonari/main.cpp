@@ -4,13 +4,16 @@
 // controller cleared; the settings file written or deleted last.
 
 #include "AppOptions.h"
+#include "DemoHub.h"
 #include "SelectAllElements.h"
 #include "TrendPaneShot.h"
 #include "ZonariVersion.h"
 #include "ZoneSelection.h"
+#include "ZoneTreeText.h"
 #include "common/GnuOptions.h"
 #include "common/ProgramFolders.h"
 #include "core/DeviceController.h"
+#include "hub/HubDataSource.h"
 #include "line/MRSS.h"
 #include "local/AppLifetime.h"
 #include "local/DemoLine.h"
@@ -21,6 +24,7 @@
 #include "ui/deviceinfo/frmDeviceInfo.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/MainFormWindows.h"
+#include "ui/zones/ZoneTreeModel.h"
 #include "ui/zones/frmDeviceTree.h"
 
 #include <QAction>
@@ -54,12 +58,14 @@ void ApplyChosenLanguage(TIniSettings& settings, TLangDispatcher& languages) {
 }
 
 // The demo's line: velta-sim on port 1, searched and read once; then the window reads it
-// every few seconds.
+// every few seconds. The demo hub, when it serves, is the next data source; once it has
+// given its devices, each of its lines is read once the same way (the hub knows its
+// devices, so there is no search).
 class TDemoRun {
 public:
     TDemoRun(TDeviceController& controller, TLocalDataSource& local, TMainForm& form,
-             const std::string& ptyPath)
-        : FController(controller), FLocal(local), FForm(form) {
+             const std::string& ptyPath, const TDemoHub* hub, TIniSettings& settings)
+        : FController(controller), FLocal(local), FForm(form), FHub(hub), FSettings(settings) {
         FLocal.SetLineSettingsSource(SerialLineSettings(DemoPort, ptyPath));
     }
     bool Start() {
@@ -78,22 +84,54 @@ public:
             }
         };
         FScan->Start();
+        if (FHub != nullptr) {
+            std::unique_ptr<THubDataSource> hub =
+                FHub->MakeDataSource(FController.GetFreeId(), &FSettings);
+            // After the data source has finished building them.
+            hub->OnDevicesBuilt = [this, source = hub.get()] {
+                QTimer::singleShot(0, &FForm, [this, source] { ScanHubLines(*source); });
+            };
+            FController.AddAdapter(hub);
+        }
         return true;
     }
     void Stop() {
+        FStopped = true;
         if (FScan) {
             FScan->Stop();
             FScan.reset();
         }
+        for (auto& scan : FHubScans) {
+            scan->Stop();
+        }
+        FHubScans.clear();
     }
 
 private:
+    void ScanHubLines(ITreeDevice& hub) {
+        if (FStopped || !FHubScans.empty()) {
+            return; // devices built again after a reconnection are read by the window
+        }
+        TScanSettings settings;
+        settings.SearchLimit = std::chrono::milliseconds(0);
+        settings.QuietAfterSearch = std::chrono::milliseconds(0);
+        for (const auto& line : hub.Childs()) {
+            FHubScans.push_back(
+                std::make_unique<TLineScan>(FController, hub, line->TreeID(), settings));
+            FHubScans.back()->Start();
+        }
+    }
+
     static constexpr std::uint32_t DemoPort = 1;
     static constexpr int DemoPeriodSeconds = 5;
     TDeviceController& FController;
     TLocalDataSource& FLocal;
     TMainForm& FForm;
+    const TDemoHub* FHub;
+    TIniSettings& FSettings;
     std::unique_ptr<TLineScan> FScan;
+    std::vector<std::unique_ptr<TLineScan>> FHubScans;
+    bool FStopped = false;
 };
 
 } // namespace
@@ -133,6 +171,23 @@ int main(int argc, char** argv) {
                 std::error_code ec;
                 fs::remove_all(demoHome, ec);
                 return 1;
+            }
+        }
+        // The demo's hub runs in this process; it outlives the data source that reaches it.
+        TDemoHub demoHub;
+        bool hubServes = false;
+        if (options->Demo) {
+            std::string error;
+            hubServes = demoHub.Start(bin, error);
+            if (!hubServes) {
+                std::cerr << "zonari: the demo runs without a hub: " << error << std::endl;
+            } else if (options->Screenshot.empty()) {
+                // What the hub dialog takes to add it by hand as well.
+                const TDemoHubEndpoint& at = demoHub.Endpoint();
+                std::cout << "demo: a simulated hub serves on " << at.Host << ":" << at.Port
+                          << " (TLS, login " << at.Login << ", password " << at.Password
+                          << ", certificate " << at.Fingerprint << " trusted for the run)"
+                          << std::endl;
             }
         }
 
@@ -198,7 +253,9 @@ int main(int argc, char** argv) {
             if (options->Demo) {
                 auto* local = dynamic_cast<TLocalDataSource*>(life.LocalDataSource());
                 if (local != nullptr) {
-                    demo = std::make_unique<TDemoRun>(*env.Controller, *local, form, ptyPath);
+                    demo =
+                        std::make_unique<TDemoRun>(*env.Controller, *local, form, ptyPath,
+                                                   hubServes ? &demoHub : nullptr, *env.Settings);
                     if (!demo->Start()) {
                         std::cerr << "zonari: cannot open the demo line " << ptyPath << std::endl;
                     }
@@ -226,6 +283,9 @@ int main(int argc, char** argv) {
                     zones.Tree().SetAllExpanded(true);
                     QApplication::processEvents();
                     picture = zones.grab();
+                    // What the picture shows, for checks that read text rather than pixels.
+                    std::cout << ZoneTreeText(zones.Tree(), *zones.Model()).toStdString()
+                              << std::flush;
                 } else if (options->Window == "trends") {
                     ShowTrendPane(form);
                     QApplication::processEvents();
@@ -239,6 +299,10 @@ int main(int argc, char** argv) {
                 }
                 form.close();
             });
+        }
+        if (options->Seconds > 0) {
+            QTimer::singleShot(static_cast<int>(options->Seconds * 1000), &form,
+                               [&form] { form.close(); });
         }
         const int loopCode = app.exec();
         if (exitCode == 0) {

@@ -1,47 +1,171 @@
-// check_screenshot PNG WIDTH HEIGHT: the picture is a window of that size whose loop table
-// shows rows: many lines of its table area carry dark (text) pixels, where an empty table
-// is plain white.
+// check_screenshot PNG WIDTH HEIGHT: the picture is the main window of that size whose loop
+// table shows rows: many lines of its table area carry dark (text) pixels, where an empty
+// table is plain white.
+// check_screenshot --zones PNG WIDTH HEIGHT TREE: the picture is the zone selection window
+// of that size with a filled tree, and TREE (the tree as the program printed it, one node a
+// line: indentation, kind, "[path] name") holds the demo line on COM 1 and a hub data
+// source, each with devices that have elements.
 
 #include <QColor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
-int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: check_screenshot PNG WIDTH HEIGHT\n");
-        return 2;
-    }
-    QGuiApplication app(argc, argv);
-    const QImage image(QString::fromLocal8Bit(argv[1]));
-    if (image.isNull()) {
-        std::fprintf(stderr, "%s: not a readable picture\n", argv[1]);
-        return 1;
-    }
-    const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
-    if (image.width() != width || image.height() != height) {
-        std::fprintf(stderr, "picture is %dx%d, the window %dx%d\n", image.width(), image.height(),
-                     width, height);
-        return 1;
-    }
-    // The table lies below the menu, tool bar and header, above the event list and the
-    // bottom bar.
-    const int top = 90, bottom = height - 150;
+namespace {
+
+// Share (percent) of the pixel lines in [top, bottom) that carry a dark pixel.
+int TextLineShare(const QImage& image, int top, int bottom) {
     int lines = 0;
     for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < image.width(); ++x) {
             if (qGray(image.pixel(x, y)) < 100) {
                 ++lines;
                 break;
             }
         }
     }
-    const int share = 100 * lines / (bottom - top);
-    std::printf("table lines with text: %d of %d (%d%%)\n", lines, bottom - top, share);
-    if (share < 20) {
-        std::fprintf(stderr, "the table is empty\n");
-        return 1;
+    return 100 * lines / (bottom - top);
+}
+
+// The picture is width x height and its area between the margins shows text lines.
+bool CheckPicture(const char* file, int width, int height, int topMargin, int bottomMargin,
+                  const char* area) {
+    const QImage image(QString::fromLocal8Bit(file));
+    if (image.isNull()) {
+        std::fprintf(stderr, "%s: not a readable picture\n", file);
+        return false;
     }
-    return 0;
+    if (image.width() != width || image.height() != height) {
+        std::fprintf(stderr, "picture is %dx%d, the window %dx%d\n", image.width(), image.height(),
+                     width, height);
+        return false;
+    }
+    const int share = TextLineShare(image, topMargin, height - bottomMargin);
+    std::printf("%s lines with text: %d%%\n", area, share);
+    if (share < 20) {
+        std::fprintf(stderr, "the %s is empty\n", area);
+        return false;
+    }
+    return true;
+}
+
+struct TTreeNode {
+    QString Kind;
+    QString Path;
+};
+
+// The nodes of the printed tree; false when a line is not of the printed form.
+bool ReadTree(const char* file, std::vector<TTreeNode>& nodes) {
+    QFile in(QString::fromLocal8Bit(file));
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "%s: cannot be read\n", file);
+        return false;
+    }
+    static const QRegularExpression form(R"(^ *(source|line|device|element) \[([^\]]*)\] )");
+    QTextStream stream(&in);
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        if (line.isEmpty()) {
+            continue;
+        }
+        const auto match = form.match(line);
+        if (!match.hasMatch()) {
+            std::fprintf(stderr, "not a line of the tree: %s\n", qPrintable(line));
+            return false;
+        }
+        nodes.push_back({match.captured(1), match.captured(2)});
+    }
+    return true;
+}
+
+// Devices below `prefix` that have at least one element.
+int DevicesWithElements(const std::vector<TTreeNode>& nodes, const QString& prefix) {
+    std::map<QString, bool> devices;
+    for (const TTreeNode& node : nodes) {
+        if (node.Kind == "device" && node.Path.startsWith(prefix)) {
+            devices.emplace(node.Path, false);
+        }
+    }
+    for (const TTreeNode& node : nodes) {
+        if (node.Kind != "element") {
+            continue;
+        }
+        const QString owner = node.Path.left(node.Path.lastIndexOf('/'));
+        if (auto it = devices.find(owner); it != devices.end()) {
+            it->second = true;
+        }
+    }
+    int count = 0;
+    for (const auto& [path, hasElements] : devices) {
+        count += hasElements ? 1 : 0;
+    }
+    return count;
+}
+
+bool CheckZoneTree(const char* file) {
+    std::vector<TTreeNode> nodes;
+    if (!ReadTree(file, nodes)) {
+        return false;
+    }
+    bool ok = true;
+    // The demo line is COM 1 of the local data source.
+    const int lineDevices = DevicesWithElements(nodes, "/0/1/");
+    std::printf("demo line: %d devices with elements\n", lineDevices);
+    if (lineDevices < 2) {
+        std::fprintf(stderr, "the demo line shows no devices\n");
+        ok = false;
+    }
+    // The hub is a data source of its own, with lines and devices below them.
+    QString hub;
+    for (const TTreeNode& node : nodes) {
+        if (node.Kind == "source" && node.Path != "/0") {
+            hub = node.Path;
+        }
+    }
+    if (hub.isEmpty()) {
+        std::fprintf(stderr, "no hub in the tree\n");
+        return false;
+    }
+    int hubLines = 0;
+    for (const TTreeNode& node : nodes) {
+        hubLines += node.Kind == "line" && node.Path.startsWith(hub + "/") ? 1 : 0;
+    }
+    const int hubDevices = DevicesWithElements(nodes, hub + "/");
+    std::printf("hub %s: %d lines, %d devices with elements\n", qPrintable(hub), hubLines,
+                hubDevices);
+    if (hubLines < 1 || hubDevices < 2) {
+        std::fprintf(stderr, "the hub shows no lines or devices\n");
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool zones = argc == 6 && QString(argv[1]) == "--zones";
+    if (argc != 4 && !zones) {
+        std::fprintf(stderr, "usage: check_screenshot PNG WIDTH HEIGHT\n"
+                             "       check_screenshot --zones PNG WIDTH HEIGHT TREE\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    char** args = zones ? argv + 1 : argv;
+    const int width = std::atoi(args[2]), height = std::atoi(args[3]);
+    if (zones) {
+        // The tree lies below the menu and tool bar, above the OK and cancel buttons.
+        const bool picture = CheckPicture(args[1], width, height, 60, 60, "tree");
+        const bool tree = CheckZoneTree(args[4]);
+        return picture && tree ? 0 : 1;
+    }
+    // The table lies below the menu, tool bar and header, above the event list and the
+    // bottom bar.
+    return CheckPicture(args[1], width, height, 90, 150, "table") ? 0 : 1;
 }

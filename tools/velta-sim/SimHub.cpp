@@ -141,6 +141,9 @@ void THubSim::Stop() {
     auto connections = std::move(FConnections);
     FConnections.clear();
     for (auto& c : connections) {
+        if (c->FGone) {
+            continue; // its socket is deleted already, or will be (Forget)
+        }
         c->FSocket->disconnect();
         c->FSocket->abort();
         c->FSocket->deleteLater();

@@ -91,6 +91,11 @@ void TfrmDeleteLine::accept() {
     if (!yes) {
         return;
     }
+    // The main window lets go of the elements before the deletion releases them: events
+    // still run in this dialog's loop before the zone window hears of the deletion.
+    if (FServices.ResetMainWindow) {
+        FServices.ResetMainWindow();
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FModel.Apply(FController);
     QApplication::restoreOverrideCursor();

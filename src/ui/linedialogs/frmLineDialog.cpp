@@ -349,6 +349,10 @@ void TfrmLineDialog::accept() {
                                               newPort->PreferredPath());
     }
     const int number = FModel.Number();
+    // An edit replaces the line: the main window lets go of its elements first.
+    if (FModel.IsEdit() && FServices.ResetMainWindow) {
+        FServices.ResetMainWindow();
+    }
     const TLineDialogMessage message = FModel.Accept();
     if (newPort != nullptr) {
         if (message.empty()) {

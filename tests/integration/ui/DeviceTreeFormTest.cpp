@@ -3,24 +3,11 @@
 // cancel keeps the table, a reopened window shows the last choice, and the line set is
 // saved and loaded through it.
 
-#include "SimScenarioJson.h"
-#include "VeltaSim.h"
-#include "common/Registry.h"
 #include "core/BaseLine.h"
 #include "core/DeviceController.h"
 #include "core/DeviceElement.h"
-#include "descriptions/StateParser.h"
-#include "descriptions/StorageFile.h"
-#include "descriptions/StorageStructs.h"
-#include "line/ComPortProperty.h"
-#include "line/MRSS.h"
-#include "local/LocalDataSource.h"
-#include "support/IniSettings.h"
-#include "support/LangDataModule.h"
 #include "support/PumpEvents.h"
-#include "support/SimScenarios.h"
-#include "support/TempFolder.h"
-#include "support/TempRegistry.h"
+#include "support/SimLineWindowTest.h"
 #include "ui/main/MainForm.h"
 #include "ui/zones/ZoneTreeModel.h"
 #include "ui/zones/frmDeviceTree.h"
@@ -42,33 +29,9 @@ using namespace std::chrono_literals;
 
 constexpr int Port = 6;
 
-class DeviceTreeFormTest : public ::testing::Test {
+class DeviceTreeFormTest : public TSimLineWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        // The program folders are resolved once per process, possibly from this home: it
-        // stays until the process ends, so that later suites still find their log folder.
-        static TTempFolder home;
-        setenv("ZONARI_HOME", home.Path().c_str(), 1);
-        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
-        const fs::path bin = std::getenv("ZONARI_BIN");
-        TStorage::GetInstance().Clear();
-        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
-        TStateParser::Init(bin.string() + "/");
-        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
-    }
-
     void SetUp() override {
-        sim = std::make_unique<TVeltaSim>(
-            LoadSimScenarioFile(WriteDemoLineScenario(temp.Path(), {1, 2}).string()));
-        std::string error;
-        ASSERT_TRUE(sim->Start(&error)) << error;
-        ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(Port), "DEVICE",
-                                                          sim->SlavePath()));
-        manager = std::make_unique<TMRSS>();
-        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
-        local = source.get();
-        ASSERT_TRUE(controller().AddAdapter(source));
-
         TMainFormServices services;
         services.ShowMessage = [](QWidget*, EMessageBoxKind, const QString&, const QString&) {};
         // The window as the program opens it; the test acts while it is open.
@@ -83,21 +46,7 @@ protected:
             whileOpen(zones);
             return zones.result() == QDialog::Accepted;
         };
-        form = std::make_unique<TMainForm>(controller(), settings, languages(), services);
-        form->show();
-    }
-    void TearDown() override {
-        if (form) {
-            form->RemoveListeners();
-        }
-        controller().clear();
-        form.reset();
-        manager.reset();
-        sim.reset();
-    }
-    static TDeviceController& controller() { return TDeviceController::GetController(); }
-    static TLangDispatcher& languages() {
-        return TLangDataModule::GetInstance().MainLangDispatcher();
+        ASSERT_NO_FATAL_FAILURE(StartLineAndWindow(Port, services, {1, 2}));
     }
     TDeviceTreeFormServices ZoneServices() {
         TDeviceTreeFormServices s;
@@ -144,13 +93,7 @@ protected:
                                            Qt::CheckStateRole));
     }
 
-    TTempFolder temp;
-    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
     fs::path configFile = temp.Path() / "lines.json";
-    std::unique_ptr<TVeltaSim> sim;
-    std::unique_ptr<TMRSS> manager;
-    TLocalDataSource* local = nullptr;
-    std::unique_ptr<TMainForm> form;
     std::function<void(TDeviceTreeForm&)> whileOpen;
     std::vector<QString> boxes, questions, filters;
     bool overwrite = true;

@@ -35,6 +35,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -73,7 +74,11 @@ protected:
             questions.push_back(text);
             return true;
         };
-        services.ResetMainWindow = [] {};
+        services.ResetMainWindow = [this] {
+            TLineInfo info;
+            lineAtReset.push_back(local->GetLineInfo(Port, info) ? std::optional(info.protocol)
+                                                                 : std::nullopt);
+        };
         SetLineDialogHooks(services, controller(), languages(), settings);
     }
     void TearDown() override {
@@ -112,6 +117,8 @@ protected:
     TLocalDataSource* local = nullptr;
     TDeviceTreeFormServices services;
     std::vector<QString> boxes, questions;
+    // The protocol of line Port at each reset of the main window; nothing: no such line.
+    std::vector<std::optional<EProtocolType>> lineAtReset;
 };
 
 TEST_F(LineDialogTest, ALineAddedThroughTheDialogIsSearchedAndDeletedAgain) {
@@ -155,6 +162,9 @@ TEST_F(LineDialogTest, ALineAddedThroughTheDialogIsSearchedAndDeletedAgain) {
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], "Вы действительно хотите удалить выбранные линии?");
     EXPECT_EQ(local->ChildCount(), 0u);
+    // The main window let go of the line's elements before the line was released.
+    ASSERT_FALSE(lineAtReset.empty());
+    EXPECT_EQ(lineAtReset.front(), PT_Velta);
     EXPECT_TRUE(PumpUntil(
         [&] { return zones.Tree().FindExact("/0/" + std::to_string(Port)) == nullptr; }, 10s));
 }
@@ -177,6 +187,9 @@ TEST_F(LineDialogTest, TheEditDialogChangesTheProtocolOfTheChosenLine) {
     TLineInfo info;
     ASSERT_TRUE(local->GetLineInfo(Port, info));
     EXPECT_EQ(info.protocol, PT_VeltaPro);
+    // The edit replaced the line after the main window had let go of its elements.
+    ASSERT_FALSE(lineAtReset.empty());
+    EXPECT_EQ(lineAtReset.front(), PT_Velta);
     EXPECT_EQ(info.portBaudRate, 19200);
     // The dialog's layout is kept under its name.
     EXPECT_NE(ReadWholeFile(settings.SettingsFilePath()).find("TfrmLineDialog"), std::string::npos);

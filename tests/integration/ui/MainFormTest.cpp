@@ -3,26 +3,14 @@
 
 #include "ui/main/MainForm.h"
 
-#include "SimScenarioJson.h"
-#include "VeltaSim.h"
 #include "common/ProgramFolders.h"
-#include "common/Registry.h"
+#include "core/CollectElements.h"
 #include "core/DeviceController.h"
 #include "core/DeviceElement.h"
 #include "core/EventLog.h"
-#include "descriptions/StateParser.h"
-#include "descriptions/StorageFile.h"
-#include "descriptions/StorageStructs.h"
-#include "line/ComPortProperty.h"
-#include "line/MRSS.h"
-#include "local/LocalDataSource.h"
 #include "support/FileContent.h"
-#include "support/IniSettings.h"
-#include "support/LangDataModule.h"
 #include "support/PumpEvents.h"
-#include "support/SimScenarios.h"
-#include "support/TempFolder.h"
-#include "support/TempRegistry.h"
+#include "support/SimLineWindowTest.h"
 #include "ui/main/EventListModel.h"
 #include "ui/main/EventListView.h"
 #include "ui/main/LoopTableModel.h"
@@ -54,47 +42,10 @@ struct TBox {
     QString Title, Text;
 };
 
-void CollectElements(ITreeInterface& node, TDeviceController::TSelectedList& list) {
-    if (dynamic_cast<TDeviceElement*>(&node) != nullptr) {
-        list.push_back(&node);
-        return;
-    }
-    for (const auto& child : node.Childs()) {
-        CollectElements(*child, list);
-    }
-}
-
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public TSimLineWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        // The event log goes to the log folder of this home.
-        Home = new TTempFolder;
-        setenv("ZONARI_HOME", Home->Path().c_str(), 1);
-        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
-        const fs::path bin = std::getenv("ZONARI_BIN");
-        TStorage::GetInstance().Clear();
-        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
-        TStateParser::Init(bin.string() + "/");
-        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
-    }
-    static void TearDownTestSuite() {
-        delete Home;
-        Home = nullptr;
-    }
-
     void SetUp() override {
         // Devices 1 (nine elements, an event three seconds in) and 2 of the demo line.
-        sim = std::make_unique<TVeltaSim>(
-            LoadSimScenarioFile(WriteDemoLineScenario(temp.Path(), {1, 2}).string()));
-        std::string error;
-        ASSERT_TRUE(sim->Start(&error)) << error;
-        ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(Port), "DEVICE",
-                                                          sim->SlavePath()));
-        manager = std::make_unique<TMRSS>();
-        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
-        local = source.get();
-        ASSERT_TRUE(controller().AddAdapter(source));
-
         TMainFormServices services;
         services.ShowMessage = [this](QWidget*, EMessageBoxKind kind, const QString& title,
                                       const QString& text) {
@@ -104,22 +55,13 @@ protected:
             opened.push_back(path);
             return true;
         };
-        form = std::make_unique<TMainForm>(
-            controller(), settings, TLangDataModule::GetInstance().MainLangDispatcher(), services);
+        ASSERT_NO_FATAL_FAILURE(StartLineAndWindow(Port, services, {1, 2}));
         form->SetManualPath(QString::fromStdString((temp.Path() / "manual.pdf").string()));
-        form->show();
     }
     void TearDown() override {
-        if (form) {
-            form->RemoveListeners();
-        }
-        controller().clear();
-        form.reset();
-        manager.reset();
-        sim.reset();
-        TLangDataModule::GetInstance().MainLangDispatcher().SetActiveLanguage(1);
+        TSimLineWindowTest::TearDown();
+        languages().SetActiveLanguage(1);
     }
-    static TDeviceController& controller() { return TDeviceController::GetController(); }
 
     // Opens the line, waits for both devices and shows all their elements.
     void ShowBothDevices() {
@@ -150,18 +92,9 @@ protected:
         }
     }
 
-    static TTempFolder* Home;
-    TTempFolder temp;
-    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
-    std::unique_ptr<TVeltaSim> sim;
-    std::unique_ptr<TMRSS> manager;
-    TLocalDataSource* local = nullptr;
-    std::unique_ptr<TMainForm> form;
     std::vector<TBox> boxes;
     std::vector<QString> opened;
 };
-
-TTempFolder* MainFormTest::Home = nullptr;
 
 TEST_F(MainFormTest, ReadButtonReadsTheCheckedRowsAgainstTheLine) {
     ASSERT_NO_FATAL_FAILURE(ShowBothDevices());

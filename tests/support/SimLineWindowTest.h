@@ -1,0 +1,87 @@
+#pragma once
+// The window tests' common ground: the program's data files (from ZONARI_BIN) loaded once
+// per process with a temporary home and registry; per test velta-sim's demo devices on a
+// pseudo-terminal that the registry names as a line port, the local data source as data
+// source 0, and the main window over them. A test with a TearDown of its own calls this
+// one first: the window lets go of the elements, the controller of the line, before the
+// simulator stops.
+
+#include "SimScenarioJson.h"
+#include "VeltaSim.h"
+#include "common/Registry.h"
+#include "core/DeviceController.h"
+#include "descriptions/StateParser.h"
+#include "descriptions/StorageFile.h"
+#include "descriptions/StorageStructs.h"
+#include "line/MRSS.h"
+#include "local/LineSettingsStore.h"
+#include "local/LocalDataSource.h"
+#include "support/IniSettings.h"
+#include "support/LangDataModule.h"
+#include "support/SimScenarios.h"
+#include "support/TempFolder.h"
+#include "support/TempRegistry.h"
+#include "ui/main/MainForm.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TSimLineWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The program folders are resolved once per process, possibly from this home: it
+        // stays until the process ends, so that later suites still find their log folder.
+        static TTempFolder home;
+        setenv("ZONARI_HOME", home.Path().c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
+        const std::filesystem::path bin = std::getenv("ZONARI_BIN");
+        TStorage::GetInstance().Clear();
+        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
+        TStateParser::Init(bin.string() + "/");
+        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
+    }
+
+    // velta-sim serves the demo line's devices at `addresses` (fast line) on a terminal that
+    // the registry gives line `port`; the main window, made with `services`, is shown. The
+    // line itself is not opened.
+    void StartLineAndWindow(int port, TMainFormServices services,
+                            const std::vector<int>& addresses = {1, 2}) {
+        sim = std::make_unique<TVeltaSim>(
+            LoadSimScenarioFile(WriteDemoLineScenario(temp.Path(), addresses).string()));
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(port), "DEVICE",
+                                                          sim->SlavePath()));
+        manager = std::make_unique<TMRSS>();
+        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
+        local = source.get();
+        ASSERT_TRUE(controller().AddAdapter(source));
+        form =
+            std::make_unique<TMainForm>(controller(), settings, languages(), std::move(services));
+        form->show();
+    }
+    void TearDown() override {
+        if (form) {
+            form->RemoveListeners();
+        }
+        controller().clear();
+        form.reset();
+        manager.reset();
+        sim.reset();
+    }
+    static TDeviceController& controller() { return TDeviceController::GetController(); }
+    static TLangDispatcher& languages() {
+        return TLangDataModule::GetInstance().MainLangDispatcher();
+    }
+
+    TTempFolder temp;
+    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
+    std::unique_ptr<TVeltaSim> sim;
+    std::unique_ptr<TMRSS> manager;
+    TLocalDataSource* local = nullptr;
+    std::unique_ptr<TMainForm> form;
+};
