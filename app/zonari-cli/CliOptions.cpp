@@ -60,6 +60,8 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
         options.Command = CC_Events;
     } else if (args[0] == "demo") {
         options.Command = CC_Demo;
+    } else if (args[0] == "monitor") {
+        options.Command = CC_Monitor;
     } else {
         error = "unknown command \"" + args[0] + "\"";
         return std::nullopt;
@@ -134,6 +136,13 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
                 error = "bad --protocol \"" + text + "\" (velta or veltapro)";
                 return std::nullopt;
             }
+        } else if (const auto mon = options.Command == CC_Monitor
+                                        ? ParseMonitorOption(args, i, options.Monitor, error)
+                                        : MOP_NotMonitor;
+                   mon != MOP_NotMonitor) {
+            if (mon == MOP_Error) {
+                return std::nullopt;
+            }
         } else if (const auto hub = options.Command != CC_Demo
                                         ? ParseHubOption(args, i, options.Hub, error)
                                         : HOP_NotHub;
@@ -148,6 +157,14 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
     }
     if (!FinishHubOptions(options.Hub, error)) {
         return std::nullopt;
+    }
+    if (options.Command == CC_Monitor) {
+        if (const std::string problem =
+                MonitorLineProblem(options.Hub.Given, options.Protocol == PT_VeltaPro);
+            !problem.empty()) {
+            error = problem;
+            return std::nullopt;
+        }
     }
     if (options.Hub.Given) {
         if (lineGiven || options.XmlRpc.MacGiven || options.XmlRpc.CallbackGiven) {

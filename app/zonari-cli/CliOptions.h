@@ -3,12 +3,13 @@
 
 #include "CliXmlRpc.h"
 #include "HubOptions.h"
+#include "MonitorOptions.h"
 #include "core/LineTypes.h"
 
 #include <optional>
 #include <string>
 
-enum ECliCommand { CC_Scan, CC_Events, CC_Demo };
+enum ECliCommand { CC_Scan, CC_Events, CC_Demo, CC_Monitor };
 
 struct TCliOptions {
     ECliCommand Command = CC_Scan;
@@ -21,7 +22,8 @@ struct TCliOptions {
     int Baud = 9600;
     std::optional<double> Seconds;
     bool Json = false;
-    TCliHubOptions Hub; // --hub and its options
+    TCliHubOptions Hub;         // --hub and its options
+    TCliMonitorOptions Monitor; // monitor: --capture
 };
 
 extern const char* CliUsageText;

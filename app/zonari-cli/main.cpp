@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseCliOptions(argc, argv, error);
     if (!options) {
-        std::cerr << "zonari-cli: " << error << "\n" << CliUsageText << CliHubUsageText;
+        std::cerr << "zonari-cli: " << error << "\n"
+                  << CliUsageText << CliMonitorUsageText << CliHubUsageText;
         return 2;
     }
     const fs::path bin = OwnFolder(argv[0]);
