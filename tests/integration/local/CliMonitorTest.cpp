@@ -70,15 +70,21 @@ TEST_F(CliFixture, MonitorPrintsTheFramesAndWritesThemToTheCapture) {
     ASSERT_EQ(file->Interfaces.size(), 1u);
     EXPECT_EQ(file->Interfaces[0].LinkType, 147);
     ASSERT_EQ(file->Packets.size(), lines.size());
+    int inClear = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TPcapngPacket& p = file->Packets[i];
         ASSERT_TRUE(p.Flags);
         EXPECT_EQ(*p.Flags & 3u, lines[i]["dir"] == "rx" ? 1u : 2u) << i;
         ASSERT_GE(p.Bytes.size(), 4u);
         EXPECT_EQ(p.Bytes[0] & 0x7F, lines[i]["address"].get<int>()) << i;
-        const std::size_t codeAt = lines[i]["dir"] == "rx" ? 2 : 3;
-        EXPECT_EQ(p.Bytes[codeAt], lines[i]["command"].get<int>()) << i;
+        // The capture keeps the wire bytes: scrambled bodies stay scrambled there.
+        if ((p.Bytes[0] & 0x80) == 0) {
+            const std::size_t codeAt = lines[i]["dir"] == "rx" ? 2 : 3;
+            EXPECT_EQ(p.Bytes[codeAt], lines[i]["command"].get<int>()) << i;
+            ++inClear;
+        }
     }
+    EXPECT_GT(inClear, 0);
 }
 
 TEST_F(CliFixture, MonitorTextHasOneLinePerFrame) {
