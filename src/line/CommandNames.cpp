@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<TCodeName, 13> Commands{{
+constexpr std::array<TCodeName, 14> Commands{{
     {LC_POLL, "poll"},
     {LC_RECEIPT, "receipt"},
     {LC_TYPE_QUERY, "type query"},
@@ -18,12 +18,13 @@ constexpr std::array<TCodeName, 13> Commands{{
     {LC_SET_TIME, "set time"},
     {LC_EVENT_RELAY, "event relay"},
     {57, "read parameter"},
+    {63, "read configuration"},
     {71, "read reader"},
     {LC_LOADER_QUERY, "loader query"},
     {87, "read sensor parameter"},
 }};
 
-constexpr std::array<TCodeName, 16> Answers{{
+constexpr std::array<TCodeName, 17> Answers{{
     {LC_TYPE_ANSWER, "type and version"},
     {LC_NO_EVENT, "no event"},
     {LC_EVENT, "event"},
@@ -37,6 +38,7 @@ constexpr std::array<TCodeName, 16> Answers{{
     {LC_TIME_SET, "time set"},
     {LC_EVENT_RELAYED, "event relayed"},
     {58, "parameter"},
+    {62, "configuration"},
     {72, "reader state"},
     {LC_LOADER_ANSWER, "loader type and version"},
     {88, "sensor parameter"},

@@ -126,7 +126,7 @@ void RunCase(int baud, int devices, double seconds, int windows) {
     std::size_t badCrc = 0; // decoded by the main thread, as a listener would
     QTimer drain;
     drain.setInterval(50);
-    QObject::connect(&drain, &QTimer::timeout, [&] {
+    auto drainNow = [&] {
         taken.clear();
         monitor.Take(taken);
         for (const TMonitorFrame& f : taken) {
@@ -134,7 +134,8 @@ void RunCase(int baud, int devices, double seconds, int windows) {
             ++frames;
             badCrc += !d.CrcOk;
         }
-    });
+    };
+    QObject::connect(&drain, &QTimer::timeout, drainNow);
 
     auto window = [&](bool withMonitor) {
         if (withMonitor) {
@@ -156,7 +157,7 @@ void RunCase(int baud, int devices, double seconds, int windows) {
         if (withMonitor) {
             session.SetMonitor(nullptr);
             drain.stop();
-            emit drain.timeout();
+            drainNow();
         }
         w.Frames = static_cast<double>(frames - frames0);
         w.Dropped = static_cast<double>(monitor.Dropped() - dropped0);
@@ -192,7 +193,7 @@ void TapCost() {
     const auto request = LineFrames::SealRequest(LineFrames::PollRequest(3), keys);
     const std::uint8_t answer[] = {0x03, 0x05, 0x02, 0x00, 0x00, 0x80};
     TPortDC dc;
-    constexpr int Count = 1'000'000;
+    constexpr int Count = 100'000;
     std::atomic<TLineMonitor*> tap{nullptr};
     auto measure = [&] {
         const auto t0 = std::chrono::steady_clock::now();
@@ -205,12 +206,12 @@ void TapCost() {
                Count;
     };
     const double none = measure();
-    TLineMonitor monitor(1 << 20);
+    TLineMonitor monitor(2 * Count); // room for every frame: nothing is dropped
     tap = &monitor;
     const double with = measure();
     std::printf("tap per request/answer pair: %.1f ns without a monitor, %.1f ns with one "
-                "(%llu dropped of %d pairs once the ring of 1048576 was full)\n",
-                none, with, static_cast<unsigned long long>(monitor.Dropped()), Count);
+                "(%llu dropped)\n",
+                none, with, static_cast<unsigned long long>(monitor.Dropped()));
 }
 
 } // namespace
