@@ -106,6 +106,27 @@ TEST_F(CliFixture, MonitorTextHasOneLinePerFrame) {
     EXPECT_GT(rxLines, 0);
 }
 
+TEST_F(CliFixture, MonitorOverTheUdpConverterSeesTheSameExchanges) {
+    const fs::path scenario = WriteDemoLineScenario(home, {1});
+    const std::string where =
+        StartSim({"--udp", "127.0.0.2:0", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(where.empty());
+    const TCliResult r =
+        RunCli({"monitor", "--udp", QString::fromStdString(where), "--json", "--seconds", "3"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const auto lines = JsonLines(r.Out);
+    int typeAnswers = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i]["dir"] == "rx") {
+            EXPECT_EQ(lines[i]["address"], 1);
+            EXPECT_EQ(lines[i - 1]["dir"], "tx");
+            EXPECT_EQ(lines[i]["crc"], "ok");
+            typeAnswers += lines[i - 1]["command"] == 13 && lines[i]["command"] == 0;
+        }
+    }
+    EXPECT_GT(typeAnswers, 0) << r.Out;
+}
+
 TEST_F(CliFixture, MonitorRefusesLinesWhoseFramesItCannotSee) {
     const struct {
         QStringList Args;
