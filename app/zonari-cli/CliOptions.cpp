@@ -63,6 +63,8 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
         options.Command = CC_Demo;
     } else if (args[0] == "report") {
         options.Command = CC_Report;
+    } else if (args[0] == "monitor") {
+        options.Command = CC_Monitor;
     } else {
         error = "unknown command \"" + args[0] + "\"";
         return std::nullopt;
@@ -144,6 +146,13 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
             if (report == ROP_Error) {
                 return std::nullopt;
             }
+        } else if (const auto mon = options.Command == CC_Monitor
+                                        ? ParseMonitorOption(args, i, options.Monitor, error)
+                                        : MOP_NotMonitor;
+                   mon != MOP_NotMonitor) {
+            if (mon == MOP_Error) {
+                return std::nullopt;
+            }
         } else if (const auto hub = options.Command != CC_Demo
                                         ? ParseHubOption(args, i, options.Hub, error)
                                         : HOP_NotHub;
@@ -158,6 +167,14 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
     }
     if (!FinishHubOptions(options.Hub, error)) {
         return std::nullopt;
+    }
+    if (options.Command == CC_Monitor) {
+        if (const std::string problem =
+                MonitorLineProblem(options.Hub.Given, options.Protocol == PT_VeltaPro);
+            !problem.empty()) {
+            error = problem;
+            return std::nullopt;
+        }
     }
     if (options.Hub.Given) {
         if (lineGiven || options.XmlRpc.MacGiven || options.XmlRpc.CallbackGiven) {

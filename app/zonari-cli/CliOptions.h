@@ -3,13 +3,14 @@
 
 #include "CliXmlRpc.h"
 #include "HubOptions.h"
+#include "MonitorOptions.h"
 #include "ReportOptions.h"
 #include "core/LineTypes.h"
 
 #include <optional>
 #include <string>
 
-enum ECliCommand { CC_Scan, CC_Events, CC_Demo, CC_Report };
+enum ECliCommand { CC_Scan, CC_Events, CC_Demo, CC_Report, CC_Monitor };
 
 struct TCliOptions {
     ECliCommand Command = CC_Scan;
@@ -22,8 +23,9 @@ struct TCliOptions {
     int Baud = 9600;
     std::optional<double> Seconds;
     bool Json = false;
-    TCliHubOptions Hub;       // --hub and its options
-    TCliReportOptions Report; // --pdf, --csv
+    TCliHubOptions Hub;         // --hub and its options
+    TCliReportOptions Report;   // report: --pdf, --csv
+    TCliMonitorOptions Monitor; // monitor: --capture
 };
 
 extern const char* CliUsageText;

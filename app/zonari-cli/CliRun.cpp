@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include "CliEnvironment.h"
+#include "CliMonitor.h"
 #include "CliShared.h"
 #include "HubRun.h"
 #include "common/Colors.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <unistd.h>
@@ -223,8 +225,17 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                 ? "core " + options.XmlRpc.CoreHost + ":" + std::to_string(options.XmlRpc.CorePort)
             : options.UdpHost.empty() ? options.SerialPath
                                       : options.UdpHost + ":" + std::to_string(options.UdpPort);
-        if (local == nullptr || !local->AddComLine(static_cast<std::uint32_t>(options.Port),
-                                                   options.Protocol, options.Baud, events)) {
+        // The monitor is attached before the line starts, so that it sees the first frame.
+        std::unique_ptr<TCliMonitor> monitor;
+        std::string monitorError;
+        if (options.Command == CC_Monitor) {
+            monitor = std::make_unique<TCliMonitor>(options.Json, options.Monitor.CapturePath);
+        }
+        if (monitor && !monitor->Start(manager, options.Port, monitorError)) {
+            std::cerr << "zonari-cli: " << monitorError << std::endl;
+            exitCode = 1;
+        } else if (local == nullptr || !local->AddComLine(static_cast<std::uint32_t>(options.Port),
+                                                          options.Protocol, options.Baud, events)) {
             std::cerr << "zonari-cli: cannot open COM" << options.Port << " (" << where << ")"
                       << SerialOpenReason(options) << std::endl;
             exitCode = 1;
@@ -272,7 +283,7 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                 }
             }
             if (events && !CliInterrupted.load()) {
-                listener.FPrintEvents = true;
+                listener.FPrintEvents = !monitor; // the monitor prints the frames alone
                 if (hub != nullptr) {
                     hub->Follow(true);
                 }
@@ -280,6 +291,9 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                 RunLoop(loop, eventSeconds > 0 ? std::optional(Milliseconds(eventSeconds))
                                                : std::nullopt);
             }
+        }
+        if (monitor) {
+            monitor->Stop();
         }
         if (hub != nullptr) {
             hub->Close();

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     const auto options = ParseCliOptions(argc, argv, error);
     if (!options) {
         std::cerr << "zonari-cli: " << error << "\n"
-                  << CliUsageText << CliReportUsageText << CliHubUsageText;
+                  << CliUsageText << CliReportUsageText << CliMonitorUsageText << CliHubUsageText;
         return 2;
     }
     const fs::path bin = OwnFolder(argv[0]);

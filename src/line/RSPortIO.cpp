@@ -4,6 +4,7 @@
 #include "line/ComVelta.h"
 #include "line/EthernetVelta.h"
 #include "line/LineExchange.h"
+#include "line/LineMonitor.h"
 #include "line/rssess.h"
 
 std::string TRSSession::GetComName() const {
@@ -95,7 +96,9 @@ bool TRSSession::WriteRead(const LineFrames::TSealedRequest& request, const TCom
     // A late answer to an earlier request must not be taken for this one's answer.
     FCommVelta->PurgeComm(PURGE_RXABORT | PURGE_RXCLEAR);
     LineExchange::TRawAnswer raw;
+    TapSent(FMonitor, request, PortDC);
     const auto result = LineExchange::Exchange(*FCommVelta, request.Wire, awaitAnswer, es, raw);
+    TapReceived(FMonitor, raw.View(), request);
     if (result != LineExchange::EX_OK) {
         if (result == LineExchange::EX_WRITE) {
             Log(Stamp() + ":error port:" + std::to_string(getComPort()));

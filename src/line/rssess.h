@@ -30,6 +30,7 @@
 #include <vector>
 
 class TRSSFORM;
+class TLineMonitor;
 namespace LineExchange {
 struct TTimeoutSettings;
 }
@@ -196,6 +197,8 @@ public:
 
     // ---- statistics ----
     TRSSessionCounters GetCounters() const;
+    // The frame tap (nullptr: none). Returns when the worker no longer uses the old one.
+    void SetMonitor(TLineMonitor* monitor);
 
     // ---- notifications (main thread) ----
     // Turns a notice into the matching callback.
@@ -373,6 +376,7 @@ private:
     TRSSessionCounters FCounters;
 
     std::mutex FSendLock; // the port: the worker per request, TestAddress for its duration
+    std::atomic<TLineMonitor*> FMonitor{nullptr}; // used under FSendLock
 
     // Worker thread and its wake-ups.
     std::thread FThread;

@@ -1,0 +1,95 @@
+#include "CliMonitor.h"
+
+#include "line/LineMonitorText.h"
+#include "line/MRSS.h"
+#include "line/RebuildRss.h"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+namespace {
+constexpr int DrainIntervalMs = 50;
+}
+
+TCliMonitor::TCliMonitor(bool json, std::string capturePath)
+    : FJson(json), FCapturePath(std::move(capturePath)) {
+    FTimer.setInterval(DrainIntervalMs);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Drain(); });
+}
+
+TCliMonitor::~TCliMonitor() {
+    Stop();
+}
+
+bool TCliMonitor::Start(TMRSS& manager, int port, std::string& error) {
+    if (!FCapturePath.empty() && !FCapture.Open(FCapturePath, TPcapngWriter::LinkTypeUser0,
+                                                "zonari-cli", "COM" + std::to_string(port))) {
+        error = "cannot write the capture file " + FCapturePath;
+        return false;
+    }
+    manager.AddPort(port);
+    TRebuildRss* session = manager.Session(port);
+    if (session == nullptr) {
+        error = "no session for COM" + std::to_string(port);
+        return false;
+    }
+    session->SetMonitor(&FMonitor);
+    FManager = &manager;
+    FPort = port;
+    FTimer.start();
+    return true;
+}
+
+void TCliMonitor::Stop() {
+    if (FManager == nullptr) {
+        return;
+    }
+    // A line that failed to open took its session with it.
+    if (TRebuildRss* session = FManager->Session(FPort)) {
+        session->SetMonitor(nullptr);
+    }
+    FManager = nullptr;
+    FTimer.stop();
+    Drain();
+    FCapture.Close();
+    if (const std::uint64_t dropped = FMonitor.Dropped(); dropped > 0) {
+        std::cerr << "zonari-cli: the monitor dropped " << dropped
+                  << " frames (the output could not keep up)" << std::endl;
+    }
+}
+
+void TCliMonitor::Drain() {
+    FTaken.clear();
+    FMonitor.Take(FTaken);
+    for (const TMonitorFrame& frame : FTaken) {
+        Print(frame);
+        if (FCapture.IsOpen()) {
+            FCapture.Write(frame.WallUs, frame.View(), frame.Dir == FD_RX);
+        }
+    }
+    if (!FTaken.empty()) {
+        std::cout << std::flush;
+        FCapture.Flush();
+    }
+}
+
+void TCliMonitor::Print(const TMonitorFrame& frame) const {
+    const TDecodedFrame d = DecodeFrame(frame.View(), frame.Dir, frame.Mask);
+    if (!FJson) {
+        std::cout << FrameLine(frame, d) << "\n";
+        return;
+    }
+    nlohmann::ordered_json o;
+    o["time"] = LocalIsoTime(frame.WallUs);
+    o["dir"] = frame.Dir == FD_TX ? "tx" : "rx";
+    o["address"] = d.Address;
+    o["command"] = d.Code >= 0 ? nlohmann::ordered_json(d.Code) : nlohmann::ordered_json();
+    o["name"] = std::string(d.Name);
+    o["data"] = d.Data;
+    o["crc"] = d.CrcOk ? "ok" : "bad";
+    o["scrambled"] = d.Scrambled;
+    if (frame.Dir == FD_RX) {
+        o["latency_us"] = frame.LatencyUs;
+    }
+    std::cout << o.dump() << "\n";
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The frames of `zonari-cli monitor`: a line monitor attached to the session of the run's
+// port, drained on the main thread every few milliseconds, printed as text or JSON lines
+// and written to the capture file.
+
+#include "common/PcapngWriter.h"
+#include "line/LineMonitor.h"
+
+#include <QTimer>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TMRSS;
+
+class TCliMonitor {
+public:
+    TCliMonitor(bool json, std::string capturePath);
+    ~TCliMonitor();
+    TCliMonitor(const TCliMonitor&) = delete;
+    TCliMonitor& operator=(const TCliMonitor&) = delete;
+
+    // Opens the capture file and attaches to the session of the port, which it creates
+    // when missing, before the line starts. False with the reason in `error`.
+    bool Start(TMRSS& manager, int port, std::string& error);
+    // Detaches (call it before the line closes), prints what is left, closes the capture,
+    // tells of dropped frames.
+    void Stop();
+
+private:
+    void Drain();
+    void Print(const TMonitorFrame& frame) const;
+
+    bool FJson;
+    std::string FCapturePath;
+    TLineMonitor FMonitor;
+    TPcapngWriter FCapture;
+    TMRSS* FManager = nullptr; // attached to its session of FPort while set
+    int FPort = 0;
+    QTimer FTimer;
+    std::vector<TMonitorFrame> FTaken;
+};

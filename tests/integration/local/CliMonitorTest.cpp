@@ -1,0 +1,156 @@
+// zonari-cli monitor against velta-sim on a pseudo-terminal: the frames as JSON lines with
+// exactly their keys, request and answer pairs of the search, and the same frames in the
+// capture file; the text form; the lines the monitor cannot show.
+
+#include "CliFixture.h"
+#include "support/PcapngReader.h"
+
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+
+TEST_F(CliFixture, MonitorPrintsTheFramesAndWritesThemToTheCapture) {
+    const fs::path scenario = WriteDemoLineScenario(home, {1, 2});
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    const std::string capture = (home / "line.pcapng").string();
+    const TCliResult r = RunCli({"monitor", "--serial", QString::fromStdString(pty), "--json",
+                                 "--seconds", "2", "--capture", QString::fromStdString(capture)});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const auto lines = JsonLines(r.Out);
+    ASSERT_GE(lines.size(), 10u) << r.Out;
+
+    const std::regex isoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6})");
+    const std::set<std::string> txKeys = {"time", "dir",  "address", "command",
+                                          "name", "data", "crc",     "scrambled"};
+    std::set<std::string> rxKeys = txKeys;
+    rxKeys.insert("latency_us");
+    std::set<int> answered;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const json& f = lines[i];
+        std::set<std::string> keys;
+        for (const auto& [key, value] : f.items()) {
+            keys.insert(key);
+        }
+        const bool rx = f["dir"] == "rx";
+        ASSERT_TRUE(rx || f["dir"] == "tx") << f.dump();
+        EXPECT_EQ(keys, rx ? rxKeys : txKeys) << f.dump();
+        EXPECT_TRUE(std::regex_match(f["time"].get<std::string>(), isoTime)) << f.dump();
+        EXPECT_EQ(f["crc"], "ok") << f.dump();
+        EXPECT_EQ(f["scrambled"], false) << f.dump();
+        EXPECT_TRUE(f["data"].is_array());
+        if (rx) {
+            // The answer comes from the address of the request before it.
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(lines[i - 1]["dir"], "tx");
+            EXPECT_EQ(f["address"], lines[i - 1]["address"]) << f.dump();
+            EXPECT_GE(f["latency_us"].get<long long>(), 0);
+            answered.insert(f["address"].get<int>());
+            if (lines[i - 1]["command"] == 13) {
+                EXPECT_EQ(f["command"], 0);
+                EXPECT_EQ(f["name"], "type and version");
+            }
+        }
+    }
+    EXPECT_EQ(answered, (std::set<int>{1, 2})) << r.Out;
+    // A poll and its answer, by name.
+    bool poll = false;
+    for (const json& f : lines) {
+        poll = poll || (f["dir"] == "tx" && f["command"] == 1 && f["name"] == "poll");
+    }
+    EXPECT_TRUE(poll);
+
+    // The capture holds the same frames, in the same order and directions.
+    std::string error;
+    const auto file = ReadPcapng(capture, error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_EQ(file->Interfaces.size(), 1u);
+    EXPECT_EQ(file->Interfaces[0].LinkType, 147);
+    ASSERT_EQ(file->Packets.size(), lines.size());
+    int inClear = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TPcapngPacket& p = file->Packets[i];
+        ASSERT_TRUE(p.Flags);
+        EXPECT_EQ(*p.Flags & 3u, lines[i]["dir"] == "rx" ? 1u : 2u) << i;
+        ASSERT_GE(p.Bytes.size(), 4u);
+        EXPECT_EQ(p.Bytes[0] & 0x7F, lines[i]["address"].get<int>()) << i;
+        // The capture keeps the wire bytes: scrambled bodies stay scrambled there.
+        if ((p.Bytes[0] & 0x80) == 0) {
+            const std::size_t codeAt = lines[i]["dir"] == "rx" ? 2 : 3;
+            EXPECT_EQ(p.Bytes[codeAt], lines[i]["command"].get<int>()) << i;
+            ++inClear;
+        }
+    }
+    EXPECT_GT(inClear, 0);
+}
+
+TEST_F(CliFixture, MonitorTextHasOneLinePerFrame) {
+    const fs::path scenario = WriteDemoLineScenario(home, {1});
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    const TCliResult r =
+        RunCli({"monitor", "--serial", QString::fromStdString(pty), "--seconds", "1.5"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const std::regex tx(R"(\S+ tx +\d+ +\d+ .*crc ok)");
+    const std::regex rx(R"(\S+ rx +1 +\d+ .*crc ok  latency \d+ us)");
+    int txLines = 0, rxLines = 0;
+    std::istringstream in(r.Out);
+    for (std::string line; std::getline(in, line);) {
+        txLines += std::regex_match(line, tx);
+        rxLines += std::regex_match(line, rx);
+        EXPECT_TRUE(std::regex_match(line, tx) || std::regex_match(line, rx)) << line;
+    }
+    EXPECT_GT(txLines, 0);
+    EXPECT_GT(rxLines, 0);
+}
+
+TEST_F(CliFixture, MonitorOverTheUdpConverterSeesTheSameExchanges) {
+    const fs::path scenario = WriteDemoLineScenario(home, {1});
+    const std::string where =
+        StartSim({"--udp", "127.0.0.2:0", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(where.empty());
+    const TCliResult r =
+        RunCli({"monitor", "--udp", QString::fromStdString(where), "--json", "--seconds", "3"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const auto lines = JsonLines(r.Out);
+    int typeAnswers = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i]["dir"] == "rx") {
+            EXPECT_EQ(lines[i]["address"], 1);
+            EXPECT_EQ(lines[i - 1]["dir"], "tx");
+            EXPECT_EQ(lines[i]["crc"], "ok");
+            typeAnswers += lines[i - 1]["command"] == 13 && lines[i]["command"] == 0;
+        }
+    }
+    EXPECT_GT(typeAnswers, 0) << r.Out;
+}
+
+TEST_F(CliFixture, MonitorRefusesLinesWhoseFramesItCannotSee) {
+    const struct {
+        QStringList Args;
+        const char* Says;
+    } cases[] = {
+        {{"monitor", "--hub", "127.0.0.1:1"}, "needs a serial or UDP line"},
+        {{"monitor", "--serial", "/dev/null", "--protocol", "veltapro"}, "direct mode"},
+        {{"monitor", "--serial", "/dev/null", "--capture"}, "--capture needs a value"},
+        {{"events", "--serial", "/dev/null", "--capture", "x.pcapng"}, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        const TCliResult r = RunCli(c.Args, 30000);
+        EXPECT_EQ(r.Exit, 2) << c.Args.join(" ").toStdString();
+        EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+    }
+}
+
+TEST_F(CliFixture, MonitorTellsWhenTheCaptureCannotBeWritten) {
+    const fs::path scenario = WriteDemoLineScenario(home, {1});
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    const TCliResult r = RunCli({"monitor", "--serial", QString::fromStdString(pty), "--seconds",
+                                 "1", "--capture", "/nonexistent-folder/line.pcapng"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("cannot write the capture file"), std::string::npos) << r.Err;
+}
+
+} // namespace
