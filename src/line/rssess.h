@@ -10,6 +10,7 @@
 #include "line/DeviceListForReading.h"
 #include "line/DeviceTable.h"
 #include "line/LineFrames.h"
+#include "line/LineQuality.h"
 #include "line/LineSettings.h"
 #include "line/LoopMessage.h"
 #include "line/RSSessionSettings.h"
@@ -196,6 +197,8 @@ public:
 
     // ---- statistics ----
     TRSSessionCounters GetCounters() const;
+    // Line-quality counters per address and for the line (any thread).
+    TLineQualitySnapshot GetQuality() const { return FQuality.Snapshot(); }
 
     // ---- notifications (main thread) ----
     // Turns a notice into the matching callback.
@@ -371,6 +374,7 @@ private:
 
     mutable std::mutex FCountersLock;
     TRSSessionCounters FCounters;
+    TLineQuality FQuality;
 
     std::mutex FSendLock; // the port: the worker per request, TestAddress for its duration
 
