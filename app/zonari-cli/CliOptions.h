@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-enum ECliCommand { CC_Scan, CC_Events, CC_Demo };
+enum ECliCommand { CC_Scan, CC_Events, CC_Demo, CC_Stats };
 
 struct TCliOptions {
     ECliCommand Command = CC_Scan;
