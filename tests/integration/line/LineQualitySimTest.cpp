@@ -75,6 +75,18 @@ TEST_F(SessionSim, QualityCountsTheRetriesOfACommand) {
     ASSERT_NO_FATAL_FAILURE(SearchAll({4}));
     session->setfSearchLostDevices(false);
     ASSERT_TRUE(PumpUntil([&] { return session->GetKey(4) != 0; }));
+    // The session's own commands to the new device (key, clock) are over: the retries
+    // counted below are the test command's alone.
+    auto commands = sim->Counters().FRequests - sim->Counters().Polls();
+    for (auto still = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - still < std::chrono::milliseconds(1500);) {
+        PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+        const TSimCounters c = sim->Counters();
+        if (c.FRequests - c.Polls() != commands) {
+            commands = c.FRequests - c.Polls();
+            still = std::chrono::steady_clock::now();
+        }
+    }
     const int attempts = session->GetSettings().AssignmentReloop;
     ASSERT_GE(attempts, 2);
     const TQualityCounters before = session->GetQuality().Devices[4];
