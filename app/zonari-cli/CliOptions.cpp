@@ -11,6 +11,7 @@ const char* CliUsageText =
     R"(Usage:
   zonari-cli scan   LINE [--seconds S] [--json]
   zonari-cli events LINE [--seconds S] [--json]
+  zonari-cli stats  LINE [--seconds S] [--json]
   zonari-cli demo   [--seconds S] [--json]
   zonari-cli report (LINE | HUB) [--pdf FILE] [--csv FILE] [--seconds S] [--json]
 LINE := (--serial PATH | --udp HOST:PORT | --xmlrpc HOST:PORT [--mac MAC]
@@ -20,6 +21,9 @@ scan    searches the line (at most S seconds, default 60), reads every element o
         device found once, prints the tree and exits.
 events  prints every event as it arrives, and devices found and lost, for S seconds
         (default: until interrupted).
+stats   runs the line for S seconds (default 10) and prints its quality per device and
+        for the line: polls, answers, misses, checksum and length errors, retries,
+        answer latency, times lost and found, line busy ratio, polls per second.
 demo    starts velta-sim on a pseudo-terminal in a temporary program home and a
         simulated hub over TLS, then scans both and follows events for S seconds
         (default 30).
@@ -59,6 +63,8 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
         options.Command = CC_Scan;
     } else if (args[0] == "events") {
         options.Command = CC_Events;
+    } else if (args[0] == "stats") {
+        options.Command = CC_Stats;
     } else if (args[0] == "demo") {
         options.Command = CC_Demo;
     } else if (args[0] == "report") {
@@ -177,6 +183,10 @@ std::optional<TCliOptions> ParseCliOptions(int argc, char** argv, std::string& e
         }
     }
     if (options.Hub.Given) {
+        if (options.Command == CC_Stats) {
+            error = "stats needs a line: a hub shows no frames, so it keeps no line statistics";
+            return std::nullopt;
+        }
         if (lineGiven || options.XmlRpc.MacGiven || options.XmlRpc.CallbackGiven) {
             error = "give either a line or --hub, not both";
             return std::nullopt;

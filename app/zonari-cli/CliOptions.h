@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-enum ECliCommand { CC_Scan, CC_Events, CC_Demo, CC_Report, CC_Monitor };
+enum ECliCommand { CC_Scan, CC_Events, CC_Demo, CC_Report, CC_Monitor, CC_Stats };
 
 struct TCliOptions {
     ECliCommand Command = CC_Scan;

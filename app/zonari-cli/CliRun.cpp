@@ -3,6 +3,7 @@
 #include "CliEnvironment.h"
 #include "CliMonitor.h"
 #include "CliShared.h"
+#include "CliStats.h"
 #include "HubRun.h"
 #include "common/Colors.h"
 #include "common/DateTime.h"
@@ -149,7 +150,8 @@ static std::string StaticText(const TDeviceStaticInfo& info) {
 }
 
 void PrintTree(const std::vector<TDevice*>& devices, bool json,
-               const std::function<void(const TDevice&, TJson&)>& extra) {
+               const std::function<void(const TDevice&, TJson&)>& extra,
+               const std::function<std::string(const TDevice&)>& extraText) {
     if (json) {
         TJson list = TJson::array();
         for (const TDevice* device : devices) {
@@ -166,6 +168,10 @@ void PrintTree(const std::vector<TDevice*>& devices, bool json,
         std::cout << device->GetPath() << " " << device->name() << ", type " << device->DeviceType()
                   << (device->isLost() ? ", lost" : "") << "; " << StaticText(device->StaticInfo())
                   << "\n";
+        if (const std::string text = extraText ? extraText(*device) : std::string();
+            !text.empty()) {
+            std::cout << "  " << text << "\n";
+        }
         for (TDeviceElement* element : device->Elements()) {
             std::cout << "  " << element->GetPath() << " " << element->name() << " (type "
                       << element->ElementType() << ")\n";
@@ -269,11 +275,20 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                     const int code = hooks->Scanned(devices);
                     exitCode = exitCode == 0 ? code : exitCode;
                 } else {
-                    PrintTree(devices, options.Json, [local](const TDevice& device, TJson& obj) {
-                        if (device.AdapterID() != local->AdapterID()) {
-                            obj["line"] = HubLineOf(device);
-                        }
-                    });
+                    PrintTree(
+                        devices, options.Json,
+                        [local](const TDevice& device, TJson& obj) {
+                            if (device.AdapterID() != local->AdapterID()) {
+                                obj["line"] = HubLineOf(device);
+                            }
+                            const auto quality = LocalDeviceQuality(*local, device);
+                            obj["stats"] = quality ? QualityJson(*quality) : TJson(nullptr);
+                        },
+                        [local](const TDevice& device) {
+                            const auto quality = LocalDeviceQuality(*local, device);
+                            return quality ? "line quality: " + QualityText(*quality)
+                                           : std::string();
+                        });
                 }
                 if (std::getenv("ZONARI_CLI_TIMING") != nullptr) {
                     std::cerr << "timing: search " << lineScan.SearchTime().count()
@@ -281,6 +296,9 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                               << " ms, readings " << lineScan.ReadingTime().count() << " ms"
                               << std::endl;
                 }
+            }
+            if (options.Command == CC_Stats) {
+                exitCode = RunCliStats(options, eventSeconds, *local);
             }
             if (events && !CliInterrupted.load()) {
                 listener.FPrintEvents = !monitor; // the monitor prints the frames alone

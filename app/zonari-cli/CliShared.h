@@ -40,9 +40,11 @@ void RunLoop(QEventLoop& loop, std::optional<std::chrono::milliseconds> limit);
 std::chrono::milliseconds Milliseconds(double seconds);
 
 TJson DeviceJson(const TDevice& device);
-// extra adds members of the run's own to each device's JSON object.
+// extra adds members of the run's own to each device's JSON object; extraText a line of
+// text under the device's own (none when it gives an empty text).
 void PrintTree(const std::vector<TDevice*>& devices, bool json,
-               const std::function<void(const TDevice&, TJson&)>& extra = {});
+               const std::function<void(const TDevice&, TJson&)>& extra = {},
+               const std::function<std::string(const TDevice&)>& extraText = {});
 
 // What the run hears from the controller.
 class TCliListener {

@@ -306,8 +306,11 @@ int RunCliOnHub(const TCliOptions& options, bool scan, bool events, double event
             const int code = hooks->Scanned(devices);
             exitCode = exitCode == 0 ? code : exitCode;
         } else {
-            PrintTree(devices, options.Json,
-                      [](const TDevice& device, TJson& obj) { obj["line"] = HubLineOf(device); });
+            // A hub shows no frames of its lines: no line statistics for its devices.
+            PrintTree(devices, options.Json, [](const TDevice& device, TJson& obj) {
+                obj["line"] = HubLineOf(device);
+                obj["stats"] = nullptr;
+            });
         }
     }
     if (exitCode == 0 && events && !CliInterrupted.load()) {

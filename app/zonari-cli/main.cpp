@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     int fakeArgc = 1;
     QCoreApplication app(fakeArgc, argv);
     const bool scan = options->Command == CC_Scan;
-    const double eventSeconds = scan ? 0 : options->Seconds.value_or(0);
+    const bool stats = options->Command == CC_Stats;
+    const double eventSeconds = scan ? 0 : options->Seconds.value_or(stats ? 10 : 0);
     TCliOptions run = *options;
     if (!scan) {
         run.Seconds.reset(); // for events S bounds the following, not a search
@@ -137,5 +138,5 @@ int main(int argc, char** argv) {
     if (run.Hub.Given) {
         return RunCliOnHub(run, scan, !scan, eventSeconds);
     }
-    return RunCliOnLine(run, scan, !scan, eventSeconds);
+    return RunCliOnLine(run, scan, !scan && !stats, eventSeconds);
 }

@@ -75,6 +75,7 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
     }
     std::vector<std::uint8_t> received;
     bool ok;
+    const auto sentAt = std::chrono::steady_clock::now();
     {
         std::lock_guard send(FSendLock);
         ok = WriteRead(sealed, timeouts, awaitAnswer, received);
@@ -84,13 +85,16 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
         return result;
     }
     if (!awaitAnswer) {
+        FQuality.Request(addr, cmd, sentAt, QO_SENT);
         KeepQuiet(BroadcastPauseMs(request, s.StartTimeOut, s.PauseTotalCommand));
         return result;
     }
     if (received.empty()) {
+        FQuality.Request(addr, cmd, sentAt, QO_MISSED);
         return result;
     }
     TAnswerCheck check = CheckAnswer(received, sealed.Info);
+    FQuality.Request(addr, cmd, sentAt, QualityOutcomeOf(check.Result));
     if (check.Result != AC_OK) {
         if (s.LogCommand) {
             const std::string text = RejectionText(check, Stamp());
@@ -119,10 +123,12 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
             Log(Stamp() + ":send comm receipt");
         }
         std::vector<std::uint8_t> none;
+        const auto receiptAt = std::chrono::steady_clock::now();
         {
             std::lock_guard send(FSendLock);
             WriteRead(sealedReceipt, timeouts, false, none);
         }
+        FQuality.Request(addr, sealedReceipt.Info.Command, receiptAt, QO_SENT);
         // Give the device the time to take the receipt before the next request.
         KeepQuiet(static_cast<int>(receipt[2]) + s.StartTimeOut);
     } else {
@@ -401,6 +407,9 @@ TStringBytes TRSSession::CommandSession(const TStringBytes& frame, bool forced, 
             break;
         }
         tried = true;
+        if (attempt > 0) {
+            FQuality.Retry(addr);
+        }
         if (wasSent != nullptr) {
             *wasSent = true;
         }

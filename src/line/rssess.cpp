@@ -331,6 +331,7 @@ void TRSSession::SetSendHandle(TRSSFORM* form) {
 }
 
 void TRSSession::Notify(TRSNotice notice) {
+    FQuality.Note(notice);
     TRSSFORM* form = SendHandle.load();
     if (form == nullptr) {
         return;

@@ -10,6 +10,7 @@
 #include "line/DeviceListForReading.h"
 #include "line/DeviceTable.h"
 #include "line/LineFrames.h"
+#include "line/LineQuality.h"
 #include "line/LineSettings.h"
 #include "line/LoopMessage.h"
 #include "line/RSSessionSettings.h"
@@ -199,6 +200,8 @@ public:
     TRSSessionCounters GetCounters() const;
     // The frame tap (nullptr: none). Returns when the worker no longer uses the old one.
     void SetMonitor(TLineMonitor* monitor);
+    // Line-quality counters per address and for the line (any thread).
+    TLineQualitySnapshot GetQuality() const { return FQuality.Snapshot(); }
 
     // ---- notifications (main thread) ----
     // Turns a notice into the matching callback.
@@ -374,6 +377,7 @@ private:
 
     mutable std::mutex FCountersLock;
     TRSSessionCounters FCounters;
+    TLineQuality FQuality;
 
     std::mutex FSendLock; // the port: the worker per request, TestAddress for its duration
     std::atomic<TLineMonitor*> FMonitor{nullptr}; // used under FSendLock

@@ -62,6 +62,11 @@ TLocalRSSessionLine* TLocalDataSource::LineByPort(std::uint32_t portNumber) cons
     return dynamic_cast<TLocalRSSessionLine*>(FindElement(portNumber));
 }
 
+std::optional<TLineQualitySnapshot> TLocalDataSource::LineQuality(std::uint32_t lineID) const {
+    const TLocalRSSessionLine* line = LineByPort(lineID);
+    return line != nullptr ? line->Quality() : std::nullopt;
+}
+
 const TLocalDataSource::TShortDeviceDescriptor*
 TLocalDataSource::Descriptor(std::int32_t DeviceID) const {
     const auto found = FDevices.find(DeviceID);

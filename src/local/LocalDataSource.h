@@ -4,6 +4,7 @@
 // the manager's reports (device found or lost, answers, events, search progress) into
 // tree nodes and data-source events, and carries the elements' commands to the devices.
 
+#include "core/LineQualitySource.h"
 #include "core/TreeDevice.h"
 #include "line/IRebuildRSS.h"
 #include "line/LoopMessage.h"
@@ -19,7 +20,7 @@ class TMRSS;
 class TLocalRSSessionLine;
 struct TTpPKU;
 
-class TLocalDataSource : public ITreeDevice {
+class TLocalDataSource : public ITreeDevice, public ILineQualitySource {
 public:
     // How a device built by this data source is reached.
     class TShortDeviceDescriptor {
@@ -75,6 +76,8 @@ public:
     bool loadLineFromJson(const TJson& lines) override;
 
     TLocalRSSessionLine* LineByPort(std::uint32_t portNumber) const;
+    // ILineQualitySource: the session's statistics of the line on that port.
+    std::optional<TLineQualitySnapshot> LineQuality(std::uint32_t lineID) const override;
     const TShortDeviceDescriptor* Descriptor(std::int32_t DeviceID) const;
     std::size_t PendingAnswers() const { return FCallbacks.size(); }
     std::int32_t LastID() const { return FLastID; }

@@ -21,6 +21,14 @@ TComPortProperty* TLocalRSSessionLine::PortProperty() const {
     return FManager.GetOptionsComPortsFromNumber(static_cast<int>(FPortNumber));
 }
 
+std::optional<TLineQualitySnapshot> TLocalRSSessionLine::Quality() const {
+    const TComPortProperty* property = FIsOpen ? PortProperty() : nullptr;
+    if (property == nullptr || property->Port() == nullptr) {
+        return std::nullopt;
+    }
+    return property->Port()->AsRebuildRSS().GetQuality();
+}
+
 bool TLocalRSSessionLine::OpenRS(std::uint32_t portNumber, EProtocolType protocol,
                                  std::int32_t PortBaudRate, bool CanReadEvent) {
     FMode = LT_RS;

@@ -4,9 +4,11 @@
 // port's settings come from the data source's settings source when the line is opened.
 
 #include "core/BaseLine.h"
+#include "line/LineQuality.h"
 #include "local/LineSettingsStore.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class TMRSS;
@@ -47,6 +49,8 @@ public:
     bool CanReadEvent() const { return FCanReadEvent; }
     // The manager's property of this line's port; nullptr when the port is gone.
     TComPortProperty* PortProperty() const;
+    // The line-quality statistics of the port's session; nothing while the line is not open.
+    std::optional<TLineQualitySnapshot> Quality() const;
 
 private:
     TMRSS& FManager;

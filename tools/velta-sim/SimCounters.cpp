@@ -70,6 +70,15 @@ std::string TSimCounters::ToJson() const {
     j["wrongAddress"] = FWrongAddress;
     j["unexpectedCode"] = FUnexpectedCode;
     j["errorReplies"] = FErrorReplies;
+    auto byAddressJson = [](const std::array<std::uint64_t, 128>& counts) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        for (std::size_t a = 0; a < counts.size(); ++a)
+            if (counts[a] != 0)
+                out[std::to_string(a)] = counts[a];
+        return out;
+    };
+    j["droppedByAddress"] = byAddressJson(FDroppedByAddress);
+    j["corruptedCrcByAddress"] = byAddressJson(FCorruptedCrcByAddress);
     j["eventsOffered"] = FEventsOffered;
     j["eventsConfirmed"] = FEventsConfirmed;
     j["datagrams"] = FDatagrams;

@@ -26,6 +26,9 @@ struct TSimCounters {
     std::uint64_t FWrongAddress = 0;
     std::uint64_t FUnexpectedCode = 0;
     std::uint64_t FErrorReplies = 0;
+    // The answers lost and spoiled, by the address that was asked.
+    std::array<std::uint64_t, 128> FDroppedByAddress{};
+    std::array<std::uint64_t, 128> FCorruptedCrcByAddress{};
     std::uint64_t FEventsOffered = 0;    // distinct events sent in poll answers
     std::uint64_t FEventsConfirmed = 0;  // events removed by a receipt
     std::uint64_t FDatagrams = 0;        // UDP datagrams received

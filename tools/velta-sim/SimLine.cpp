@@ -117,6 +117,7 @@ std::optional<std::vector<std::uint8_t>> TSimLine::HandleFrame(std::span<const s
         return std::nullopt;
     case SF_DROP:
         ++FCounters.FDropped;
+        ++FCounters.FDroppedByAddress[address];
         return std::nullopt;
     case SF_UNEXPECTED_CODE:
         ++FCounters.FUnexpectedCode;
@@ -138,6 +139,7 @@ std::optional<std::vector<std::uint8_t>> TSimLine::HandleFrame(std::span<const s
     std::vector<std::uint8_t> bytes = answer.AsBytes();
     if (fault == SF_CORRUPT_CRC) {
         ++FCounters.FCorruptedCrc;
+        ++FCounters.FCorruptedCrcByAddress[address];
         bytes.back() ^= 0x5A;
     }
     ++FCounters.FAnswers;

@@ -3,10 +3,13 @@
 #include "core/Device.h"
 #include "core/DeviceController.h"
 #include "core/ItemNotFound.h"
+#include "core/LineQualitySource.h"
 #include "ui/deviceinfo/DeviceInfoTexts.h"
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <utility>
 
 TDeviceInfoList::TDeviceInfoList(TDeviceController& controller, std::string decimalSeparator)
     : FController(controller), FDecimalSeparator(std::move(decimalSeparator)) {
@@ -60,7 +63,81 @@ TDeviceListData TDeviceInfoList::MakeRow(const TDevice& device, std::int32_t ada
     row.ConfigVer = VersionText(info.ConfigVersion(), decimalSeparator);
     row.ConfigMinVer = VersionText(info.ConfigMinVersion(), decimalSeparator);
     row.MonVersion = VersionText(info.MonitorVersion(), decimalSeparator);
+    if (device.Parent() != nullptr && device.Parent()->level() == TEL_Line) {
+        row.LineAddress = static_cast<std::int32_t>(device.TreeID());
+    }
+    row.QualityTexts = QualityTexts(row, decimalSeparator);
     return row;
+}
+
+std::array<std::string, 6> TDeviceInfoList::QualityTexts(const TDeviceListData& row,
+                                                         const std::string& decimalSeparator) {
+    std::array<std::string, 6> texts;
+    if (!row.HasQuality) {
+        texts.fill(DeviceInfoNoStatsText());
+        return texts;
+    }
+    const TQualityCounters& q = row.Quality;
+    auto milliseconds = [&](double us) {
+        char buffer[32];
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, us / 1000.0, std::chars_format::fixed, 1)
+                .ptr;
+        std::string text(buffer, end);
+        if (const auto point = text.find('.'); point != std::string::npos) {
+            text.replace(point, 1, decimalSeparator);
+        }
+        return text;
+    };
+    texts[0] = std::to_string(q.Polls);
+    texts[1] = std::to_string(q.Misses);
+    texts[2] = std::to_string(q.CrcErrors);
+    texts[3] = q.Latency.Count > 0 ? milliseconds(q.Latency.MeanUs()) : std::string();
+    texts[4] = q.Latency.Count > 0 ? milliseconds(static_cast<double>(q.Latency.MaxUs)) : "";
+    texts[5] = std::to_string(q.Lost);
+    return texts;
+}
+
+bool TDeviceInfoList::RefreshQuality() {
+    bool changed = false;
+    // One snapshot per line, however many of its devices are listed.
+    std::vector<
+        std::pair<std::pair<std::int32_t, std::int32_t>, std::optional<TLineQualitySnapshot>>>
+        lines;
+    auto snapshotOf = [&](std::int32_t adapterID,
+                          std::int32_t lineID) -> const std::optional<TLineQualitySnapshot>& {
+        const std::pair key{adapterID, lineID};
+        for (const auto& [k, snapshot] : lines) {
+            if (k == key) {
+                return snapshot;
+            }
+        }
+        std::optional<TLineQualitySnapshot> snapshot;
+        try {
+            const auto* source =
+                dynamic_cast<const ILineQualitySource*>(FController.AdapterByID(adapterID));
+            if (source != nullptr) {
+                snapshot = source->LineQuality(static_cast<std::uint32_t>(lineID));
+            }
+        } catch (const EItemNotFound&) {
+        }
+        lines.emplace_back(key, std::move(snapshot));
+        return lines.back().second;
+    };
+    for (TDeviceListData& row : FRows) {
+        const std::optional<TLineQualitySnapshot>* line =
+            row.LineAddress >= 0 ? &snapshotOf(row.AdapterID, row.LineID) : nullptr;
+        row.HasQuality = line != nullptr && line->has_value();
+        row.Quality = row.HasQuality
+                          ? (**line).Devices[static_cast<std::size_t>(row.LineAddress & 0x7F)]
+                          : TQualityCounters{};
+        auto texts = QualityTexts(row, FDecimalSeparator);
+        if (texts != row.QualityTexts) {
+            row.QualityTexts = std::move(texts);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 void TDeviceInfoList::Fill() {

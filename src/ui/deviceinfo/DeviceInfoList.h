@@ -6,7 +6,9 @@
 // shows it through an observer.
 
 #include "core/CallBackInterfaces.h"
+#include "line/LineQuality.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +30,13 @@ struct TDeviceListData {
     std::string ConfigVer;
     std::string ConfigMinVer;
     std::string MonVersion;
+    // Line quality: the device's address on its line (-1 when it is not polled directly,
+    // as under a console), its counters when its data source keeps statistics of the line,
+    // and their texts in the order of the window's quality columns.
+    std::int32_t LineAddress = -1;
+    bool HasQuality = false;
+    TQualityCounters Quality;
+    std::array<std::string, 6> QualityTexts;
 };
 
 // Told before and after every change of the rows, so that a view can follow row by row.
@@ -59,6 +68,14 @@ public:
     void FillAdapter(const ITreeDevice& adapter);
 
     const std::vector<TDeviceListData>& Rows() const { return FRows; }
+    // Takes the line-quality counters of every row afresh from its data source; true when
+    // a text of a row changed.
+    bool RefreshQuality();
+    // The quality texts of a row from its counters: polls, misses, CRC errors, mean and
+    // largest latency in milliseconds, times lost; the no-statistics text for each when
+    // the row has none.
+    static std::array<std::string, 6> QualityTexts(const TDeviceListData& row,
+                                                   const std::string& decimalSeparator);
     // The device paths listed.
     const std::vector<std::string>& Devices() const { return FDevices; }
 

@@ -35,17 +35,35 @@ const std::string& TDeviceInfoModel::CellText(const TDeviceListData& row, int co
     case 6:
         return row.MonVersion;
     default:
+        if (column >= DeviceInfoFirstQualityColumn && column < DeviceInfoColumnCount) {
+            return row
+                .QualityTexts[static_cast<std::size_t>(column - DeviceInfoFirstQualityColumn)];
+        }
         return empty;
     }
 }
 
 QVariant TDeviceInfoModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole ||
-        index.row() >= static_cast<int>(FList.Rows().size())) {
+    if (!index.isValid() || index.row() >= static_cast<int>(FList.Rows().size())) {
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole && index.column() >= DeviceInfoFirstQualityColumn) {
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter); // counts line up
+    }
+    if (role != Qt::DisplayRole) {
         return {};
     }
     const TDeviceListData& row = FList.Rows()[static_cast<std::size_t>(index.row())];
     return QString::fromStdString(CellText(row, index.column()));
+}
+
+void TDeviceInfoModel::RefreshQuality() {
+    if (FList.RefreshQuality() && !FList.Rows().empty()) {
+        emit dataChanged(
+            index(0, DeviceInfoFirstQualityColumn),
+            index(static_cast<int>(FList.Rows().size()) - 1, DeviceInfoColumnCount - 1),
+            {Qt::DisplayRole});
+    }
 }
 
 QVariant TDeviceInfoModel::headerData(int section, Qt::Orientation orientation, int role) const {

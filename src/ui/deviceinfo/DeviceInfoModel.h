@@ -18,6 +18,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // Takes the line-quality counters afresh and repaints their columns when they changed.
+    void RefreshQuality();
+
     // The text of a cell of a row, by column.
     static const std::string& CellText(const TDeviceListData& row, int column);
 

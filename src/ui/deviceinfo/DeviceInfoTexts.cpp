@@ -11,11 +11,18 @@ const TDeviceInfoColumn DeviceInfoColumns[DeviceInfoColumnCount] = {
     {"colConfigVer", "Версия конфигурации (текущая)", 140, 140, 0},
     {"colConfigMinVer", "Версия конфигурации (минимальная)", 140, 140, 0},
     {"colMonVersion", "Версия монитора", 140, 140, 0},
+    {"colPolls", "Опросы", 70, 50, 0},
+    {"colMisses", "Без ответа", 70, 50, 0},
+    {"colCrcErrors", "Ошибки CRC", 70, 50, 0},
+    {"colLatencyMean", "Задержка средняя, мс", 80, 60, 0},
+    {"colLatencyMax", "Задержка наибольшая, мс", 80, 60, 0},
+    {"colLostCount", "Потерян, раз", 70, 50, 0},
 };
 
 namespace {
 
 constexpr const char* NoValueKey = "NoValue";
+constexpr const char* NoStatsKey = "NoStats";
 
 } // namespace
 
@@ -32,6 +39,7 @@ TLangContainer& DeviceInfoLang() {
         }
     }
     lang.SetBuiltIn(LEK_String, NoValueKey, "<НЕТ ЗНАЧЕНИЯ>");
+    lang.SetBuiltIn(LEK_String, NoStatsKey, "н/д");
     return lang;
 }
 
@@ -49,4 +57,8 @@ std::string DeviceInfoColumnCaption(int column) {
 
 std::string DeviceInfoNoValueText() {
     return DeviceInfoLang().GetTextOrDefault(NoValueKey);
+}
+
+std::string DeviceInfoNoStatsText() {
+    return DeviceInfoLang().GetTextOrDefault(NoStatsKey);
 }

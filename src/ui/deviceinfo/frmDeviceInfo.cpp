@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -53,6 +54,12 @@ TfrmDeviceInfo::TfrmDeviceInfo(QWidget* parent, TDeviceController& controller,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FView);
+
+    // The line-quality columns follow the counters while the window is open.
+    auto* qualityTimer = new QTimer(this);
+    qualityTimer->setObjectName("QualityRefresh");
+    connect(qualityTimer, &QTimer::timeout, FModel, &TDeviceInfoModel::RefreshQuality);
+    qualityTimer->start(QualityRefreshMs);
 
     FFormState = new TFormState(*this, "frmDeviceInfo", WP_MainFormCenter, settings);
     FFormState->SaveState("", true);
@@ -103,6 +110,7 @@ void TfrmDeviceInfo::FitHeaderHeight() {
 void TfrmDeviceInfo::Fill() {
     FView->setUpdatesEnabled(false);
     FList->Fill();
+    FModel->RefreshQuality();
     FView->setUpdatesEnabled(true);
 }
 

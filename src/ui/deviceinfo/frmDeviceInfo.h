@@ -1,7 +1,8 @@
 #pragma once
 // TfrmDeviceInfo: the device information window. It lists every device the program knows,
-// with its address, name, firmware, configuration and monitor versions, and follows the
-// devices found and lost while it is open. Opened modally from the main window:
+// with its address, name, firmware, configuration and monitor versions and the quality of
+// its line (polls, misses, checksum errors, latency, times lost; refreshed every second),
+// and follows the devices found and lost while it is open. Opened modally from the main window:
 //
 //   TfrmDeviceInfo::Execute(mainWindow);
 
@@ -40,6 +41,7 @@ public:
     static constexpr int DesignHeight = 304;
     // The header's designed height; taller when its wrapped captions need more.
     static constexpr int HeaderHeight = 35;
+    static constexpr int QualityRefreshMs = 1000;
 
 private:
     static TDeviceController& GetDefaultController();

@@ -18,6 +18,7 @@
 #include "support/SimScenarios.h"
 #include "support/TempFolder.h"
 #include "support/TempRegistry.h"
+#include "ui/deviceinfo/DeviceInfoTexts.h"
 #include "ui/deviceinfo/frmDeviceInfo.h"
 #include "ui/layout/WindowState.h"
 
@@ -85,7 +86,7 @@ TEST_F(DeviceInfoWindow, ListsTheDevicesAndFollowsOneThatGoesAndComesBack) {
     const QString point = QLocale().decimalPoint();
 
     ASSERT_EQ(view.model()->rowCount(), 2);
-    EXPECT_EQ(view.model()->columnCount(), 7);
+    EXPECT_EQ(view.model()->columnCount(), DeviceInfoColumnCount);
     EXPECT_EQ(view.model()->headerData(1, Qt::Horizontal).toString(), "Адрес");
     EXPECT_EQ(view.model()->headerData(4, Qt::Horizontal).toString(),
               "Версия конфигурации (текущая)");
@@ -114,6 +115,56 @@ TEST_F(DeviceInfoWindow, ListsTheDevicesAndFollowsOneThatGoesAndComesBack) {
     ASSERT_TRUE(PumpUntil([&] { return view.model()->rowCount() == 2; }, seconds(90)));
     EXPECT_EQ(Cell(view, 0, 1), "[/0/3/2]");
     EXPECT_EQ(Cell(view, 1, 1), "[/0/3/1]");
+}
+
+// The line-quality columns follow the session's counters while the window is open: the
+// answers velta-sim spoils for the second device show as its checksum errors.
+TEST_F(DeviceInfoWindow, ShowsTheLineQualityOfEachDevice) {
+    ASSERT_NO_FATAL_FAILURE(StartLine());
+    TfrmDeviceInfo window(nullptr, GetController(), settings);
+    window.Fill();
+    window.show();
+    const QTreeView& view = *window.DeviceList();
+    ASSERT_EQ(view.model()->rowCount(), 2);
+    const int polls = DeviceInfoFirstQualityColumn;
+    const int misses = polls + 1, crc = polls + 2, mean = polls + 3, max = polls + 4,
+              lost = polls + 5;
+    EXPECT_EQ(view.model()->headerData(polls, Qt::Horizontal).toString(), "Опросы");
+    EXPECT_EQ(view.model()->headerData(crc, Qt::Horizontal).toString(), "Ошибки CRC");
+
+    TSimFaultShares spoil;
+    spoil.FCorruptCrc = 0.2;
+    sim->Line().ModifyDevice(2, [&](TSimDevice& d) { d.FFaults = spoil; });
+    ASSERT_TRUE(
+        PumpUntil([&] { return sim->Counters().FCorruptedCrcByAddress[2] >= 5; }, seconds(60)));
+    // The line stops; once the last request is over the window shows the final counts.
+    local->LineByPort(3)->PortProperty()->Port()->setWork(false);
+    auto requests = sim->Counters().FRequests;
+    for (auto still = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - still < std::chrono::milliseconds(1500);) {
+        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        if (const auto now = sim->Counters().FRequests; now != requests) {
+            requests = now;
+            still = std::chrono::steady_clock::now();
+        }
+    }
+    const TSimCounters c = sim->Counters();
+    ASSERT_TRUE(
+        PumpUntil([&] { return Cell(view, 1, crc).toULongLong() == c.FCorruptedCrcByAddress[2]; },
+                  seconds(5)))
+        << Cell(view, 1, crc).toStdString() << " shown, " << c.FCorruptedCrcByAddress[2]
+        << " spoiled";
+    EXPECT_EQ(Cell(view, 0, crc), "0");
+    EXPECT_GT(Cell(view, 0, polls).toULongLong(), 0u);
+    EXPECT_GT(Cell(view, 1, polls).toULongLong(), 0u);
+    EXPECT_EQ(Cell(view, 1, lost), "0");
+    EXPECT_EQ(Cell(view, 1, misses).toULongLong(), c.FDroppedByAddress[2]);
+    // Latencies in milliseconds with one decimal: the mean is not above the largest.
+    const QString point = QLocale().decimalPoint();
+    const double meanMs = Cell(view, 1, mean).replace(point, ".").toDouble();
+    const double maxMs = Cell(view, 1, max).replace(point, ".").toDouble();
+    EXPECT_GT(maxMs, 0.0);
+    EXPECT_LE(meanMs, maxMs);
 }
 
 TEST_F(DeviceInfoWindow, KeepsItsLayoutWhenClosed) {

@@ -2,9 +2,12 @@
 
 #include "core/Device.h"
 #include "core/DeviceController.h"
+#include "core/LineQualitySource.h"
 #include "support/RecordingSource.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,91 @@ TEST_F(DeviceInfoListTest, ADeviceReportedUnderAnUnknownSourceIsIgnored) {
     hub->Found(hub->Put(hub->Line(1), 2, 4, "1.10"));
     hub->Lost(device);
     EXPECT_EQ(Addresses(list), std::vector<std::string>{"[/4/1/1]"});
+}
+
+} // namespace
+
+namespace {
+
+// A data source that keeps line statistics, as the local one does: one snapshot per line.
+class TQualitySource : public TDeviceSource, public ILineQualitySource {
+public:
+    using TDeviceSource::TDeviceSource;
+    std::optional<TLineQualitySnapshot> LineQuality(std::uint32_t lineID) const override {
+        ++Asked;
+        const auto found = Lines.find(lineID);
+        return found == Lines.end() ? std::nullopt : std::optional(found->second);
+    }
+    std::map<std::uint32_t, TLineQualitySnapshot> Lines;
+    mutable int Asked = 0;
+};
+
+TEST(DeviceInfoQuality, TextsOfTheCounters) {
+    TDeviceListData row;
+    row.HasQuality = true;
+    row.Quality.Polls = 1200;
+    row.Quality.Misses = 7;
+    row.Quality.CrcErrors = 3;
+    row.Quality.Lost = 1;
+    row.Quality.Latency.Add(1250);
+    row.Quality.Latency.Add(4000);
+    using TTexts = std::array<std::string, 6>;
+    EXPECT_EQ(TDeviceInfoList::QualityTexts(row, "."),
+              (TTexts{"1200", "7", "3", "2.6", "4.0", "1"}));
+    EXPECT_EQ(TDeviceInfoList::QualityTexts(row, ","),
+              (TTexts{"1200", "7", "3", "2,6", "4,0", "1"}));
+    // No answer yet: no latency to show.
+    row.Quality.Latency = {};
+    EXPECT_EQ(TDeviceInfoList::QualityTexts(row, "."), (TTexts{"1200", "7", "3", "", "", "1"}));
+    row.HasQuality = false;
+    EXPECT_EQ(TDeviceInfoList::QualityTexts(row, "."),
+              (TTexts{"н/д", "н/д", "н/д", "н/д", "н/д", "н/д"}));
+}
+
+TEST(DeviceInfoQuality, RowsTakeTheirDevicesCountersFromTheirLines) {
+    TDeviceController controller;
+    auto owned = std::make_unique<TQualitySource>(0);
+    TQualitySource* local = owned.get();
+    ASSERT_TRUE(controller.AddAdapter(owned));
+    auto plain = std::make_unique<TDeviceSource>(7); // keeps no statistics (a hub)
+    TDeviceSource* hub = plain.get();
+    ASSERT_TRUE(controller.AddAdapter(plain));
+    ITreeInterface* com3 = local->Line(3);
+    local->Put(com3, 12, 4, "1.10");
+    TDevice* console = local->Put(com3, 20, 0, "1.00");
+    local->Put(console, 2, 4, "1.10"); // polled by the console, not by the line's session
+    hub->Put(hub->Line(1), 5, 4, "1.10");
+
+    TLineQualitySnapshot snapshot;
+    snapshot.Devices[12].Polls = 40;
+    snapshot.Devices[12].CrcErrors = 2;
+    snapshot.Devices[20].Polls = 9;
+    local->Lines[3] = snapshot;
+
+    TDeviceInfoList list(controller, ".");
+    list.Fill();
+    ASSERT_EQ(list.Rows().size(), 4u);
+    EXPECT_TRUE(list.RefreshQuality());
+    EXPECT_EQ(local->Asked, 1); // one snapshot for the three rows of the line
+    const auto& rows = list.Rows();
+    EXPECT_EQ(rows[0].Address, "[/0/3/12]");
+    EXPECT_EQ(rows[0].QualityTexts[0], "40");
+    EXPECT_EQ(rows[0].QualityTexts[2], "2");
+    EXPECT_EQ(rows[1].QualityTexts[0], "9");
+    EXPECT_EQ(rows[2].LineAddress, -1);
+    EXPECT_EQ(rows[2].QualityTexts[0], "н/д");
+    EXPECT_EQ(rows[3].AdapterID, 7);
+    EXPECT_EQ(rows[3].QualityTexts[0], "н/д");
+
+    // Nothing new: nothing to repaint. New counts: the texts follow.
+    EXPECT_FALSE(list.RefreshQuality());
+    local->Lines[3].Devices[12].Polls = 41;
+    EXPECT_TRUE(list.RefreshQuality());
+    EXPECT_EQ(list.Rows()[0].QualityTexts[0], "41");
+    // The line closed: no statistics any more.
+    local->Lines.clear();
+    EXPECT_TRUE(list.RefreshQuality());
+    EXPECT_EQ(list.Rows()[0].QualityTexts[0], "н/д");
 }
 
 } // namespace

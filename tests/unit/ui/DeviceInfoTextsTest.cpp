@@ -12,7 +12,9 @@ TEST(DeviceInfoTexts, BuiltInRussian) {
     EXPECT_EQ(DeviceInfoColumnCaption(0), "");
     EXPECT_EQ(DeviceInfoColumnCaption(1), "Адрес");
     EXPECT_EQ(DeviceInfoColumnCaption(5), "Версия конфигурации (минимальная)");
-    EXPECT_EQ(DeviceInfoColumnCaption(7), "");
+    EXPECT_EQ(DeviceInfoColumnCaption(DeviceInfoFirstQualityColumn), "Опросы");
+    EXPECT_EQ(DeviceInfoColumnCaption(12), "Потерян, раз");
+    EXPECT_EQ(DeviceInfoColumnCaption(DeviceInfoColumnCount), "");
     EXPECT_EQ(DeviceInfoNoValueText(), "<НЕТ ЗНАЧЕНИЯ>");
     EXPECT_FALSE(DeviceInfoTitle().empty());
 }
@@ -34,7 +36,7 @@ TEST(DeviceInfoTexts, TheLanguageFileTranslatesEveryText) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 8);
+    EXPECT_EQ(checked, 15);
 }
 
 } // namespace
