@@ -73,7 +73,14 @@ const char* ReportTextKey(EReportText text) {
 }
 
 std::string ReportText(EReportText text) {
+    TLangContainer& texts =
+        TLangDataModule::GetInstance().MainLangDispatcher().Container(ReportContainerName);
+    if (texts.BuiltIn().Empty()) {
+        for (const TEntry& entry : Entries) {
+            texts.SetBuiltIn(LEK_String, entry.Key, entry.BuiltIn);
+        }
+    }
     const TEntry& entry = EntryOf(text);
-    std::string found = TLangDataModule::GetInstance().GetTextOrDefault(entry.Key);
+    std::string found = texts.GetTextOrDefault(entry.Key);
     return found.empty() ? entry.BuiltIn : found;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The report's captions: from the text catalogue by key, with the built-in Russian text
-// while the language file has none.
+// The report's captions: from the text catalogue's container "TServiceReport" by key, with
+// the built-in Russian text while the language file has none.
 
 #include <string>
+
+inline constexpr const char* ReportContainerName = "TServiceReport";
 
 enum class EReportText {
     Title,
