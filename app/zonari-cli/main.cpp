@@ -99,15 +99,15 @@ int RunDemo(TCliOptions options, const fs::path& bin) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string usage = std::string(CliUsageText) + CliHubUsageText;
+    const std::string usage =
+        std::string(CliUsageText) + CliReportUsageText + CliMonitorUsageText + CliHubUsageText;
     if (const auto code = AnswerGnuOptions(argc, argv, "zonari-cli", usage)) {
         return *code;
     }
     std::string error;
     const auto options = ParseCliOptions(argc, argv, error);
     if (!options) {
-        std::cerr << "zonari-cli: " << error << "\n"
-                  << CliUsageText << CliReportUsageText << CliMonitorUsageText << CliHubUsageText;
+        std::cerr << "zonari-cli: " << error << "\n" << usage;
         return 2;
     }
     const fs::path bin = OwnFolder(argv[0]);

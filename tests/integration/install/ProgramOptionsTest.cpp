@@ -18,7 +18,7 @@ TEST(ProgramOptions, HelpAndVersionOfEveryProgram) {
     };
     const TCase cases[] = {
         {"zonari", "--demo"},
-        {"zonari-cli", "scan"},
+        {"zonari-cli", "--capture"}, // the monitor's option: the usage names every command
         {"velta-sim", "--pty"},
         {"zonari-storage", "pack"},
     };
