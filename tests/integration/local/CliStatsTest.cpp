@@ -50,10 +50,15 @@ TEST_F(CliFixture, StatsCountsTheLinesRequestsAndTheSpoiledAnswersOfEachDevice) 
     EXPECT_LE(line["busyRatio"].get<double>(), 1);
     EXPECT_NEAR(line["wallSeconds"].get<double>(), 6.0, 3.0);
 
-    // velta-sim rewrites its counters every second: the run's last requests are in them
-    // once two rewrites have passed since zonari-cli ended.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
-    const json sim = json::parse(ReadWholeFile(simStats));
+    // velta-sim rewrites its counters every second: the run's last requests reach them a
+    // rewrite or two after zonari-cli ended, later on a loaded machine.
+    json sim;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sim = json::parse(ReadWholeFile(simStats));
+    } while (sim["byCommand"].value("1", 0) != line["polls"].get<int>() &&
+             std::chrono::steady_clock::now() < deadline);
     const json* healthy = DeviceAt(out["devices"], 1);
     const json* spoiling = DeviceAt(out["devices"], 6);
     ASSERT_NE(healthy, nullptr) << r.Out;
