@@ -47,8 +47,8 @@ TEST_F(CliFixture, SensorStateWordsNameTheFlagsOfTheNumberSent) {
          }) {
         const json* row = RowOf(tree, c.path, "Состояние извещателя");
         ASSERT_NE(row, nullptr) << c.path << "\n" << tree.dump(1);
-        EXPECT_EQ((*row)["value"], c.value) << c.path;
-        EXPECT_EQ((*row)["color"], c.color) << c.path;
+        EXPECT_EQ((*row)["value"].get<std::string>(), c.value) << c.path;
+        EXPECT_EQ((*row)["color"].get<std::string>(), c.color) << c.path;
     }
 }
 

@@ -49,7 +49,7 @@ TEST_F(ReportHubCli, CoversEveryDeviceBehindTheHub) {
             for (const auto& row : e["rows"]) {
                 if (row["name"] == "Состояние извещателя") {
                     ++sensorRows;
-                    EXPECT_EQ(row["value"], "OK") << e["path"];
+                    EXPECT_EQ(row["value"].get<std::string>(), "OK") << e["path"];
                 }
             }
         }
