@@ -29,6 +29,27 @@ constexpr TColor kFireColor = 0x8000FF;
 constexpr TColor kFaultColor = 0x3C3C80;
 constexpr TColor kChannelColor = 0xC80000;
 
+// The low 16 bits of the integer written in raw (optional sign, then decimal digits only);
+// nothing when raw is no such text. Working modulo 2^16 keeps every length exact.
+std::optional<std::uint16_t> DecimalWord(std::span<const std::uint8_t> raw) {
+    std::size_t i = 0;
+    const bool negative = !raw.empty() && raw[0] == '-';
+    if (!raw.empty() && (raw[0] == '-' || raw[0] == '+')) {
+        i = 1;
+    }
+    if (i == raw.size()) {
+        return std::nullopt;
+    }
+    std::uint16_t word = 0;
+    for (; i < raw.size(); ++i) {
+        if (raw[i] < '0' || raw[i] > '9') {
+            return std::nullopt;
+        }
+        word = static_cast<std::uint16_t>(word * 10u + (raw[i] - '0'));
+    }
+    return negative ? static_cast<std::uint16_t>(0u - word) : word;
+}
+
 } // namespace
 
 const char* SensorStateKey(ESensorStateCode code) {
@@ -36,6 +57,10 @@ const char* SensorStateKey(ESensorStateCode code) {
 }
 
 std::optional<std::uint16_t> SensorStateWord(std::span<const std::uint8_t> raw) {
+    // Integer values reach the row as their decimal text ("17"), not as bytes.
+    if (auto word = DecimalWord(raw)) {
+        return word;
+    }
     if (raw.empty()) {
         return std::nullopt;
     }

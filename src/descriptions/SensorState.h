@@ -32,7 +32,10 @@ enum ESensorStateCode : std::uint8_t {
 // The catalogue key of a code: its name ("esscFire").
 const char* SensorStateKey(ESensorStateCode code);
 
-// One byte is the word itself, two or more give byte 0 + 256 * byte 1; nothing when empty.
+// The row keeps its value as text. The decimal text of an integer (optional sign, digits
+// only, as integer values are shown) is that number, its low 16 bits; any other value
+// is taken as bytes: one byte is the word itself, two or more give byte 0 + 256 * byte 1.
+// Nothing when empty.
 std::optional<std::uint16_t> SensorStateWord(std::span<const std::uint8_t> raw);
 
 // "OK" for 0; only the no-link text when bit 3 is set; else the texts of all set bits

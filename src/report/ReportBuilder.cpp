@@ -7,6 +7,7 @@
 #include "core/Device.h"
 #include "core/DeviceElement.h"
 #include "core/ElementParam.h"
+#include "descriptions/SensorState.h"
 #include "report/ReportTexts.h"
 #include "report/StateKinds.h"
 #include "support/LangDataModule.h"
@@ -166,31 +167,20 @@ private:
         }
     }
 
-    // A sensor-state row keeps the text of the number the device sent (its decimal digits);
-    // the flags are the bits of that number. Elements that name no flags are left alone.
+    // A sensor-state row already shows its element's text of the state word; a word with
+    // flags set is noted. Elements that name no flags (their text is the plain value) are
+    // left alone.
     void JudgeSensorState(const TReportDevice& device, const TReportElement& e,
-                          TDeviceElement& element, TReportRow& row, const TElementParam& param) {
-        const auto digits = param.SensorStateValue().AsBytes();
-        std::uint32_t word = 0;
-        for (const std::uint8_t digit : digits) {
-            if (digit < '0' || digit > '9' || word > 0xFFFF) {
-                return;
-            }
-            word = word * 10 + (digit - '0');
-        }
-        if (digits.empty() || word > 0xFFFF) {
+                          TDeviceElement& element, const TReportRow& row,
+                          const TElementParam& param) {
+        const TStringBytes& raw = param.SensorStateValue();
+        if (element.DecodeSensorState(raw) == element.TDeviceElement::DecodeSensorState(raw)) {
             return;
         }
-        const TStringBytes bytes{static_cast<std::uint8_t>(word & 0xFF),
-                                 static_cast<std::uint8_t>(word >> 8)};
-        const std::string flags = element.DecodeSensorState(bytes);
-        if (flags == element.TDeviceElement::DecodeSensorState(bytes)) {
-            return; // plain text: the element has no flags to name
-        }
-        row.Value = flags;
-        if (word != 0) {
+        const auto word = SensorStateWord(raw.AsBytes());
+        if (word && *word != 0) {
             Note(EReportAttention::SensorFault, e.Path, ObjectName(device, &e),
-                 row.Name + ": " + flags);
+                 row.Name + ": " + row.Value);
         }
     }
 

@@ -41,6 +41,23 @@ TEST_F(ReportHubCli, CoversEveryDeviceBehindTheHub) {
                                                "/1/2/12", "/1/3/3", "/1/3/3/1", "/1/3/3/2"}));
     EXPECT_EQ(report["devices"][0]["static"]["monitor"], 12);
     EXPECT_TRUE(report["lostDuringRun"].empty());
+    // The sensor channels behind the console send state word 0: their rows read "OK" and
+    // call for no attention.
+    std::size_t sensorRows = 0;
+    for (const auto& d : report["devices"]) {
+        for (const auto& e : d["elements"]) {
+            for (const auto& row : e["rows"]) {
+                if (row["name"] == "Состояние извещателя") {
+                    ++sensorRows;
+                    EXPECT_EQ(row["value"].get<std::string>(), "OK") << e["path"];
+                }
+            }
+        }
+    }
+    EXPECT_EQ(sensorRows, 2u);
+    for (const auto& a : report["attention"]) {
+        EXPECT_NE(a["kind"], "sensor") << a.dump();
+    }
     const std::string table = ReadWholeFile(csv);
     for (const std::string& path : paths) {
         EXPECT_NE(table.find("\r\n" + path + ";"), std::string::npos) << path;

@@ -219,6 +219,12 @@ TEST_F(ServiceReport, ListsEveryDeviceAndWhatNeedsAttention) {
     EXPECT_TRUE(sensors.count("/0/3/8/2"));
     EXPECT_FALSE(sensors.count("/0/3/8/6"));
     EXPECT_FALSE(sensors.count("/0/3/10/2"));
+    // The note names the flags as the channel's own row shows them.
+    for (const TReportAttentionItem& item : report.Attention) {
+        if (item.Kind == EReportAttention::SensorFault) {
+            EXPECT_EQ(item.Detail, "Состояние извещателя: Пожар, Общая неисправность канала");
+        }
+    }
     // The device that went away, once.
     EXPECT_EQ(AttentionPaths(EReportAttention::DeviceLost), std::set<std::string>{"/0/3/2"});
     ASSERT_FALSE(report.LostDuringRun.empty());

@@ -8,6 +8,7 @@
 #include "descriptions/RealElements.h"
 #include "support/LangDataModule.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -326,6 +327,18 @@ INSTANTIATE_TEST_SUITE_P(
                    0x3C3C80},
         SensorCase{81, TStringBytes{0x58, 30, kLoop, 9, 2, 0x00, 0x98},
                    Keys({"esscSensorDusty", "esscSensorDirty", "esscSensorLowVoltage"}), 0x3C3C80},
+        // Integers reach the row as their decimal text: that number is the word.
+        SensorCase{81, TStringBytes{0x58, 30, kLoop, 1, 2, 0x11, 0x00},
+                   Keys({"esscFire", "esscGeneralChangelFailed"}), 0x8000FF},
+        SensorCase{83, TStringBytes{0x58, 30, kLoop, 1, 2, 0x00, 0x00},
+                   [] { return std::string("OK"); }, 0},
+        SensorCase{81, TStringBytes{0x58, 30, kLoop, 4, 1, 0x09}, Keys({"esscNoLink_PU"}),
+                   0x8000FF},
+        SensorCase{83, TStringBytes{0x58, 30, kLoop, 1, 2, 0x00, 0x20},
+                   Keys({"esscChannelDeactive"}), 0xC80000},
+        // -1: every bit, so only the no-link text.
+        SensorCase{81, TStringBytes{0x58, 30, kLoop, 2, 1, 0xFF}, Keys({"esscNoLink_PU"}),
+                   0x8000FF},
         // No word: the value was not decoded at all.
         SensorCase{81, TStringBytes{0x0A, 0x01}, [] { return std::string("Нет контакта"); }, 0},
         // Other types show the value as it came.
@@ -340,6 +353,44 @@ TEST_F(DynamicShleif, SensorTextsOfEveryBit) {
     EXPECT_EQ(loop->DecodeSensorState(TStringBytes{0x01}), Text("esscFire"));
     EXPECT_EQ(Text("esscFire"), "Пожар");
     EXPECT_EQ(Text("esscSensorLowVoltage"), "Низкое напряжение питания извещателя");
+}
+
+// The row keeps its value as text: integer values as decimal digits, raw values as bytes.
+TEST_F(DynamicShleif, SensorWordOfTheStoredValue) {
+    auto loop = Loop(CT_8x, 210);
+    ASSERT_TRUE(loop->update(false));
+    FSource->Answer(0, TStringBytes{0x58, 0x01, kLoop, 1, 1, 83});
+    constexpr TColor given = 0x123456;
+    struct Case {
+        TStringBytes value;
+        std::function<std::string()> text;
+        TColor color;
+    };
+    const std::vector<Case> cases{
+        {TStringBytes("0"), [] { return std::string("OK"); }, given},
+        {TStringBytes("9"), Keys({"esscNoLink_PU"}), 0x8000FF},
+        {TStringBytes("17"), Keys({"esscFire", "esscGeneralChangelFailed"}), 0x8000FF},
+        {TStringBytes("+16"), Keys({"esscGeneralChangelFailed"}), 0x3C3C80},
+        {TStringBytes("65553"), Keys({"esscFire", "esscGeneralChangelFailed"}), 0x8000FF},
+        {TStringBytes("-32768"), Keys({"esscSensorLowVoltage"}), 0x3C3C80},
+        {TStringBytes("8192"), Keys({"esscChannelDeactive"}), 0xC80000},
+        {TStringBytes(""), [] { return std::string("Неизвестно"); }, given},
+        // Raw values keep the byte rule.
+        {TStringBytes{0x11, 0x00}, Keys({"esscFire", "esscGeneralChangelFailed"}), 0x8000FF},
+        {TStringBytes{0x00, 0x80}, Keys({"esscSensorLowVoltage"}), 0x3C3C80},
+        {TStringBytes{0x20}, Keys({"esscInitResetFailed"}), 0xC80000},
+        // Not an integer text: "-" alone and digits with a letter are bytes.
+        {TStringBytes("-"), Keys({"esscNoLink_PU"}), 0x8000FF},
+        {TStringBytes("1 "),
+         Keys({"esscFire", "esscGeneralChangelFailed", "esscInitResetFailed",
+               "esscChannelDeactive"}),
+         0x8000FF},
+    };
+    for (const Case& c : cases) {
+        const std::string shown(c.value.AsString());
+        EXPECT_EQ(loop->DecodeSensorState(c.value), c.text()) << '"' << shown << '"';
+        EXPECT_EQ(loop->SensorStateToColor(given, c.value), c.color) << '"' << shown << '"';
+    }
 }
 
 TEST_F(DynamicShleif, DeviceSearchFollowsTheLoop) {
