@@ -10,6 +10,7 @@
 #include "report/ReportCsv.h"
 #include "report/ReportPdf.h"
 #include "report/ReportPlainText.h"
+#include "report/ReportQuality.h"
 #include "report/ReportSettings.h"
 #include "report/StateKinds.h"
 #include "support/IniSettings.h"
@@ -111,7 +112,11 @@ TJson ReportJson(const TServiceReport& report) {
             for (const auto& [caption, value] : q.Figures) {
                 figures[caption] = value;
             }
-            quality.push_back({{"path", q.Path}, {"figures", std::move(figures)}});
+            quality.push_back(
+                {{"path", q.Path},
+                 {"figures", std::move(figures)},
+                 {"attention", q.Attention.empty() ? TJson(nullptr) : TJson(q.Attention)},
+                 {"noCounters", q.NoCounters.empty() ? TJson(nullptr) : TJson(q.NoCounters)}});
         }
         out["lineQuality"] = std::move(quality);
     }
@@ -156,8 +161,10 @@ int RunCliReport(const TCliOptions& options, char** argv) {
 
     std::unique_ptr<TLostDeviceLog> lostLog;
     std::string settingsPath;
+    TDeviceController* running = nullptr;
     TCliScanHooks hooks;
     hooks.Started = [&](TDeviceController& controller, TIniSettings* settings) {
+        running = &controller;
         lostLog = std::make_unique<TLostDeviceLog>(controller);
         settingsPath = settings != nullptr ? settings->SettingsFilePath() : std::string();
     };
@@ -167,9 +174,12 @@ int RunCliReport(const TCliOptions& options, char** argv) {
         input.DustinessLimit =
             settingsPath.empty() ? DefaultDustinessLimit : ReadDustinessLimit(settingsPath);
         input.LostDuringRun = lostLog->Entries();
+        const std::vector<const TDevice*> listed(devices.begin(), devices.end());
+        input.LineQuality = CollectReportQuality(
+            *running, listed,
+            settingsPath.empty() ? TQualityLimits{} : ReadQualityLimits(settingsPath));
         const TStateKinds states(TStateParser::Tables());
-        const TServiceReport report = BuildServiceReport(
-            std::vector<const TDevice*>(devices.begin(), devices.end()), std::move(input), states);
+        const TServiceReport report = BuildServiceReport(listed, std::move(input), states);
         return WriteReport(options, report);
     };
     hooks.Closing = [&] { lostLog.reset(); };

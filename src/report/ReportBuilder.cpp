@@ -117,9 +117,15 @@ public:
         }
         if (FReport.LineQuality) {
             for (const TReportQualityEntry& entry : *FReport.LineQuality) {
-                if (!entry.Attention.empty()) {
-                    Note(EReportAttention::LineQuality, entry.Path, entry.Path, entry.Attention);
+                if (entry.Attention.empty()) {
+                    continue;
                 }
+                const auto device =
+                    std::find_if(FReport.Devices.begin(), FReport.Devices.end(),
+                                 [&](const TReportDevice& d) { return d.Path == entry.Path; });
+                Note(EReportAttention::LineQuality, entry.Path,
+                     device != FReport.Devices.end() ? ObjectName(*device, nullptr) : entry.Path,
+                     entry.Attention);
             }
         }
     }

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 
-double ReadDustinessLimit(const std::string& settingsFilePath) {
-    std::string text = TIniFile(settingsFilePath).ReadString(ReportSection, DustinessLimitKey, "");
+namespace {
+
+// A per-cent value of [Report]; the default when it is missing or out of 0..100.
+double ReadPercent(const std::string& settingsFilePath, const char* key, double fallback) {
+    std::string text = TIniFile(settingsFilePath).ReadString(ReportSection, key, "");
     std::replace(text.begin(), text.end(), ',', '.');
     const char* begin = text.c_str();
     char* end = nullptr;
@@ -16,7 +19,18 @@ double ReadDustinessLimit(const std::string& settingsFilePath) {
         ++end;
     }
     if (end == begin || *end != '\0' || !std::isfinite(value) || value < 0 || value > 100) {
-        return DefaultDustinessLimit;
+        return fallback;
     }
     return value;
+}
+
+} // namespace
+
+double ReadDustinessLimit(const std::string& settingsFilePath) {
+    return ReadPercent(settingsFilePath, DustinessLimitKey, DefaultDustinessLimit);
+}
+
+TQualityLimits ReadQualityLimits(const std::string& settingsFilePath) {
+    return {ReadPercent(settingsFilePath, MissRatioLimitKey, DefaultMissRatioLimit),
+            ReadPercent(settingsFilePath, CrcErrorRatioLimitKey, DefaultCrcErrorRatioLimit)};
 }

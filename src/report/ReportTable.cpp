@@ -116,9 +116,18 @@ TReportTable QualityTable(const std::vector<TReportQualityEntry>& entries) {
             }
         }
     }
+    // A device without counters says so where its figures would stand.
+    const bool uncounted = std::any_of(entries.begin(), entries.end(),
+                                       [](const auto& e) { return !e.NoCounters.empty(); });
+    if (uncounted && t.Headers.size() == 1) {
+        t.Headers.push_back(ReportText(EReportText::ColDetail));
+    }
     for (const TReportQualityEntry& entry : entries) {
         std::vector<std::string> row(t.Headers.size());
         row[0] = entry.Path;
+        if (!entry.NoCounters.empty()) {
+            row[1] = entry.NoCounters;
+        }
         for (const auto& [caption, value] : entry.Figures) {
             const auto at = std::find(t.Headers.begin() + 1, t.Headers.end(), caption);
             row[static_cast<std::size_t>(at - t.Headers.begin())] = value;

@@ -55,6 +55,18 @@ const TEntry Entries[] = {
     {EReportText::No, "report_no", "нет"},
     {EReportText::DustLimit, "report_dust_limit", "предел"},
     {EReportText::MenuItem, "report_menu", "Отчёт об обслуживании..."},
+    {EReportText::QualityPolls, "report_q_polls", "Опросы"},
+    {EReportText::QualityMisses, "report_q_misses", "Пропуски"},
+    {EReportText::QualityCrcErrors, "report_q_crc", "Ошибки CRC"},
+    {EReportText::QualityLatencyMean, "report_q_latency_mean", "Задержка средняя, мс"},
+    {EReportText::QualityLatencyMax, "report_q_latency_max", "Задержка наибольшая, мс"},
+    {EReportText::QualityLost, "report_q_lost", "Потерь связи"},
+    {EReportText::QualityBusy, "report_q_busy", "Занятость линии, %"},
+    {EReportText::QualityPollRate, "report_q_rate", "Опросов в секунду"},
+    {EReportText::QualityNoCounters, "report_q_none", "счётчиков нет"},
+    {EReportText::QualityMissRatio, "report_q_miss_ratio", "пропуски"},
+    {EReportText::QualityCrcRatio, "report_q_crc_ratio", "ошибки CRC"},
+    {EReportText::QualityLostTimes, "report_q_lost_times", "связь терялась, раз"},
 };
 
 const TEntry& EntryOf(EReportText text) {

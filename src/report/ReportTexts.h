@@ -49,6 +49,18 @@ enum class EReportText {
     No,
     DustLimit,
     MenuItem,
+    QualityPolls,
+    QualityMisses,
+    QualityCrcErrors,
+    QualityLatencyMean,
+    QualityLatencyMax,
+    QualityLost,
+    QualityBusy,
+    QualityPollRate,
+    QualityNoCounters,
+    QualityMissRatio,
+    QualityCrcRatio,
+    QualityLostTimes,
 };
 
 std::string ReportText(EReportText text);

@@ -57,6 +57,9 @@ struct TReportQualityEntry {
     std::vector<std::pair<std::string, std::string>> Figures;
     // Set by whoever fills the figures, when they call for a look (with the reason).
     std::string Attention;
+    // A device nobody counts frames of (behind a hub or a console): no figures, and this
+    // text says so in their place.
+    std::string NoCounters;
 };
 
 enum class EReportAttention {

@@ -8,6 +8,7 @@
 #include "report/ReportBuilder.h"
 #include "report/ReportCsv.h"
 #include "report/ReportPdf.h"
+#include "report/ReportQuality.h"
 #include "report/ReportSettings.h"
 #include "report/StateKinds.h"
 #include "support/IniSettings.h"
@@ -88,9 +89,11 @@ void TServiceReportRun::Write() {
     input.Site = SiteOf(FDevices);
     input.DustinessLimit = ReadDustinessLimit(FSettings.SettingsFilePath());
     input.LostDuringRun = FLost->Entries();
+    const std::vector<const TDevice*> listed(FDevices.begin(), FDevices.end());
+    input.LineQuality =
+        CollectReportQuality(FController, listed, ReadQualityLimits(FSettings.SettingsFilePath()));
     const TStateKinds states(TStateParser::Tables());
-    const TServiceReport report = BuildServiceReport(
-        std::vector<const TDevice*>(FDevices.begin(), FDevices.end()), std::move(input), states);
+    const TServiceReport report = BuildServiceReport(listed, std::move(input), states);
     std::string error;
     if (EndsWithPdf(FPath)) {
         WriteReportPdf(report, FPath, error);

@@ -50,14 +50,17 @@ TEST_F(CliFixture, StatsCountsTheLinesRequestsAndTheSpoiledAnswersOfEachDevice) 
     EXPECT_LE(line["busyRatio"].get<double>(), 1);
     EXPECT_NEAR(line["wallSeconds"].get<double>(), 6.0, 3.0);
 
-    // velta-sim rewrites its counters every second: the run's last requests reach them a
-    // rewrite or two after zonari-cli ended, later on a loaded machine.
+    // The line keeps polling from the statistics printed until the program has closed it:
+    // velta-sim counts up to `after` requests more. Its counters are rewritten every second,
+    // so the run's last requests reach them a rewrite or two later (later when loaded).
+    constexpr int after = 3;
+    const auto within = [](int ours, int sims) { return sims >= ours && sims <= ours + after; };
     json sim;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         sim = json::parse(ReadWholeFile(simStats));
-    } while (sim["byCommand"].value("1", 0) != line["polls"].get<int>() &&
+    } while (sim["byCommand"].value("1", 0) < line["polls"].get<int>() &&
              std::chrono::steady_clock::now() < deadline);
     const json* healthy = DeviceAt(out["devices"], 1);
     const json* spoiling = DeviceAt(out["devices"], 6);
@@ -67,14 +70,14 @@ TEST_F(CliFixture, StatsCountsTheLinesRequestsAndTheSpoiledAnswersOfEachDevice) 
     EXPECT_EQ((*healthy)["stats"]["found"], 1);
     const int spoiled = sim["corruptedCrcByAddress"].value("6", 0);
     EXPECT_GT(spoiled, 0);
-    EXPECT_EQ((*spoiling)["stats"]["crcErrors"], spoiled);
-    EXPECT_EQ(line["crcErrors"], sim["corruptedCrc"]);
+    EXPECT_PRED2(within, (*spoiling)["stats"]["crcErrors"].get<int>(), spoiled);
+    EXPECT_PRED2(within, line["crcErrors"].get<int>(), sim["corruptedCrc"].get<int>());
     // Every poll on the wire, those of the search to empty addresses included.
-    EXPECT_EQ(line["polls"], sim["byCommand"]["1"]);
+    EXPECT_PRED2(within, line["polls"].get<int>(), sim["byCommand"]["1"].get<int>());
     for (const json* device : {healthy, spoiling}) {
         const json& s = (*device)["stats"];
-        EXPECT_EQ(s["polls"].get<int>() + s["commands"].get<int>(),
-                  sim["byAddress"].value(std::to_string((*device)["address"].get<int>()), 0));
+        EXPECT_PRED2(within, s["polls"].get<int>() + s["commands"].get<int>(),
+                     sim["byAddress"].value(std::to_string((*device)["address"].get<int>()), 0));
         EXPECT_GT(s["latencyUs"]["count"].get<int>(), 0);
         EXPECT_LE(s["latencyUs"]["min"].get<double>(), s["latencyUs"]["mean"].get<double>());
         EXPECT_LE(s["latencyUs"]["mean"].get<double>(), s["latencyUs"]["max"].get<double>());

@@ -58,6 +58,16 @@ TEST_F(ReportHubCli, CoversEveryDeviceBehindTheHub) {
     for (const auto& a : report["attention"]) {
         EXPECT_NE(a["kind"], "sensor") << a.dump();
     }
+    // A hub passes only its raw commands' answers: no device has counters, and the
+    // line-quality section says so for each instead of showing zeros.
+    ASSERT_TRUE(report.contains("lineQuality"));
+    std::vector<std::string> uncounted;
+    for (const auto& q : report["lineQuality"]) {
+        uncounted.push_back(q["path"]);
+        EXPECT_TRUE(q["figures"].empty()) << q.dump();
+        EXPECT_TRUE(q["noCounters"].is_string()) << q.dump();
+    }
+    EXPECT_EQ(uncounted, paths);
     const std::string table = ReadWholeFile(csv);
     for (const std::string& path : paths) {
         EXPECT_NE(table.find("\r\n" + path + ";"), std::string::npos) << path;

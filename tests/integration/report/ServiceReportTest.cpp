@@ -2,6 +2,7 @@
 // device with its type, versions and static information, the summary of what needs
 // attention, the device that went away, and the CSV and PDF written from it.
 
+#include "ReportCsvRead.h"
 #include "ReportScenario.h"
 #include "SimScenarioJson.h"
 #include "VeltaSim.h"
@@ -14,6 +15,7 @@
 #include "report/ReportBuilder.h"
 #include "report/ReportCsv.h"
 #include "report/ReportPdf.h"
+#include "report/ReportQuality.h"
 #include "report/ReportSettings.h"
 #include "report/ReportTexts.h"
 #include "report/StateKinds.h"
@@ -33,65 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The records of a CSV text: ";" between fields, CR LF between records, quoted fields.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
-    std::vector<std::vector<std::string>> records(1);
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ';') {
-            records.back().push_back(std::move(field));
-            field.clear();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            records.back().push_back(std::move(field));
-            field.clear();
-            records.emplace_back();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    if (!field.empty()) {
-        records.back().push_back(std::move(field));
-    }
-    if (records.back().empty()) {
-        records.pop_back();
-    }
-    return records;
-}
-
-// The rows of the CSV table with that caption, each as header -> value.
-std::vector<std::map<std::string, std::string>>
-CsvTable(const std::vector<std::vector<std::string>>& records, const std::string& caption) {
-    std::vector<std::map<std::string, std::string>> rows;
-    for (std::size_t i = 0; i + 1 < records.size(); ++i) {
-        if (records[i].size() != 1 || records[i][0] != caption) {
-            continue;
-        }
-        const auto& headers = records[i + 1];
-        for (std::size_t r = i + 2; r < records.size() && records[r].size() > 1; ++r) {
-            std::map<std::string, std::string> row;
-            for (std::size_t c = 0; c < headers.size() && c < records[r].size(); ++c) {
-                row[headers[c]] = records[r][c];
-            }
-            rows.push_back(std::move(row));
-        }
-    }
-    return rows;
-}
 
 std::string PdfText(const fs::path& pdf) {
     QProcess p;
@@ -148,9 +91,14 @@ protected:
         input.Site = "COM3 (velta-sim)";
         input.DustinessLimit = DefaultDustinessLimit;
         input.LostDuringRun = lostLog->Entries();
+        const std::vector<const TDevice*> listed(devices.begin(), devices.end());
+        // The session runs on while the report is made: its counters are taken just before
+        // and just after, and the report's lie between.
+        qualityBefore = local->LineQuality(3);
+        input.LineQuality = CollectReportQuality(controller(), listed, TQualityLimits{});
+        qualityAfter = local->LineQuality(3);
         const TStateKinds states(TStateParser::Tables());
-        report = BuildServiceReport(std::vector<const TDevice*>(devices.begin(), devices.end()),
-                                    std::move(input), states);
+        report = BuildServiceReport(listed, std::move(input), states);
     }
 
     std::set<std::string> AttentionPaths(EReportAttention kind) const {
@@ -167,6 +115,8 @@ protected:
     std::unique_ptr<TVeltaSim> sim;
     std::unique_ptr<TLostDeviceLog> lostLog;
     TServiceReport report;
+    std::optional<TLineQualitySnapshot> qualityBefore;
+    std::optional<TLineQualitySnapshot> qualityAfter;
 };
 
 TEST_F(ServiceReport, ListsEveryDeviceAndWhatNeedsAttention) {
@@ -231,8 +181,50 @@ TEST_F(ServiceReport, ListsEveryDeviceAndWhatNeedsAttention) {
     EXPECT_EQ(report.LostDuringRun[0].Path, "/0/3/2");
     EXPECT_EQ(report.LostDuringRun[0].Type, 1);
     EXPECT_FALSE(report.LostDuringRun[0].FoundAgain);
-    // No counters of line quality in this run: the section stays out.
-    EXPECT_FALSE(report.LineQuality.has_value());
+}
+
+TEST_F(ServiceReport, LineQualityIsTheSessionsCounters) {
+    ASSERT_NO_FATAL_FAILURE(ReadTheLine());
+    ASSERT_TRUE(qualityBefore.has_value());
+    ASSERT_TRUE(qualityAfter.has_value());
+    ASSERT_TRUE(report.LineQuality.has_value());
+    const std::vector<TReportQualityEntry>& entries = *report.LineQuality;
+    // The line, then every device in the report's order.
+    ASSERT_EQ(entries.size(), report.Devices.size() + 1);
+    EXPECT_EQ(entries[0].Path, "/0/3");
+    const auto between = [](const TReportQualityEntry& entry, EReportText caption,
+                            std::uint64_t before, std::uint64_t after) {
+        for (const auto& [name, value] : entry.Figures) {
+            if (name == ReportText(caption)) {
+                const std::uint64_t shown = std::stoull(value);
+                return before <= shown && shown <= after;
+            }
+        }
+        return false;
+    };
+    const auto check = [&](const TReportQualityEntry& entry, const TQualityCounters& before,
+                           const TQualityCounters& after) {
+        EXPECT_TRUE(entry.NoCounters.empty()) << entry.Path;
+        EXPECT_TRUE(between(entry, EReportText::QualityPolls, before.Polls, after.Polls))
+            << entry.Path;
+        EXPECT_TRUE(between(entry, EReportText::QualityMisses, before.Misses, after.Misses))
+            << entry.Path;
+        EXPECT_TRUE(
+            between(entry, EReportText::QualityCrcErrors, before.CrcErrors, after.CrcErrors))
+            << entry.Path;
+        EXPECT_TRUE(between(entry, EReportText::QualityLost, before.Lost, after.Lost))
+            << entry.Path;
+    };
+    check(entries[0], qualityBefore->Line, qualityAfter->Line);
+    EXPECT_GT(qualityBefore->Line.Polls, 0u);
+    for (std::size_t i = 0; i < report.Devices.size(); ++i) {
+        const TReportQualityEntry& entry = entries[i + 1];
+        EXPECT_EQ(entry.Path, report.Devices[i].Path);
+        const auto address = static_cast<std::size_t>(report.Devices[i].Address);
+        check(entry, qualityBefore->Devices[address], qualityAfter->Devices[address]);
+    }
+    // The device that went away is named for it in the line-quality findings as well.
+    EXPECT_TRUE(AttentionPaths(EReportAttention::LineQuality).count("/0/3/2"));
 }
 
 TEST_F(ServiceReport, CsvReadsBackAsTheReportsTables) {

@@ -139,6 +139,17 @@ TEST_F(ServiceReportMenu, TheMenuItemWritesTheCsvOfTheShownDevices) {
         << text;
     // Its rows were read for the report: the loop's value is there.
     EXPECT_NE(text.find(";507\r\n"), std::string::npos) << text;
+    // The line session's counters: the line's row, then each device's with its polls.
+    const std::size_t quality = text.find("\r\n" + ReportText(EReportText::LineQuality) + "\r\n" +
+                                          ReportText(EReportText::ColPath) + ";" +
+                                          ReportText(EReportText::QualityPolls) + ";");
+    ASSERT_NE(quality, std::string::npos) << text;
+    for (const std::string path : {"/0/" + port, "/0/" + port + "/1", "/0/" + port + "/2"}) {
+        const std::size_t row = text.find("\r\n" + path + ";", quality);
+        ASSERT_NE(row, std::string::npos) << path;
+        const char first = text[row + 3 + path.size()];
+        EXPECT_TRUE(first >= '1' && first <= '9') << path << ": " << text.substr(row, 60);
+    }
     EXPECT_TRUE(boxes.empty());
 }
 
