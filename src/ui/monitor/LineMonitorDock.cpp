@@ -1,6 +1,7 @@
 #include "ui/monitor/LineMonitorDock.h"
 
 #include "core/DeviceController.h"
+#include "core/ItemNotFound.h"
 #include "line/RebuildRss.h"
 #include "local/LocalDataSource.h"
 #include "local/LocalRSSessionLine.h"
@@ -29,8 +30,13 @@ namespace {
 constexpr std::uintptr_t AddLineTag = 1;
 constexpr std::uintptr_t RemoveLineTag = 2;
 
+// The local data source (id 0); nullptr while there is none.
 TLocalDataSource* LocalSource(TDeviceController& controller) {
-    return dynamic_cast<TLocalDataSource*>(controller.AdapterByID(0));
+    try {
+        return dynamic_cast<TLocalDataSource*>(controller.AdapterByID(0));
+    } catch (const EItemNotFound&) {
+        return nullptr;
+    }
 }
 } // namespace
 
