@@ -29,6 +29,12 @@ std::optional<TLineQualitySnapshot> TLocalRSSessionLine::Quality() const {
     return property->Port()->AsRebuildRSS().GetQuality();
 }
 
+TRebuildRss* TLocalRSSessionLine::Session() const {
+    const TComPortProperty* property = FIsOpen ? PortProperty() : nullptr;
+    return property != nullptr && property->Port() != nullptr ? &property->Port()->AsRebuildRSS()
+                                                              : nullptr;
+}
+
 bool TLocalRSSessionLine::OpenRS(std::uint32_t portNumber, EProtocolType protocol,
                                  std::int32_t PortBaudRate, bool CanReadEvent) {
     FMode = LT_RS;

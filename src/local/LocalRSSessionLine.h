@@ -13,6 +13,7 @@
 
 class TMRSS;
 class TComPortProperty;
+class TRebuildRss;
 
 class TLocalRSSessionLine : public TBaseLine {
 public:
@@ -51,6 +52,8 @@ public:
     TComPortProperty* PortProperty() const;
     // The line-quality statistics of the port's session; nothing while the line is not open.
     std::optional<TLineQualitySnapshot> Quality() const;
+    // The session of the port; nullptr while the line is not open.
+    TRebuildRss* Session() const;
 
 private:
     TMRSS& FManager;

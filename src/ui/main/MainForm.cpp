@@ -15,6 +15,7 @@
 #include "ui/main/ManualFile.h"
 #include "ui/main/ServiceReportRun.h"
 #include "ui/main/TableLook.h"
+#include "ui/monitor/LineMonitorDock.h"
 #include "ui/trends/TrendDock.h"
 
 #include <QAction>
@@ -370,6 +371,9 @@ void TMainForm::BuildControls() {
     addDockWidget(Qt::BottomDockWidgetArea, FTrends);
     FTrends->hide();
     FTrends->WatchTable(FRows, *FModel, *FTable);
+    FLineMonitor = new TLineMonitorDock(FController, FLanguages, this);
+    addDockWidget(Qt::BottomDockWidgetArea, FLineMonitor);
+    FLineMonitor->hide();
 
     // The table's own signals.
     QObject::connect(FTable->header(), &QHeaderView::sectionClicked, this, [this](int section) {
@@ -451,6 +455,7 @@ void TMainForm::BuildMenus() {
     FMenuView->addAction(Action("mmWordWrap"));
     FMenuView->addSeparator();
     FMenuView->addAction(FTrends->toggleViewAction());
+    FMenuView->addAction(FLineMonitor->toggleViewAction());
     FMenuLanguage = FMenuView->addMenu(QString());
     FMenuLanguage->setObjectName("mnuLanguage");
     FLanguageGroup = new QActionGroup(this);
@@ -554,6 +559,7 @@ void TMainForm::Retranslate() {
     }
     FModel->SetHeaders(headers);
     FTrends->Retranslate();
+    FLineMonitor->Retranslate();
 }
 
 void TMainForm::SetLanguage(int language) {

@@ -34,6 +34,7 @@ class TLangDispatcher;
 class TLoopTableModel;
 class TLoopTableView;
 class TServiceReportRun;
+class TLineMonitorDock;
 class TTrendDock;
 
 class TMainForm : public QMainWindow {
@@ -74,6 +75,7 @@ public:
     TEventListModel* Events() const { return FEvents; }
     TEventListView* EventList() const { return FEventList; }
     TTrendDock* Trends() const { return FTrends; }
+    TLineMonitorDock* LineMonitor() const { return FLineMonitor; }
     QPushButton* RefreshButton() const { return FRefresh; }
     QToolButton* PeriodButton() const { return FPeriodButton; }
     QSpinBox* PeriodField() const { return FPeriod; }
@@ -147,6 +149,7 @@ private:
     TEventListModel* FEvents = nullptr;
     TEventListView* FEventList = nullptr;
     TTrendDock* FTrends = nullptr;
+    TLineMonitorDock* FLineMonitor = nullptr;
     QSplitter* FSplitter = nullptr;
     QPushButton* FRefresh = nullptr;
     QToolButton* FCheckAll = nullptr;
