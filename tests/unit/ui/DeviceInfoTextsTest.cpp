@@ -1,8 +1,8 @@
 #include "ui/deviceinfo/DeviceInfoTexts.h"
 
-#include "support/DataPaths.h"
 #include "support/LangContainer.h"
 #include "support/LangDispatcher.h"
+#include "support/LangFileCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +23,10 @@ TEST(DeviceInfoTexts, BuiltInRussian) {
 // the file's Russian text is the built-in one.
 TEST(DeviceInfoTexts, TheLanguageFileTranslatesEveryText) {
     TLangDispatcher dispatcher;
-    dispatcher.SetFileName((SourceFolder() / "data" / "lang" / "zonari.sib").string());
-    std::string error;
-    ASSERT_TRUE(dispatcher.LoadAllFromFile(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     const TLangContainer& loaded = dispatcher.Container(DeviceInfoContainerName);
     const TLangContainer& builtIn = DeviceInfoLang();
-    int checked = 0;
-    for (ELangEntryKind kind : {LEK_Caption, LEK_String}) {
-        for (const auto& [folded, texts] : builtIn.BuiltIn().Entries(kind)) {
-            EXPECT_FALSE(loaded.GetExactText(kind, texts.Key, 2).empty()) << texts.Key;
-            EXPECT_EQ(loaded.GetExactText(kind, texts.Key, 1), texts.Texts.at(0)) << texts.Key;
-            ++checked;
-        }
-    }
+    const int checked = CheckTranslatedTexts(builtIn, loaded, {LEK_Caption, LEK_String});
     EXPECT_EQ(checked, 15);
 }
 

@@ -1,8 +1,8 @@
 #include "ui/linedialogs/LineDialogTexts.h"
 
-#include "support/DataPaths.h"
 #include "support/LangContainer.h"
 #include "support/LangDispatcher.h"
+#include "support/LangFileCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,7 @@ namespace {
 // file, and the file's Russian text is the built-in one.
 TEST(LineDialogTexts, TheLanguageFileTranslatesEveryText) {
     TLangDispatcher dispatcher;
-    dispatcher.SetFileName((SourceFolder() / "data" / "lang" / "zonari.sib").string());
-    std::string error;
-    ASSERT_TRUE(dispatcher.LoadAllFromFile(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     struct TCase {
         const char* Container;
         void (*AddBuiltIns)(TLangContainer&);
@@ -25,14 +23,7 @@ TEST(LineDialogTexts, TheLanguageFileTranslatesEveryText) {
         TLangContainer builtIn(c.Container);
         c.AddBuiltIns(builtIn);
         const TLangContainer& loaded = dispatcher.Container(c.Container);
-        int checked = 0;
-        for (ELangEntryKind kind : {LEK_Caption, LEK_String}) {
-            for (const auto& [folded, texts] : builtIn.BuiltIn().Entries(kind)) {
-                EXPECT_FALSE(loaded.GetExactText(kind, texts.Key, 2).empty()) << texts.Key;
-                EXPECT_EQ(loaded.GetExactText(kind, texts.Key, 1), texts.Texts.at(0)) << texts.Key;
-                ++checked;
-            }
-        }
+        const int checked = CheckTranslatedTexts(builtIn, loaded, {LEK_Caption, LEK_String});
         EXPECT_EQ(checked, c.Count) << c.Container;
     }
 }

@@ -1,8 +1,8 @@
 #include "ui/main/MainFormTexts.h"
 
-#include "support/DataPaths.h"
 #include "support/LangContainer.h"
 #include "support/LangDispatcher.h"
+#include "support/LangFileCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,10 @@ TEST(MainFormTexts, TheLanguageFileTranslatesEveryText) {
     TLangContainer builtIn(MainFormContainerName);
     AddMainFormBuiltIns(builtIn);
     TLangDispatcher dispatcher;
-    dispatcher.SetFileName((SourceFolder() / "data" / "lang" / "zonari.sib").string());
-    std::string error;
-    ASSERT_TRUE(dispatcher.LoadAllFromFile(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     const TLangContainer& loaded = dispatcher.Container(MainFormContainerName);
-    int checked = 0;
-    for (ELangEntryKind kind : {LEK_Caption, LEK_Hint, LEK_OtherString, LEK_String}) {
-        for (const auto& [folded, texts] : builtIn.BuiltIn().Entries(kind)) {
-            EXPECT_FALSE(loaded.GetExactText(kind, texts.Key, 2).empty()) << texts.Key;
-            EXPECT_EQ(loaded.GetExactText(kind, texts.Key, 1), texts.Texts.at(0)) << texts.Key;
-            ++checked;
-        }
-    }
+    const int checked =
+        CheckTranslatedTexts(builtIn, loaded, {LEK_Caption, LEK_Hint, LEK_OtherString, LEK_String});
     EXPECT_GE(checked, 45);
 }
 

@@ -1,8 +1,8 @@
 #include "ui/monitor/MonitorTexts.h"
 
-#include "support/DataPaths.h"
 #include "support/LangContainer.h"
 #include "support/LangDispatcher.h"
+#include "support/LangFileCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +20,9 @@ TEST(MonitorTexts, BuiltInRussian) {
 // the file's Russian text is the built-in one.
 TEST(MonitorTexts, TheLanguageFileTranslatesEveryText) {
     TLangDispatcher dispatcher;
-    dispatcher.SetFileName((SourceFolder() / "data" / "lang" / "zonari.sib").string());
-    std::string error;
-    ASSERT_TRUE(dispatcher.LoadAllFromFile(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     TLangContainer& lang = MonitorLang(dispatcher);
-    int checked = 0;
-    for (ELangEntryKind kind : {LEK_Caption, LEK_Hint, LEK_String}) {
-        for (const auto& [folded, texts] : lang.BuiltIn().Entries(kind)) {
-            EXPECT_FALSE(lang.GetExactText(kind, texts.Key, 2).empty()) << texts.Key;
-            EXPECT_EQ(lang.GetExactText(kind, texts.Key, 1), texts.Texts.at(0)) << texts.Key;
-            ++checked;
-        }
-    }
+    const int checked = CheckTranslatedTexts(lang, lang, {LEK_Caption, LEK_Hint, LEK_String});
     EXPECT_EQ(checked, 22);
     ASSERT_TRUE(dispatcher.SetActiveLanguage(2));
     EXPECT_EQ(lang.Caption(MonitorDockContainerName), "Line monitor");
