@@ -14,6 +14,7 @@
 #include "support/PumpEvents.h"
 #include "support/ShippedDescriptions.h"
 #include "support/TempFolder.h"
+#include "support/WithDialog.h"
 #include "ui/hubdialogs/HubDialogHooks.h"
 #include "ui/hubdialogs/frmAddAdapter.h"
 #include "ui/hubdialogs/frmProxy.h"
@@ -102,21 +103,6 @@ protected:
                 return !dialog.Testing();
             },
             60s));
-    }
-    // Runs `act` on the modal dialog of type T that `action` opens.
-    template <class T> void WithDialog(QAction* action, std::function<void(T&)> act) {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seen = true;
-            act(*dialog);
-            if (dialog->isVisible()) {
-                dialog->reject();
-            }
-        });
-        action->trigger();
-        EXPECT_TRUE(seen);
     }
     // Lines of the data source at `path` in the zone tree, and how many of them have devices.
     static std::pair<std::size_t, std::size_t> LinesInTree(TDeviceTreeForm& zones,

@@ -2,23 +2,12 @@
 // line added on velta-sim's pseudo-terminal appears in the tree and its devices are
 // found; the delete dialog asks and removes it.
 
-#include "SimScenarioJson.h"
-#include "VeltaSim.h"
-#include "common/Registry.h"
 #include "core/DeviceController.h"
-#include "descriptions/StateParser.h"
-#include "descriptions/StorageFile.h"
-#include "descriptions/StorageStructs.h"
-#include "line/MRSS.h"
 #include "local/LineSettingsStore.h"
-#include "local/LocalDataSource.h"
 #include "support/FileContent.h"
-#include "support/IniSettings.h"
-#include "support/LangDataModule.h"
 #include "support/PumpEvents.h"
-#include "support/SimScenarios.h"
-#include "support/TempFolder.h"
-#include "support/TempRegistry.h"
+#include "support/SimLineWindowTest.h"
+#include "support/WithDialog.h"
 #include "ui/linedialogs/LineDialogHooks.h"
 #include "ui/linedialogs/frmDeleteLine.h"
 #include "ui/linedialogs/frmLineDialog.h"
@@ -44,30 +33,10 @@ using namespace std::chrono_literals;
 
 constexpr int Port = 9;
 
-class LineDialogTest : public ::testing::Test {
+class LineDialogTest : public TSimLineWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static TTempFolder home;
-        setenv("ZONARI_HOME", home.Path().c_str(), 1);
-        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
-        const fs::path bin = std::getenv("ZONARI_BIN");
-        TStorage::GetInstance().Clear();
-        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
-        TStateParser::Init(bin.string() + "/");
-        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
-    }
-
     void SetUp() override {
-        sim = std::make_unique<TVeltaSim>(
-            LoadSimScenarioFile(WriteDemoLineScenario(temp.Path(), {1, 2}).string()));
-        std::string error;
-        ASSERT_TRUE(sim->Start(&error)) << error;
-        ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(Port), "DEVICE",
-                                                          sim->SlavePath()));
-        manager = std::make_unique<TMRSS>();
-        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
-        local = source.get();
-        ASSERT_TRUE(controller().AddAdapter(source));
+        ASSERT_NO_FATAL_FAILURE(StartLine(Port, {1, 2}));
         services.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
                                       const QString& text) { boxes.push_back(text); };
         services.AskYesNo = [this](QWidget*, const QString&, const QString& text) {
@@ -81,40 +50,11 @@ protected:
         };
         SetLineDialogHooks(services, controller(), languages(), settings);
     }
-    void TearDown() override {
-        controller().clear();
-        manager.reset();
-        sim.reset();
-    }
-    static TDeviceController& controller() { return TDeviceController::GetController(); }
-    static TLangDispatcher& languages() {
-        return TLangDataModule::GetInstance().MainLangDispatcher();
-    }
-    // Runs `act` on the modal dialog of type T that `action` opens.
-    template <class T> void WithDialog(QAction* action, std::function<void(T&)> act) {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seen = true;
-            act(*dialog);
-            if (dialog->isVisible()) {
-                dialog->reject();
-            }
-        });
-        action->trigger();
-        EXPECT_TRUE(seen);
-    }
     static std::size_t DeviceCount(TDeviceTreeForm& zones) {
         TZoneNode* line = zones.Tree().FindExact("/0/" + std::to_string(Port));
         return line == nullptr ? 0 : line->Children.size();
     }
 
-    TTempFolder temp;
-    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
-    std::unique_ptr<TVeltaSim> sim;
-    std::unique_ptr<TMRSS> manager;
-    TLocalDataSource* local = nullptr;
     TDeviceTreeFormServices services;
     std::vector<QString> boxes, questions;
     // The protocol of line Port at each reset of the main window; nothing: no such line.

@@ -4,7 +4,6 @@
 #include "ui/main/MainForm.h"
 
 #include "common/ProgramFolders.h"
-#include "core/CollectElements.h"
 #include "core/DeviceController.h"
 #include "core/DeviceElement.h"
 #include "core/EventLog.h"
@@ -65,18 +64,8 @@ protected:
 
     // Opens the line, waits for both devices and shows all their elements.
     void ShowBothDevices() {
-        ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, true));
-        ASSERT_TRUE(PumpUntil([&] { return ElementCount() >= 12; }, 60s)) << ElementCount();
-        auto& list = controller().SelectedList();
-        list.clear();
-        CollectElements(*controller().AdapterByID(0), list);
-        form->ShowSelection();
-        ASSERT_EQ(form->Rows().LoopCount(), list.size());
-    }
-    std::size_t ElementCount() {
-        TDeviceController::TSelectedList list;
-        CollectElements(*controller().AdapterByID(0), list);
-        return list.size();
+        ASSERT_NO_FATAL_FAILURE(OpenLineAndShowAll(Port, true, 12));
+        ASSERT_EQ(form->Rows().LoopCount(), controller().SelectedList().size());
     }
     TDeviceElement& ElementOfLoop(std::size_t loop) { return *form->SelectedElementList()[loop]; }
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

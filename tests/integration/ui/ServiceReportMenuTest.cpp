@@ -2,26 +2,11 @@
 // item asks for a file through the window's services, reads every element of the shown
 // devices and writes the report there.
 
-#include "SimScenarioJson.h"
-#include "VeltaSim.h"
-#include "common/Registry.h"
 #include "core/DeviceController.h"
-#include "core/DeviceElement.h"
-#include "descriptions/StateParser.h"
-#include "descriptions/StorageFile.h"
-#include "descriptions/StorageStructs.h"
-#include "line/ComPortProperty.h"
-#include "line/MRSS.h"
-#include "local/LocalDataSource.h"
 #include "report/ReportTexts.h"
 #include "support/FileContent.h"
-#include "support/IniSettings.h"
-#include "support/LangDataModule.h"
 #include "support/PumpEvents.h"
-#include "support/SimScenarios.h"
-#include "support/TempFolder.h"
-#include "support/TempRegistry.h"
-#include "ui/main/MainForm.h"
+#include "support/SimLineWindowTest.h"
 
 #include <QAction>
 #include <QProcess>
@@ -36,39 +21,10 @@ using namespace std::chrono_literals;
 
 constexpr int Port = 6;
 
-void CollectElements(ITreeInterface& node, TDeviceController::TSelectedList& list) {
-    if (dynamic_cast<TDeviceElement*>(&node) != nullptr) {
-        list.push_back(&node);
-        return;
-    }
-    for (const auto& child : node.Childs()) {
-        CollectElements(*child, list);
-    }
-}
-
-class ServiceReportMenu : public ::testing::Test {
+class ServiceReportMenu : public TSimLineWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
-        const fs::path bin = std::getenv("ZONARI_BIN");
-        TStorage::GetInstance().Clear();
-        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
-        TStateParser::Init(bin.string() + "/");
-        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
-    }
-
     void SetUp() override {
         // The panel (its loop 3 broken) and device 2 of the demo line.
-        sim = std::make_unique<TVeltaSim>(
-            LoadSimScenarioFile(WriteDemoLineScenario(temp.Path(), {1, 2}).string()));
-        std::string error;
-        ASSERT_TRUE(sim->Start(&error)) << error;
-        ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(Port), "DEVICE",
-                                                          sim->SlavePath()));
-        manager = std::make_unique<TMRSS>();
-        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
-        local = source.get();
-        ASSERT_TRUE(controller().AddAdapter(source));
         TMainFormServices services;
         services.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
                                       const QString& text) { boxes.push_back(text); };
@@ -77,41 +33,10 @@ protected:
             asked.push_back(title + " | " + filters);
             return answer;
         };
-        form = std::make_unique<TMainForm>(
-            controller(), settings, TLangDataModule::GetInstance().MainLangDispatcher(), services);
-        form->show();
-        ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, false));
-        ASSERT_TRUE(PumpUntil([&] { return ElementCount() >= 12; }, 60s)) << ElementCount();
-        auto& list = controller().SelectedList();
-        list.clear();
-        CollectElements(*controller().AdapterByID(0), list);
-        form->ShowSelection();
+        ASSERT_NO_FATAL_FAILURE(StartLineAndWindow(Port, services, {1, 2}));
+        ASSERT_NO_FATAL_FAILURE(OpenLineAndShowAll(Port, false, 12));
     }
 
-    void TearDown() override {
-        if (form) {
-            form->RemoveListeners();
-        }
-        controller().clear();
-        form.reset();
-        manager.reset();
-        sim.reset();
-    }
-
-    static TDeviceController& controller() { return TDeviceController::GetController(); }
-
-    std::size_t ElementCount() {
-        TDeviceController::TSelectedList list;
-        CollectElements(*controller().AdapterByID(0), list);
-        return list.size();
-    }
-
-    TTempFolder temp;
-    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
-    std::unique_ptr<TVeltaSim> sim;
-    std::unique_ptr<TMRSS> manager;
-    TLocalDataSource* local = nullptr;
-    std::unique_ptr<TMainForm> form;
     QString answer;
     std::vector<QString> asked;
     std::vector<QString> boxes;

@@ -4,24 +4,10 @@
 
 #include "ui/trends/TrendDock.h"
 
-#include "SimScenarioJson.h"
-#include "VeltaSim.h"
-#include "common/Registry.h"
 #include "core/DeviceController.h"
-#include "core/DeviceElement.h"
-#include "descriptions/StateParser.h"
-#include "descriptions/StorageFile.h"
-#include "descriptions/StorageStructs.h"
-#include "line/ComPortProperty.h"
-#include "line/MRSS.h"
-#include "local/LocalDataSource.h"
 #include "support/FileContent.h"
-#include "support/IniSettings.h"
-#include "support/LangDataModule.h"
 #include "support/PumpEvents.h"
-#include "support/SimScenarios.h"
-#include "support/TempFolder.h"
-#include "support/TempRegistry.h"
+#include "support/SimLineWindowTest.h"
 #include "ui/main/LoopTableModel.h"
 #include "ui/main/LoopTableView.h"
 #include "ui/main/MainForm.h"
@@ -47,16 +33,6 @@ using namespace std::chrono_literals;
 
 constexpr int Port = 6;
 
-void CollectElements(ITreeInterface& node, TDeviceController::TSelectedList& list) {
-    if (dynamic_cast<TDeviceElement*>(&node) != nullptr) {
-        list.push_back(&node);
-        return;
-    }
-    for (const auto& child : node.Childs()) {
-        CollectElements(*child, list);
-    }
-}
-
 // The cells of a CSV text without quoted cells, by line.
 std::vector<std::vector<std::string>> CsvCells(const std::string& text) {
     std::vector<std::vector<std::string>> lines;
@@ -80,35 +56,9 @@ std::string NameOf(const ILoopElement& element, std::size_t row) {
     return TTrendStore::NameOf(element, row);
 }
 
-class TrendDockTest : public ::testing::Test {
+class TrendDockTest : public TSimLineWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        Home = new TTempFolder;
-        setenv("ZONARI_HOME", Home->Path().c_str(), 1);
-        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
-        const fs::path bin = std::getenv("ZONARI_BIN");
-        TStorage::GetInstance().Clear();
-        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
-        TStateParser::Init(bin.string() + "/");
-        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
-    }
-    static void TearDownTestSuite() {
-        delete Home;
-        Home = nullptr;
-    }
-
     void SetUp() override {
-        sim = std::make_unique<TVeltaSim>(
-            LoadSimScenarioFile(WriteDemoLineScenario(temp.Path(), {1}).string()));
-        std::string error;
-        ASSERT_TRUE(sim->Start(&error)) << error;
-        ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(Port), "DEVICE",
-                                                          sim->SlavePath()));
-        manager = std::make_unique<TMRSS>();
-        auto source = std::make_unique<TLocalDataSource>(0, nullptr, *manager);
-        local = source.get();
-        ASSERT_TRUE(controller().AddAdapter(source));
-
         TMainFormServices services;
         services.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
                                       const QString& text) { boxes.push_back(text); };
@@ -117,34 +67,10 @@ protected:
             asked.push_back(suggested + " " + filter);
             return savePath;
         };
-        form = std::make_unique<TMainForm>(
-            controller(), settings, TLangDataModule::GetInstance().MainLangDispatcher(), services);
-        form->show();
+        ASSERT_NO_FATAL_FAILURE(StartLineAndWindow(Port, services, {1}));
     }
-    void TearDown() override {
-        if (form) {
-            form->RemoveListeners();
-        }
-        controller().clear();
-        form.reset();
-        manager.reset();
-        sim.reset();
-    }
-    static TDeviceController& controller() { return TDeviceController::GetController(); }
 
-    void ShowDevice() {
-        ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, true));
-        ASSERT_TRUE(PumpUntil([&] { return ElementCount() >= 9; }, 60s)) << ElementCount();
-        auto& list = controller().SelectedList();
-        list.clear();
-        CollectElements(*controller().AdapterByID(0), list);
-        form->ShowSelection();
-    }
-    std::size_t ElementCount() {
-        TDeviceController::TSelectedList list;
-        CollectElements(*controller().AdapterByID(0), list);
-        return list.size();
-    }
+    void ShowDevice() { ASSERT_NO_FATAL_FAILURE(OpenLineAndShowAll(Port, true, 9)); }
     // The first loop whose parameter rows, once read, hold a number; its (loop, row).
     std::pair<std::size_t, std::size_t> FirstNumericRow() {
         for (std::size_t loop = 0; loop < form->Rows().LoopCount(); ++loop) {
@@ -173,19 +99,10 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return form->Cycle().UpdateCount() == 0; }, 60s));
     }
 
-    static TTempFolder* Home;
-    TTempFolder temp;
-    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
-    std::unique_ptr<TVeltaSim> sim;
-    std::unique_ptr<TMRSS> manager;
-    TLocalDataSource* local = nullptr;
-    std::unique_ptr<TMainForm> form;
     std::vector<QString> boxes;
     std::vector<QString> asked;
     QString savePath;
 };
-
-TTempFolder* TrendDockTest::Home = nullptr;
 
 TEST_F(TrendDockTest, ThePaneIsAViewMenuItemOffByDefault) {
     TTrendDock* dock = form->Trends();

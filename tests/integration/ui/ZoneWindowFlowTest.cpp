@@ -10,6 +10,7 @@
 #include "core/DeviceElement.h"
 #include "support/PumpEvents.h"
 #include "support/SimLineWindowTest.h"
+#include "support/WithDialog.h"
 #include "ui/linedialogs/LineDialogHooks.h"
 #include "ui/linedialogs/frmDeleteLine.h"
 #include "ui/linedialogs/frmLineDialog.h"
@@ -80,21 +81,6 @@ protected:
         };
         form->Action("mnusearch")->trigger();
         EXPECT_TRUE(opened);
-    }
-    // Runs `act` on the modal dialog of type T that `action` opens.
-    template <class T> void WithDialog(QAction* action, std::function<void(T&)> act) {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seen = true;
-            act(*dialog);
-            if (dialog->isVisible()) {
-                dialog->reject();
-            }
-        });
-        action->trigger();
-        EXPECT_TRUE(seen);
     }
     static TZoneNode* LineNode(TDeviceTreeForm& zones) {
         return zones.Tree().FindExact("/0/" + std::to_string(Port));
