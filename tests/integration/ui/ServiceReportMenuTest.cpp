@@ -69,7 +69,7 @@ TEST_F(ServiceReportMenu, TheMenuItemWritesTheCsvOfTheShownDevices) {
                                           ReportText(EReportText::ColPath) + ";" +
                                           ReportText(EReportText::QualityPolls) + ";");
     ASSERT_NE(quality, std::string::npos) << text;
-    for (const std::string path : {"/0/" + port, "/0/" + port + "/1", "/0/" + port + "/2"}) {
+    for (const std::string& path : {"/0/" + port, "/0/" + port + "/1", "/0/" + port + "/2"}) {
         const std::size_t row = text.find("\r\n" + path + ";", quality);
         ASSERT_NE(row, std::string::npos) << path;
         const char first = text[row + 3 + path.size()];
