@@ -34,7 +34,7 @@ std::vector<std::uint32_t> SplitPath(const std::string& path) {
 
 TZoneNode* ChildWithId(TZoneNode& node, std::uint32_t id) {
     for (auto& child : node.Children) {
-        if (child->Object->TreeID() == id) {
+        if (child->Id == id) {
             return child.get();
         }
     }
@@ -112,6 +112,7 @@ void TZoneTree::Build(TDeviceController& controller) {
 void TZoneTree::AddSubtree(TZoneNode& parent, ITreeInterface& object) {
     auto node = std::make_unique<TZoneNode>();
     node->Object = &object;
+    node->Id = object.TreeID();
     node->Parent = &parent;
     node->Expanded = object.level() == TEL_Adapter || object.level() == TEL_Line;
     TZoneNode& added = *node;

@@ -19,6 +19,9 @@ enum EZoneCheck : std::uint8_t { ZC_Unchecked = 0, ZC_Mixed = 1, ZC_Checked = 2 
 
 struct TZoneNode {
     ITreeInterface* Object = nullptr; // nullptr only for the invisible root
+    // The object's tree id, kept so that a path can be followed while the controller tells
+    // of an object it has already released.
+    std::uint32_t Id = 0;
     TZoneNode* Parent = nullptr;
     std::vector<std::unique_ptr<TZoneNode>> Children;
     EZoneCheck Check = ZC_Unchecked;
