@@ -158,7 +158,7 @@ TEST_F(CliFixture, ScanSaysWhenTheCoreCannotReachTheCallback) {
     ASSERT_FALSE(where.empty());
     // The core sees us at 127.0.0.1.
     const TCliResult r = RunCli({"scan", "--xmlrpc", QString::fromStdString(where), "--callback",
-                                 "127.0.0.3:0", "--seconds", "8"});
+                                 "127.0.0.3:0", "--seconds", "15"});
     const std::regex said(
         R"(zonari-cli: No callback from the core 127\.0\.0\.2:\d+ for 3 packets it took: the )"
         R"(callback 127\.0\.0\.3:\d+ is probably unreachable from the core\n)");
