@@ -36,6 +36,8 @@ Serving:
   --core-no-answer SHARE  the core never answers these packets
   --core-wrong-number SHARE  the core answers with another packet number
   --core-delay SHARE      the core answers late, after --core-delay-ms MS (default 3000)
+  --core-cut SHARE        the core's answer loses its last byte on the way (its length
+                          byte still counts it)
 
 Scenario and line:
   -s, --scenario FILE     read the devices from FILE (JSON, below); default: built in
