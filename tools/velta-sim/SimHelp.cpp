@@ -184,6 +184,8 @@ behind it with ids from 128) unless the scenario has a "hub" section (below).
   --merge-messages        send the messages of 30 ms in one frame
   --raw-error ID:CODE     answer raw commands to device ID with error CODE
   --seed N                random seed of salts and tokens
+  --stats-file FILE       rewrite FILE with the JSON counters (connections, logins, events
+                          sent...) every second and at exit
 
 Control language, one command per line on standard input (also "schedule" entries):
 )help";

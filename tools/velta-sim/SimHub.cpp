@@ -431,11 +431,14 @@ void THubSim::FlushMerged() {
 }
 
 void THubSim::Notify(const std::string& method, TSimHubJson params) {
+    const bool event = method == "Adapter.Line.initialControl";
     TSimHubJson m = {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
     const std::string text = m.dump();
     for (auto& c : FConnections)
         if (c->FAuthorized) {
             ++FCounters.FNotifications;
+            if (event)
+                ++FCounters.FEvents;
             Send(*c, text);
         }
 }
