@@ -1,6 +1,6 @@
 #pragma once
 // The table of the line monitor window over TMonitorRows: one row per frame shown, the
-// columns of EMonitorColumn; answers with a bad checksum in red.
+// columns of EMonitorColumn; answers with a bad checksum in red, the data whole in a tool tip.
 
 #include "ui/monitor/MonitorRows.h"
 
