@@ -146,7 +146,9 @@ TEST_F(LineMonitorDockTest, TableFollowsNewRowsAfterTheFilterIsTypedAndCleared) 
     dock->AddressField()->clear();
     ASSERT_NO_FATAL_FAILURE(WaitForRows(10));
     ExpectTheNewestRowInSight();
-    EXPECT_FALSE(dock->Table()->findChild<QToolButton*>("FollowNote")->isVisible());
+    auto* note = dock->Table()->findChild<QToolButton*>("FollowNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST_F(LineMonitorDockTest, TableScrolledUpSaysItIsPausedAndFollowsAgainOnAClick) {
