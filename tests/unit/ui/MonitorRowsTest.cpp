@@ -1,6 +1,6 @@
 // The rows of the line monitor window without a display: the cells of a frame, the bound
 // on kept rows, the pause, the filter by address and the copied text; the table model's
-// tool tip of the data, which its column may cut.
+// tool tips of the text columns, which their widths may cut.
 
 #include "ui/monitor/MonitorRows.h"
 
@@ -145,7 +145,7 @@ TEST(MonitorRows, CopyGivesTheSelectedRowsInOrderTabSeparatedWithCrLf) {
     EXPECT_EQ(rows.CopyText({}), "");
 }
 
-TEST(MonitorTableModel, TheDataShowsWholeInItsToolTip) {
+TEST(MonitorTableModel, TextColumnsShowWholeInTheirToolTips) {
     TMonitorRows rows;
     TMonitorTableModel model(rows);
     Bytes wire{0x05, 0x06, 0x00, 0x19};
@@ -157,7 +157,11 @@ TEST(MonitorTableModel, TheDataShowsWholeInItsToolTip) {
     ASSERT_EQ(model.rowCount(), 1);
     const QString data = model.index(0, MC_Data).data().toString();
     EXPECT_GT(data.size(), 100);
-    EXPECT_EQ(model.index(0, MC_Data).data(Qt::ToolTipRole).toString(), data);
+    for (int column : {MC_Time, MC_Command, MC_Data}) {
+        EXPECT_EQ(model.index(0, column).data(Qt::ToolTipRole).toString(),
+                  model.index(0, column).data().toString())
+            << column;
+    }
     EXPECT_FALSE(model.index(0, MC_Address).data(Qt::ToolTipRole).isValid());
 }
 
