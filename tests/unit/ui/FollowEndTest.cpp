@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct TRuleCase {
     std::size_t Unseen;
     bool LastAddedFollows;
 };
+
+void PrintTo(const TRuleCase& rule, std::ostream* out) {
+    *out << rule.Name;
+}
 
 class FollowEndRule : public ::testing::TestWithParam<TRuleCase> {};
 
