@@ -172,4 +172,34 @@ TEST(EndFollowerOnATable, FollowsAcrossAModelResetWithMoreRows) {
     EXPECT_TRUE(follower->Following());
 }
 
+// A table at its bound of rows: each batch resets the model with as many rows as before.
+TEST(EndFollowerOnATable, FollowsAcrossResetsWithTheSameNumberOfRows) {
+    QStringListModel model;
+    QTableView table;
+    table.setModel(&model);
+    table.resize(200, 120);
+    table.show();
+    auto* follower = new TEndFollower(table);
+    QStringList rows;
+    for (int i = 0; i < 50; ++i) {
+        rows << QString("row %1").arg(i);
+    }
+    model.setStringList(rows);
+    follower->Added(50);
+    QApplication::processEvents();
+    QScrollBar* bar = table.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (int batch = 0; batch < 5; ++batch) {
+        rows = rows.mid(3);
+        rows << "new"
+             << "new"
+             << "new";
+        model.setStringList(rows);
+        follower->Added(3);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum()) << batch;
+    }
+    EXPECT_TRUE(follower->Following());
+}
+
 } // namespace
