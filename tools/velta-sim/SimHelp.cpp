@@ -180,6 +180,7 @@ behind it with ids from 128) unless the scenario has a "hub" section (below).
   --refuse-login          refuse every login as a wrong password
   --ignore-pings          leave "RPC.ping" unanswered
   --drop-after N          drop a connection when it sends its Nth message
+  --deep-login N          answer a good login with its "user" nested N arrays deep
   --split-frames          send every message in two frames
   --merge-messages        send the messages of 30 ms in one frame
   --raw-error ID:CODE     answer raw commands to device ID with error CODE
@@ -214,7 +215,7 @@ Hub section of a scenario (every key optional but the ids):
                                              path |LINE|CONSOLE|ADDRESS ] } ] } ],
     "schedule": [ { "at": 5, "every": 0, "count": 0, "command": "lose 11" } ],
     "faults": { "refuseLogin": false, "ignorePings": false, "dropAfter": 0,
-                "splitFrames": false, "mergeMessages": false,
+                "splitFrames": false, "mergeMessages": false, "deepLogin": 0,
                 "rawErrors": { "11": 1104 } }
   }
 )help";

@@ -25,6 +25,7 @@ struct THubArgs {
     TSimHubFaults FFaults;
     bool FRefuseLogin = false, FIgnorePings = false, FSplit = false, FMerge = false;
     int FDropAfter = -1;
+    int FDeepLogin = 0;
     std::optional<std::uint32_t> FSeed;
     int FLines = 0; // > 0: the scenario's line of devices on this many hub lines
     std::string FStatsFile;
@@ -82,6 +83,8 @@ THubArgs Parse(int argc, char** argv) {
             a.FSplit = true;
         } else if (o == "--merge-messages") {
             a.FMerge = true;
+        } else if (o == "--deep-login") {
+            a.FDeepLogin = static_cast<int>(Integer(o, value(), 1, 10000000));
         } else if (o == "--drop-after") {
             a.FDropAfter = static_cast<int>(Integer(o, value(), 0, 0x7FFFFFFF));
         } else if (o == "--raw-error") {
@@ -192,6 +195,8 @@ int RunSimHubProgram(int argc, char** argv) {
     hub.FFaults.FMergeMessages = hub.FFaults.FMergeMessages || args.FMerge;
     if (args.FDropAfter >= 0)
         hub.FFaults.FDropAfter = args.FDropAfter;
+    if (args.FDeepLogin > 0)
+        hub.FFaults.FDeepLogin = args.FDeepLogin;
     if (args.FSeed)
         hub.FSeed = *args.FSeed;
 
