@@ -152,6 +152,13 @@ void THubTryConnect::Connected() {
 }
 
 void THubTryConnect::Disconnected() {
+    // A socket that never opened may end before it reports its error (a host name the
+    // resolver does not know): its error is the outcome, not an unknown one.
+    if (hWEB && FConnectionResult.ConnectionResult == htcrUnknown && FErrorText.empty() &&
+        hWEB->error() != QAbstractSocket::UnknownSocketError) {
+        SocketError(hWEB->error());
+        return;
+    }
     Finish();
 }
 

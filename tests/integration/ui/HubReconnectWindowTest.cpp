@@ -14,12 +14,15 @@
 #include "support/PumpEvents.h"
 #include "support/ShippedDescriptions.h"
 #include "support/TempFolder.h"
+#include "ui/hubdialogs/frmAddAdapter.h"
 #include "ui/zones/ZoneNodeLook.h"
 #include "ui/zones/ZoneTreeModel.h"
 #include "ui/zones/frmDeviceTree.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTreeView>
 #include <chrono>
 #include <filesystem>
@@ -189,6 +192,23 @@ TEST_F(HubReconnectWindowTest, ARefusedLoginIsSaidOnTheReconnectClick) {
     EXPECT_EQ(boxes[0].toStdString(),
               hub->name() + ":\rЛогин или пароль оператара указаны неверно!");
     EXPECT_FALSE(Back());
+}
+
+} // namespace
+
+namespace {
+
+// The hub dialog's connect test for a host name the resolver does not know.
+TEST_F(HubReconnectWindowTest, TheHubDialogGivesTheResolversReasonForAnUnknownHost) {
+    TfrmAddAdapter dialog(controller(), languages(), settings, services);
+    dialog.HostEditor()->setText("no-such-hub.invalid");
+    dialog.LoginEditor()->setText("admin");
+    dialog.OkButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.Testing(); }, 60s));
+    // Said as the connection error it is, not as an unknown one without a text.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].toStdString(),
+              "Ошибка подключения к устройству:\n#11001: Адрес устройства указан неверно!");
 }
 
 } // namespace
