@@ -5,7 +5,6 @@
 
 #include <QTcpServer>
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -104,33 +103,6 @@ TEST_F(HubCli, EventsTellTheConnectionAndTheDevicesEvents) {
     })) << r.Out;
 }
 
-TEST_F(HubCli, EventsSurviveAHubThatDropsTheConnection) {
-    // The demo hub, dropping every connection two seconds after its start.
-    std::ifstream in(BinFolder() / "sim" / "hub-demo.json");
-    nlohmann::ordered_json scenario = nlohmann::ordered_json::parse(in);
-    scenario["hub"]["schedule"] = nlohmann::ordered_json::parse(R"([{"at":2,"command":"drop"}])");
-    WriteWholeFile(home / "dropping.json", scenario.dump());
-    Serve(home / "dropping.json");
-    const TCliResult r = RunCli({"events", "--hub", QString::fromStdString(hub), "--tls",
-                                 "--trust-certificate", QString::fromStdString(fingerprint),
-                                 "--login", "admin", "--json", "--seconds", "8"});
-    ASSERT_EQ(r.Exit, 0) << r.Err;
-    std::vector<std::string> link;
-    for (const auto& l : JsonLines(r.Out)) {
-        if (l["kind"] == "connected" || l["kind"] == "disconnected") {
-            link.push_back(l["kind"]);
-        }
-        if (l["kind"] == "event" && l["path"] == "/1") {
-            link.push_back(l["text"]);
-        }
-    }
-    const std::string name = "KT80-HUB [" + hub + "]";
-    EXPECT_EQ(link,
-              (std::vector<std::string>{"connected", name + ": связь потеряна!", "disconnected",
-                                        name + ": связь восстановлена!", "connected"}))
-        << r.Out;
-}
-
 TEST_F(HubCli, RefusalsAreOneLineAndExitOne) {
     struct TCase {
         QStringList args;
@@ -227,6 +199,27 @@ protected:
     QProcess cli;
     std::vector<nlohmann::json> seen;
 };
+
+TEST_F(HubCliFollowing, EventsSurviveAHubThatDropsTheConnection) {
+    ASSERT_NO_FATAL_FAILURE(StartEvents());
+    ASSERT_FALSE(WaitFor("connected").is_null());
+    // Dropped once the program is in, however long it took to get there.
+    Control("drop\n");
+    ASSERT_FALSE(WaitFor("connected").is_null());
+    std::vector<std::string> link;
+    for (const auto& l : seen) {
+        if (l["kind"] == "connected" || l["kind"] == "disconnected") {
+            link.push_back(l["kind"]);
+        }
+        if (l["kind"] == "event" && l["path"] == "/1") {
+            link.push_back(l["text"]);
+        }
+    }
+    const std::string name = "KT80-HUB [" + hub + "]";
+    EXPECT_EQ(link,
+              (std::vector<std::string>{"connected", name + ": связь потеряна!", "disconnected",
+                                        name + ": связь восстановлена!", "connected"}));
+}
 
 TEST_F(HubCliFollowing, AHubThatRestartsIsBackAndARefusalSaysWhy) {
     ASSERT_NO_FATAL_FAILURE(StartEvents());
