@@ -18,7 +18,9 @@ HUB := --hub HOST[:PORT] [--login USER] [--tls] [--trust-certificate MD5]
 PORT defaults to 80, or 443 with --tls. The password comes from ZONARI_HUB_PASSWORD
 (the proxy's from ZONARI_PROXY_PASSWORD), else from the terminal, else it is empty.
 --trust-certificate trusts that MD5 fingerprint for this host and port, for this run.
-events reconnects after a lost connection, waiting longer each time (at most 30 s).
+A lost hub is tried again after 1 s, the pause doubling up to 30 s, until it is back;
+events prints "refused" with the reason (a changed certificate with its fingerprint, a
+refused login, the resolver's or the socket's reason) when it does not come back.
 )";
 
 namespace {

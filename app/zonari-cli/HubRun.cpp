@@ -23,9 +23,6 @@
 
 namespace {
 
-// The pause before the next reconnection grows from the first to the last.
-constexpr std::chrono::milliseconds FirstReconnectPause{1000};
-constexpr std::chrono::milliseconds LastReconnectPause{30000};
 // Opening the socket, TLS included; the hub dialog's connect test allows as much.
 constexpr std::uint32_t ConnectTimeOutMs = 5000;
 
@@ -50,8 +47,7 @@ struct THubCliSession::TState {
     bool EverUp = false;
     bool DevicesBuilt = false;
     bool Following = false;
-    std::chrono::milliseconds Pause = FirstReconnectPause;
-    QTimer Reconnect;
+    std::string LastRefusal; // told while following; a refusal is told once until it changes
 
     void Note(const std::string& text) {
         if (Problem.empty()) {
@@ -61,37 +57,36 @@ struct THubCliSession::TState {
             Waiting->quit();
         }
     }
-    void ScheduleReconnect() {
-        if (!Following || Reconnect.isActive()) {
-            return;
-        }
-        Reconnect.start(Pause);
-        Pause = std::min(Pause * 2, LastReconnectPause);
-    }
     void Error(TjqType type, const std::string& text) {
-        if (EverUp && Following) {
-            if (type == jqtConnect) {
-                ScheduleReconnect(); // the connection did not open again
-            }
+        // Refused attempts come through Refused; other failures matter before the hub was up.
+        if (!EverUp && (type == jqtWSError || type == jqtWSExcept)) {
+            Note("hub unreachable: " + text);
+        }
+    }
+    void Refused(const THubRefusal& refusal) {
+        std::string line;
+        switch (refusal.Kind) {
+        case hrCertificate:
+            line = "certificate rejected: " + refusal.Text + " Fingerprint " + refusal.Fingerprint +
+                   " (--trust-certificate trusts it for this run)";
+            break;
+        case hrLogin:
+            line = "login refused: " + refusal.Text;
+            break;
+        case hrUnreachable:
+            line = "hub unreachable: " + refusal.Text;
+            break;
+        case hrNone:
             return;
         }
-        switch (type) {
-        case jqtVerifyPeer:
-            Note("certificate rejected: " + text + " Fingerprint " +
-                 Hub->HubAdapter().Transport().RejectedFingerprint() +
-                 " (--trust-certificate trusts it for this run)");
-            break;
-        case jqtAuStart:
-        case jqtAuLogin:
-            Note("login refused: " + text);
-            break;
-        case jqtConnect:
-        case jqtWSError:
-        case jqtWSExcept:
-            Note("hub unreachable: " + text);
-            break;
-        default:
-            break;
+        if (!EverUp) {
+            Note(line);
+            return;
+        }
+        // The hub was here before: it is tried again; say why it does not come back.
+        if (line != LastRefusal) {
+            LastRefusal = line;
+            Listener->LinkNotice("refused", Hub->GetPath(), line);
         }
     }
 };
@@ -102,12 +97,6 @@ THubCliSession::THubCliSession(TCliHubOptions options, std::string password,
     F->Options = std::move(options);
     F->Password = std::move(password);
     F->ProxyPassword = std::move(proxyPassword);
-    F->Reconnect.setSingleShot(true);
-    QObject::connect(&F->Reconnect, &QTimer::timeout, [state = F.get()] {
-        if (state->Hub != nullptr && !state->Hub->Connected()) {
-            state->Hub->Connect();
-        }
-    });
 }
 
 THubCliSession::~THubCliSession() {
@@ -147,6 +136,7 @@ std::string THubCliSession::Open(TDeviceController& controller, TIniSettings* se
     }
     TState* state = F.get();
     hub.OnHubError = [state](TjqType type, const std::string& text) { state->Error(type, text); };
+    hub.OnRefused = [state](const THubRefusal& refusal) { state->Refused(refusal); };
     hub.OnHubIdentity = [state](const THubInfo& info) {
         if (const auto type = FindHubType(info.hd_type)) {
             state->Hub->SetDevHubType(*type);
@@ -160,12 +150,12 @@ std::string THubCliSession::Open(TDeviceController& controller, TIniSettings* se
         THubDataSource& h = *state->Hub;
         if (up) {
             state->EverUp = true;
-            state->Pause = FirstReconnectPause;
+            state->LastRefusal.clear();
             state->Listener->LinkNotice("connected", h.GetPath(), h.name());
             return;
         }
+        // The data source tries the hub again by itself (THubReconnect).
         state->Listener->LinkNotice("disconnected", h.GetPath(), h.name());
-        state->ScheduleReconnect();
         if (!state->Following && state->Waiting != nullptr) {
             state->Waiting->quit();
         }
@@ -235,22 +225,19 @@ std::vector<TDevice*> THubCliSession::Scan(TDeviceController& controller) {
 
 void THubCliSession::Follow(bool on) {
     F->Following = on;
-    if (!on) {
-        F->Reconnect.stop();
-    } else if (F->Hub != nullptr) {
-        F->Listener->LinkNotice(F->Hub->Connected() ? "connected" : "disconnected",
-                                F->Hub->GetPath(), F->Hub->name());
-        if (!F->Hub->Connected()) {
-            F->ScheduleReconnect();
-        }
+    if (on && F->Hub != nullptr) {
+        // The link as it is, not whether a connection was asked for.
+        const bool up = F->Hub->getConnectState() == CS_CONNECT;
+        F->Listener->LinkNotice(up ? "connected" : "disconnected", F->Hub->GetPath(),
+                                F->Hub->name());
     }
 }
 
 void THubCliSession::Close() {
     F->Following = false;
-    F->Reconnect.stop();
     if (F->Hub != nullptr) {
         F->Hub->OnHubError = nullptr;
+        F->Hub->OnRefused = nullptr;
         F->Hub->OnHubIdentity = nullptr;
         F->Hub->OnLinkState = nullptr;
         F->Hub->OnDevicesBuilt = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // zonari-cli on a hub: the same start-up as on a line, the hub added as a data source,
-// then a scan of every hub line and/or following events, reconnecting after a loss. The
+// then a scan of every hub line and/or following events; a lost hub is tried again. The
 // demo adds its simulated hub to the run on its line through THubCliSession.
 
 #include "CliOptions.h"
@@ -28,7 +28,8 @@ public:
                      std::chrono::milliseconds limit);
     // Reads every element of every device on every hub line once; the devices in tree order.
     std::vector<TDevice*> Scan(TDeviceController& controller);
-    // While following, a lost connection is opened again after a growing pause.
+    // Following: the link's changes are told, and why a lost hub does not come back (the
+    // data source keeps trying it).
     void Follow(bool on);
     // Detaches from the data source before the controller releases it.
     void Close();

@@ -348,6 +348,7 @@ THubCertificateDecision DecideHubCertificate(const std::vector<std::vector<std::
         stores.Open();
     }
     decision.Fingerprint = CertificateMd5Fingerprint(chain.front());
+    decision.Certificate = chain.front();
     // From the top of the chain down, so each intermediate that verifies helps the next.
     for (int depth = static_cast<int>(chain.size()) - 1; depth >= 0; --depth) {
         const auto& der = chain[static_cast<std::size_t>(depth)];

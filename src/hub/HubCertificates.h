@@ -108,11 +108,12 @@ private:
 // The whole decision for a chain as the hub sent it (hub's certificate first): every
 // certificate is verified from the top of the chain down; one that fails is looked up in
 // the trusted list; only the hub's own certificate decides. On rejection text holds the
-// reason and fingerprint the hub certificate's MD5 fingerprint.
+// reason, fingerprint the hub certificate's MD5 fingerprint and Certificate its DER bytes.
 struct THubCertificateDecision {
     bool Accepted = false;
     std::string Text;
     std::string Fingerprint;
+    std::vector<std::uint8_t> Certificate; // the hub's own certificate (DER)
 };
 THubCertificateDecision DecideHubCertificate(const std::vector<std::vector<std::uint8_t>>& chain,
                                              const std::string& host, std::int32_t port,

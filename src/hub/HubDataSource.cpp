@@ -34,7 +34,8 @@ TDevice* DeviceChild(const ITreeInterface* parent, std::int32_t id) {
 
 THubDataSource::THubDataSource(std::uint32_t ID, ITreeInterface* parent)
     : ITreeDevice(ID, parent),
-      FHubAdapter(std::make_unique<THubAdapter>(THubServSet{hstAdapter, hstAuth})) {
+      FHubAdapter(std::make_unique<THubAdapter>(THubServSet{hstAdapter, hstAuth})),
+      FReconnect(std::make_unique<THubReconnect>([this] { Open(); })) {
     FAdapterID = static_cast<std::int32_t>(ID);
     FProxy.FPort = 3128;
     FCallbacks.reserve(1024);
@@ -74,6 +75,7 @@ THubDataSource::THubDataSource(std::uint32_t ID, ITreeInterface* parent)
 THubDataSource::~THubDataSource() {
     // Nothing the closing socket reports may reach a half-destroyed data source.
     FdoDisconnect = true;
+    FReconnect.reset();
     FHubAdapter->FOnConnectEvent = nullptr;
     FHubAdapter->FOnGetRawEvent = nullptr;
     FHubAdapter->FOnErrorEvent = nullptr;
@@ -119,7 +121,14 @@ THubLine* THubDataSource::LineByID(std::uint32_t lineID) const {
 bool THubDataSource::Connect() {
     FdoDisconnect = false;
     ZAssert(FHubAdapter != nullptr, "HubDataSource", 155);
+    FReconnect->SetWanted(true);
+    Open();
+    return true;
+}
+
+void THubDataSource::Open() {
     if (!FHubAdapter->Active()) {
+        FAttemptRefused = false;
         if (!FTrafficLog ||
             FTrafficLog->FileName() != THubTrafficLog::FileNameFor(FTCPConnect.FHost)) {
             FTrafficLog = std::make_unique<THubTrafficLog>(FTCPConnect.FHost);
@@ -128,11 +137,23 @@ bool THubDataSource::Connect() {
         FHubAdapter->SetActive(true);
     }
     FConnected = true;
-    return true;
+}
+
+void THubDataSource::Reconnect() {
+    FdoDisconnect = false;
+    FTellRefusal = true;
+    FReconnect->SetWanted(true);
+    if (FConnectState == CS_CONNECT) {
+        FTellRefusal = false;
+        return; // it is back already
+    }
+    FReconnect->Now();
 }
 
 void THubDataSource::Disconnect() {
     FdoDisconnect = true;
+    FTellRefusal = false;
+    FReconnect->SetWanted(false);
     FHubAdapter->SetActive(false);
     FConnected = false;
 }
@@ -146,24 +167,22 @@ void THubDataSource::clear() {
 
 void THubDataSource::OnConnect(bool connected) {
     if (connected) {
+        // The hub counts as back once it has let us in (OnAuth), not when a socket opens.
         if (THubAuth* auth = FHubAdapter->Auth()) {
             auth->Login(FTCPConnect.FUsername, FTCPConnect.FPassword);
         }
-        SetisLost(false);
-        if (FLastState == CS_DISCONNECT) {
-            DoNewEvent(GetPath(), Now(), name() + ": " + LinkBackText, TStringBytes());
-        }
         return;
     }
+    const bool toldBefore = FConnectState == CS_DISCONNECT;
     FConnectState = CS_DISCONNECT;
-    LossHandling();
+    LossHandling(toldBefore);
 }
 
-void THubDataSource::LossHandling() {
+void THubDataSource::LossHandling(bool toldBefore) {
     FLastState = FConnectState;
     SetisLost(true);
     FConnected = false;
-    if (!FdoDisconnect) {
+    if (!FdoDisconnect && !toldBefore) {
         DoNewEvent(GetPath(), Now(), name() + ": " + LinkLostText, TStringBytes());
         DoLostDevice(static_cast<std::int32_t>(FTreeID), 0, "", GetPath());
     }
@@ -177,14 +196,25 @@ void THubDataSource::LossHandling() {
     for (const std::int32_t id : pending) {
         OnRaw(id, TStringBytes(THubAdapter::RawErrorBytes));
     }
-    if (OnLinkState) {
+    if (OnLinkState && !toldBefore) {
         OnLinkState(false);
+    }
+    if (!FdoDisconnect) {
+        FReconnect->Failed();
     }
 }
 
 void THubDataSource::OnAuth() {
     FLastState = FConnectState;
+    const bool back = FConnectState == CS_DISCONNECT;
     FConnectState = CS_CONNECT;
+    FRefusal = {};
+    FTellRefusal = false;
+    FReconnect->Up();
+    SetisLost(false);
+    if (back) {
+        DoNewEvent(GetPath(), Now(), name() + ": " + LinkBackText, TStringBytes());
+    }
     if (THubAdapt* lists = FHubAdapter->Adapter()) {
         lists->GetPortList();
         lists->GetBusList();
@@ -366,6 +396,46 @@ void THubDataSource::OnError(TjqType type, const std::string& text) {
     }
     if (type == jqtWSError || type == jqtWSExcept || type == jqtDevInfoGet) {
         DoAdapterError(static_cast<std::int32_t>(type), text);
+    }
+    const THubTransport& transport = FHubAdapter->Transport();
+    switch (type) {
+    case jqtVerifyPeer:
+        Refused(
+            {hrCertificate, text, transport.RejectedFingerprint(), transport.RejectedCertificate()},
+            type);
+        break;
+    case jqtConnect: {
+        FConnected = false;
+        // A connection ended by a refused certificate does not open either: that was told.
+        if (!FAttemptRefused) {
+            const std::string& reason = transport.LastSocketFailure().Text;
+            Refused({hrUnreachable, reason.empty() ? text : text + ": " + reason, {}, {}}, type);
+        }
+        if (!FdoDisconnect) {
+            FReconnect->Failed();
+        }
+        break;
+    }
+    case jqtAuStart:
+    case jqtAuLogin:
+        Refused({hrLogin, text, {}, {}}, type);
+        // Not in: the connection is given up, the next attempt logs in again.
+        FHubAdapter->SetActive(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void THubDataSource::Refused(THubRefusal refusal, TjqType type) {
+    FAttemptRefused = true;
+    FRefusal = std::move(refusal);
+    if (OnRefused) {
+        OnRefused(FRefusal);
+    }
+    if (FTellRefusal) {
+        FTellRefusal = false;
+        DoAdapterError(static_cast<std::int32_t>(type), FRefusal.Text);
     }
 }
 

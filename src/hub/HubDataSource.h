@@ -4,7 +4,8 @@
 // logs in, mirrors the hub's lines and devices into the tree (THubLine, TDevice), passes
 // the elements' commands to the hub as raw commands and their answers back, and tells
 // connection loss and recovery, device loss and recovery and connection errors through
-// the data-source events.
+// the data-source events. A hub that was lost, or could not be reached, is tried again
+// with growing pauses until it is back or the data source is disconnected (THubReconnect).
 //
 // A raw command always comes back to its caller: with the device's answer, with the
 // bytes of "error" when the hub refused it, did not answer it within the request time-out
@@ -14,6 +15,7 @@
 #include "hub/HubAdapter.h"
 #include "hub/HubConfigTypes.h"
 #include "hub/HubConnecOptions.h"
+#include "hub/HubReconnect.h"
 
 #include <cstdint>
 #include <functional>
@@ -80,6 +82,13 @@ public:
     void SetConnectTimeOut(std::uint32_t ms) { FConnectTimeOut = ms; }
     void SetRequestTimeOut(std::uint32_t ms);
 
+    // An attempt at once that the user asked for: its refusal, if any, is reported as the
+    // data source's error (the type of the refusal and its text).
+    void Reconnect();
+    // Why the last attempt to reach the hub failed; none once the hub is back.
+    const THubRefusal& Refusal() const { return FRefusal; }
+    THubReconnect& Reconnection() { return *FReconnect; }
+
     THubAdapter& HubAdapter() { return *FHubAdapter; }
     THubLine* LineByID(std::uint32_t lineID) const;
     std::size_t PendingAnswers() const { return FCallbacks.size(); }
@@ -91,14 +100,19 @@ public:
     std::function<void(const THubInfo& info)> OnHubIdentity;
     // Logged in (true), or the connection lost or closed (false).
     std::function<void(bool up)> OnLinkState;
+    // An attempt to reach the hub was refused (each time).
+    std::function<void(const THubRefusal& refusal)> OnRefused;
     // The device list was answered and its devices are in the tree.
     std::function<void()> OnDevicesBuilt;
 
 private:
     void CheckNotConnected(const char* parameter) const;
+    void Open();
+    void Refused(THubRefusal refusal, TjqType type);
     void OnConnect(bool connected);
     void OnAuth();
-    void LossHandling();
+    // toldBefore: the loss was told already (an attempt to come back failed).
+    void LossHandling(bool toldBefore);
     void OnGet(TjqType type);
     void BuildLines();
     // onlyMissing: only the devices not in the tree yet are built and told.
@@ -124,4 +138,9 @@ private:
     EHubTypes FDevHubType = htKT80Hub;
     std::uint32_t FConnectTimeOut = DefaultConnectTimeOutMs;
     std::unique_ptr<THubTrafficLog> FTrafficLog;
+    std::unique_ptr<THubReconnect> FReconnect;
+    THubRefusal FRefusal;
+    // The refusal of the attempt under way is reported (the user asked for it).
+    bool FTellRefusal = false;
+    bool FAttemptRefused = false; // the attempt under way was refused and told so
 };

@@ -330,6 +330,7 @@ void THubTransport::OnSslErrors(const QList<QSslError>& errors) {
     // Not ignoring the errors ends the handshake before any byte of ours goes out.
     FVerify = true;
     FRejectedFingerprint = decision.Fingerprint;
+    FRejectedCertificate = decision.Certificate;
     Raise(FOnErrorEvent, this, jqtVerifyPeer, decision.Text);
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 class QWebSocket;
 class QSslError;
@@ -180,6 +181,8 @@ public:
     // The MD5 fingerprint of the hub certificate rejected last (empty when none was), the
     // one the user would have to trust for this host and port.
     const std::string& RejectedFingerprint() const { return FRejectedFingerprint; }
+    // That certificate (DER), for the question whether to trust it.
+    const std::vector<std::uint8_t>& RejectedCertificate() const { return FRejectedCertificate; }
 
 private:
     void CreateSocket();
@@ -226,4 +229,5 @@ private:
     std::uint32_t FConnection = 0; // counts connections ended, so a frame stops with its own
     THubSocketFailure FLastFailure;
     std::string FRejectedFingerprint;
+    std::vector<std::uint8_t> FRejectedCertificate;
 };

@@ -183,7 +183,14 @@ void THubTryConnect::Connected() {
 
 void THubTryConnect::Disconnected() {
     if (!FSocketConnected && !FConcluded) {
-        return; // a connection that never stood: its error or the time-out ends the test
+        // A connection that never stood: its error or the time-out ends the test. A host
+        // name the resolver does not know ends the socket before it reports its error, so
+        // the error it holds is taken now rather than left unknown.
+        if (hWEB && FConnectionResult.ConnectionResult == htcrUnknown && FErrorText.empty() &&
+            hWEB->error() != QAbstractSocket::UnknownSocketError) {
+            SocketError(hWEB->error());
+        }
+        return;
     }
     if (!FConcluded) {
         // The hub went before the test came to an end: no hub that can be used.

@@ -156,6 +156,8 @@ Serves a network hub: JSON-RPC 2.0 over a WebSocket at ws://HOST:PORT/wsapi/ (ws
 TLS), each message one compact JSON text and a line feed. The first line written to
 standard output is HOST:PORT (PORT 0 = any free port, the chosen one is printed); with
 TLS a second line "certificate MD5 AB:CD:..." gives the certificate's fingerprint.
+After the control commands "up" and "restart" the lines "up HOST:PORT" and (TLS) the
+fingerprint follow again.
 The hub answers "DeviceInfo.get", "RPC.ping", "Auth.Session.start" (a salt: base64url of
 random bytes) and "Auth.Session.login" [login, hash] where hash is the base64url text of
 SHA-256 over the salt bytes and the password in code page 1251 (a wrong one: error 2
@@ -175,6 +177,9 @@ behind it with ids from 128) unless the scenario has a "hub" section (below).
   --hub HOST:PORT         serve the hub there
   --tls CERT KEY          TLS with this PEM certificate and key
   --tls-self-signed       TLS with a self-signed certificate made at start for HOST
+  --write-certificate CERT KEY  write the certificate and key served (PEM) to these files,
+                          again whenever the hub comes up with a new one; a later run
+                          with --tls CERT KEY on the same HOST:PORT is the same hub again
   --hub-lines N           the scenario's line of devices (not its "hub" section) on N
                           hub lines; on line L device id = (L-1)*1000 + address
   --refuse-login          refuse every login as a wrong password

@@ -2,6 +2,7 @@
 
 #include "SimHubLogin.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSslConfiguration>
@@ -81,12 +82,13 @@ THubSim::~THubSim() {
 bool THubSim::Start(std::string* error) {
     Stop();
     const bool secure = FOptions.FTls != THubSimOptions::TLS_NONE;
-    if (FOptions.FTls == THubSimOptions::TLS_FILES &&
+    if (FOptions.FTls == THubSimOptions::TLS_FILES && !FHasCertificate &&
         !LoadSimHubCertificate(FOptions.FCertFile, FOptions.FKeyFile, FCertificate, error))
         return false;
-    if (FOptions.FTls == THubSimOptions::TLS_SELF_SIGNED &&
+    if (FOptions.FTls == THubSimOptions::TLS_SELF_SIGNED && !FHasCertificate &&
         !MakeSelfSignedSimHubCertificate(FOptions.FHost, FCertificate, error))
         return false;
+    FHasCertificate = secure;
 
     FServer = std::make_unique<QWebSocketServer>(QStringLiteral("velta-sim hub"),
                                                  secure ? QWebSocketServer::SecureMode
@@ -115,6 +117,7 @@ bool THubSim::Start(std::string* error) {
                 break;
             }
     }
+    // A restarted hub listens on the port it had, also when it was chosen at the first start.
     if (!FServer->listen(address, static_cast<quint16>(FOptions.FPort))) {
         if (error)
             *error = "cannot listen on " + FOptions.FHost + ":" + std::to_string(FOptions.FPort) +
@@ -122,6 +125,7 @@ bool THubSim::Start(std::string* error) {
         FServer.reset();
         return false;
     }
+    FOptions.FPort = FServer->serverPort();
     QObject::connect(FServer.get(), &QWebSocketServer::newConnection, FServer.get(),
                      [this] { Accept(); });
 
@@ -153,8 +157,53 @@ void THubSim::Stop() {
     FServer.reset();
 }
 
+void THubSim::GoDown() {
+    for (auto& c : FConnections)
+        if (!c->FGone)
+            ++FCounters.FDropped;
+    Stop();
+}
+
+bool THubSim::GoUp(bool newCertificate, std::string* error) {
+    Stop();
+    if (newCertificate && FOptions.FTls != THubSimOptions::TLS_NONE) {
+        TSimHubCertificate fresh;
+        if (!MakeSelfSignedSimHubCertificate(FOptions.FHost, fresh, error))
+            return false;
+        FCertificate = std::move(fresh);
+        FHasCertificate = true;
+    }
+    if (!Start(error))
+        return false;
+    ++FCounters.FRestarts;
+    if (OnUp)
+        OnUp();
+    return true;
+}
+
+bool THubSim::WriteCertificate(const std::string& certFile, const std::string& keyFile,
+                               std::string* error) const {
+    if (!FHasCertificate) {
+        if (error)
+            *error = "the hub serves no certificate";
+        return false;
+    }
+    QFile cert(QString::fromStdString(certFile));
+    QFile key(QString::fromStdString(keyFile));
+    if (!cert.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !key.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        cert.write(FCertificate.FCertificate.toPem()) < 0 ||
+        key.write(FCertificate.FKey.toPem()) < 0) {
+        if (error)
+            *error = "cannot write " + (cert.error() != QFile::NoError ? certFile : keyFile);
+        return false;
+    }
+    return true;
+}
+
 int THubSim::Port() const {
-    return FServer ? FServer->serverPort() : 0;
+    // The port stays the hub's while it is down: it comes back there.
+    return FServer ? FServer->serverPort() : FOptions.FPort;
 }
 
 std::string THubSim::Url() const {

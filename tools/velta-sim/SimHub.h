@@ -8,6 +8,7 @@
 //   hub.Start();                       // false + error text when it cannot listen
 //   QWebSocket ... open(hub.Url())     // talk to it (events of the same thread run it)
 //   hub.Command("lose 3");             // the control language (SimHelp, ControlHelp())
+//   hub.GoDown(); hub.GoUp(true);      // the hub restarts on its port, with a new certificate
 //
 // Every message either way is one compact JSON text and a line feed; a message may span
 // frames and a frame may hold several.
@@ -16,7 +17,9 @@
 #include "SimHubDevices.h"
 #include "SimHubScenario.h"
 
+#include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -43,6 +46,7 @@ struct THubSimCounters {
     std::uint64_t FNotifications = 0; // notification messages sent (per connection)
     std::uint64_t FEvents = 0;        // of them device events (per connection)
     std::uint64_t FDropped = 0;       // connections the hub dropped on purpose
+    std::uint64_t FRestarts = 0;      // times the hub came up again after going down
 };
 
 class THubSim {
@@ -54,6 +58,19 @@ public:
 
     bool Start(std::string* error = nullptr);
     void Stop();
+    // The hub goes away as when it is switched off: every connection ends without a closing
+    // handshake and nothing listens on its port any more.
+    void GoDown();
+    // It comes back on the port it had (the one chosen at the first start when that was 0),
+    // with the certificate it had, or with a new self-signed one when asked.
+    bool GoUp(bool newCertificate = false, std::string* error = nullptr);
+    bool IsUp() const { return FServer != nullptr; }
+    // Writes the certificate and key served now as PEM files (TLS only), so that another
+    // run of the hub can serve the same certificate.
+    bool WriteCertificate(const std::string& certFile, const std::string& keyFile,
+                          std::string* error = nullptr) const;
+    // Told after the hub came up again (through the control language too).
+    std::function<void()> OnUp;
 
     int Port() const;
     // ws://HOST:PORT/wsapi/ or wss://...
@@ -103,6 +120,10 @@ private:
     TSimHubDevices FDevices;
     TSimHubFaults FFaults;
     TSimHubCertificate FCertificate;
+    bool FHasCertificate = false; // made or read at the first start, kept over restarts
+    // Runs the control language's restarts from the event loop: a scheduled command comes
+    // from inside the hub's own timer.
+    std::unique_ptr<QObject> FDeferred = std::make_unique<QObject>();
     std::unique_ptr<QWebSocketServer> FServer;
     std::unique_ptr<QTimer> FTicker;
     std::unique_ptr<QTimer> FMergeTimer;

@@ -3,6 +3,8 @@
 
 #include "SimHub.h"
 
+#include <QTimer>
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -54,6 +56,11 @@ const char* THubSim::ControlHelp() {
   drop                    every connection is dropped at once (no closing handshake)
   drop-after N            a connection is dropped when it sends its Nth message (0 = never)
   garbage                 every connection gets a line that is not JSON
+  down                    the hub goes away: every connection ends without a closing
+                          handshake and nothing listens on its port
+  up [new-certificate]    it comes back on the same port, with the same certificate or
+                          (TLS) a new self-signed one; "certificate MD5 ..." is printed
+  restart [new-certificate]  down and up again
   # text                  a comment; empty lines are ignored too
 )";
 }
@@ -197,6 +204,19 @@ bool THubSim::Command(const std::string& line, std::string* error) {
         if (args.size() != 1 || !Number(args[0], 0, 0x7FFFFFFF, n))
             return fail("drop-after needs a count");
         FFaults.FDropAfter = static_cast<int>(n);
+    } else if (verb == "down" || verb == "up" || verb == "restart") {
+        const bool fresh = args.size() == 1 && args[0] == "new-certificate";
+        if (args.size() > 1 || (args.size() == 1 && !fresh) || (verb == "down" && fresh))
+            return fail(verb == "down" ? "down takes nothing"
+                                       : verb + " takes nothing or new-certificate");
+        // Not from inside the caller: the schedule runs on the hub's own timer.
+        QTimer::singleShot(0, FDeferred.get(), [this, verb, fresh] {
+            if (verb != "up")
+                GoDown();
+            std::string why;
+            if (verb != "down" && !GoUp(fresh, &why))
+                std::fprintf(stderr, "velta-sim: %s\n", why.c_str());
+        });
     } else if (verb == "garbage") {
         if (!args.empty())
             return fail("garbage takes nothing");

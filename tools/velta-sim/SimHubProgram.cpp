@@ -27,7 +27,8 @@ struct THubArgs {
     int FDropAfter = -1;
     int FDeepLogin = 0;
     std::optional<std::uint32_t> FSeed;
-    int FLines = 0; // > 0: the scenario's line of devices on this many hub lines
+    int FLines = 0;                    // > 0: the scenario's line of devices on this many hub lines
+    std::string FWriteCert, FWriteKey; // where to write the certificate served
     std::string FStatsFile;
 };
 
@@ -71,6 +72,9 @@ THubArgs Parse(int argc, char** argv) {
             a.FServe.FTls = THubSimOptions::TLS_FILES;
             a.FServe.FCertFile = value();
             a.FServe.FKeyFile = value();
+        } else if (o == "--write-certificate") {
+            a.FWriteCert = value();
+            a.FWriteKey = value();
         } else if (o == "--tls-self-signed") {
             a.FServe.FTls = THubSimOptions::TLS_SELF_SIGNED;
         } else if (o == "-s" || o == "--scenario") {
@@ -107,6 +111,8 @@ THubArgs Parse(int argc, char** argv) {
     }
     if (!hub)
         Usage("--hub needs HOST:PORT");
+    if (!a.FWriteCert.empty() && a.FServe.FTls == THubSimOptions::TLS_NONE)
+        Usage("--write-certificate needs --tls or --tls-self-signed");
     return a;
 }
 
@@ -216,9 +222,22 @@ int RunSimHubProgram(int argc, char** argv) {
         return 1;
     }
     std::printf("%s:%d\n", args.FServe.FHost.c_str(), sim.Port());
-    if (args.FServe.FTls != THubSimOptions::TLS_NONE)
+    const auto tellCertificate = [&] {
+        if (args.FServe.FTls == THubSimOptions::TLS_NONE)
+            return;
         std::printf("certificate MD5 %s\n", sim.Fingerprint().c_str());
+        std::string why;
+        if (!args.FWriteCert.empty() &&
+            !sim.WriteCertificate(args.FWriteCert, args.FWriteKey, &why))
+            std::fprintf(stderr, "velta-sim: %s\n", why.c_str());
+    };
+    tellCertificate();
     std::fflush(stdout);
+    sim.OnUp = [&] {
+        std::printf("up %s:%d\n", args.FServe.FHost.c_str(), sim.Port());
+        tellCertificate();
+        std::fflush(stdout);
+    };
 
     QSocketNotifier signalNotifier(signalFd, QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {

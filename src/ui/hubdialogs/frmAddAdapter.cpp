@@ -5,8 +5,8 @@
 #include "support/LangContainer.h"
 #include "support/LangDataModule.h"
 #include "support/LangDispatcher.h"
-#include "ui/hubdialogs/CertificateText.h"
 #include "ui/hubdialogs/HubDialogTexts.h"
+#include "ui/hubdialogs/HubTrustQuestion.h"
 #include "ui/hubdialogs/frmProxy.h"
 #include "ui/layout/FormState.h"
 
@@ -274,15 +274,7 @@ void TfrmAddAdapter::TestEnded(THubTryConnect* test) {
         FocusOn(message.Focus);
         return;
     case THubTestMessage::Question: {
-        std::string question = message.Text;
-        if (const auto summary = SummarizeCertificate(test->PeerCertificate())) {
-            const auto label = [this](const char* key) { return FTexts.Text(LEK_String, key); };
-            question +=
-                "\r\n\r\n" +
-                CertificateText(*summary, {label("IDS_CERT_SUBJECT"), label("IDS_CERT_ISSUER"),
-                                           label("IDS_CERT_VALID_FROM"), label("IDS_CERT_VALID_TO"),
-                                           label("IDS_CERT_MD5"), label("IDS_CERT_SHA256")});
-        }
+        const std::string question = HubTrustQuestion(FTexts, test->PeerCertificate());
         const bool yes = FServices.AskYesNo &&
                          FServices.AskYesNo(this, windowTitle(),
                                             QString::fromStdString(question).replace("\r\n", "\n"));

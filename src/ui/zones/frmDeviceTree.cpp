@@ -6,11 +6,14 @@
 #include "core/DeviceElement.h"
 #include "core/ItemNotFound.h"
 #include "core/TreeDevice.h"
+#include "hub/HubCertificates.h"
 #include "hub/HubConfigTypes.h"
 #include "hub/HubDataSource.h"
 #include "support/LangContainer.h"
 #include "support/LangDataModule.h"
 #include "support/LangDispatcher.h"
+#include "ui/hubdialogs/HubDialogTexts.h"
+#include "ui/hubdialogs/HubTrustQuestion.h"
 #include "ui/layout/FormState.h"
 #include "ui/zones/AdapterErrorText.h"
 #include "ui/zones/DeviceTreeFormTexts.h"
@@ -99,10 +102,14 @@ TDeviceTreeForm::TDeviceTreeForm(TDeviceController& controller, TLangDispatcher&
                                  TIniSettings& settings, TDeviceTreeFormServices services,
                                  QWidget* parent)
     : QDialog(parent), FController(controller),
-      FTexts(languages.Container(DeviceTreeFormContainerName)), FServices(std::move(services)) {
+      FTexts(languages.Container(DeviceTreeFormContainerName)),
+      FHubTexts(languages.Container(HubDialogContainerName)), FServices(std::move(services)) {
     InitZoneIconResources();
     if (!FTexts.Contains(LEK_Caption, DeviceTreeFormContainerName)) {
         AddDeviceTreeFormBuiltIns(FTexts);
+    }
+    if (!FHubTexts.Contains(LEK_Caption, HubDialogContainerName)) {
+        AddHubDialogBuiltIns(FHubTexts);
     }
     setObjectName("DeviceTreeForm");
     setMinimumSize(440, 330);
@@ -410,7 +417,9 @@ bool TDeviceTreeForm::RunStatusAction(TZoneNode& node) {
     case ZSA_None:
         return false;
     case ZSA_Connect:
-        if (auto* source = dynamic_cast<ITreeDevice*>(node.Object)) {
+        if (auto* hub = dynamic_cast<THubDataSource*>(node.Object)) {
+            ReconnectHub(*hub);
+        } else if (auto* source = dynamic_cast<ITreeDevice*>(node.Object)) {
             source->Connect();
         }
         break;
@@ -551,6 +560,10 @@ void TDeviceTreeForm::DeviceLost(std::int32_t, std::int32_t, std::int32_t, const
 void TDeviceTreeForm::LineAdded(std::int32_t, std::int32_t lineId, const std::string& path) {
     FView->setUpdatesEnabled(false);
     FTree.ObjectAdded(path, static_cast<std::uint32_t>(lineId));
+    // A hub lists its lines again when it is back: its own look changes with that.
+    if (const std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0) {
+        FTree.ObjectChanged(path.substr(0, slash));
+    }
     FView->setUpdatesEnabled(true);
 }
 
@@ -573,8 +586,50 @@ void TDeviceTreeForm::ElementRead(TDeviceElement* element) {
     }
 }
 
+void TDeviceTreeForm::ReconnectHub(THubDataSource& hub) {
+    if (hub.Refusal().Kind == hrCertificate && !TrustRefusedCertificate(hub)) {
+        return;
+    }
+    hub.Reconnect();
+}
+
+bool TDeviceTreeForm::TrustRefusedCertificate(THubDataSource& hub) {
+    const THubRefusal& refusal = hub.Refusal();
+    const std::string question = HubTrustQuestion(FHubTexts, refusal.Certificate);
+    if (!FServices.AskYesNo ||
+        !FServices.AskYesNo(this, QString::fromStdString(hub.name()),
+                            QString::fromStdString(question).replace("\r\n", "\n"))) {
+        return false;
+    }
+    auto& trusted = TUserTrustedCertificateList::Instance();
+    trusted.Trust(
+        trusted.AddCert(refusal.Fingerprint, hub.TCPConnect().FHost, hub.TCPConnect().FPort));
+    return true;
+}
+
 void TDeviceTreeForm::SourceError(std::int32_t sourceId, std::int32_t errorId,
                                   const std::string& text) {
+    // A hub the user asked to come back and that was refused: the certificate is asked
+    // about, a refused login is said as the hub dialog says it.
+    THubDataSource* refusedHub = nullptr;
+    try {
+        refusedHub = dynamic_cast<THubDataSource*>(FController.AdapterByID(sourceId));
+    } catch (const EItemNotFound&) {
+    }
+    if (refusedHub != nullptr && errorId == jqtVerifyPeer &&
+        refusedHub->Refusal().Kind == hrCertificate) {
+        if (TrustRefusedCertificate(*refusedHub)) {
+            refusedHub->Reconnect();
+        }
+        return;
+    }
+    if (refusedHub != nullptr && (errorId == jqtAuLogin || errorId == jqtAuStart) &&
+        FServices.ShowMessage) {
+        FServices.ShowMessage(this, MBK_Error, windowTitle(),
+                              QString::fromStdString(refusedHub->name() + ":\r" +
+                                                     FHubTexts.Text(LEK_String, "IDS_LOGINERR")));
+        return;
+    }
     TAdapterErrorInput input;
     input.ErrorId = errorId;
     input.ErrorText = text;

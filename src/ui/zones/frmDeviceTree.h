@@ -26,6 +26,7 @@ class TFormState;
 class TIniSettings;
 class TLangContainer;
 class TLangDispatcher;
+class THubDataSource;
 class TZoneTreeModel;
 
 class TDeviceTreeForm : public QDialog {
@@ -87,9 +88,14 @@ private:
     void SearchProgress(std::int32_t, std::int32_t, std::uint8_t address, const std::string& path);
     void ElementRead(TDeviceElement* element);
     void SourceError(std::int32_t sourceId, std::int32_t errorId, const std::string& text);
+    // A lost hub is tried at once; a certificate it was refused for is asked about first.
+    void ReconnectHub(THubDataSource& hub);
+    // The trust question for the certificate the hub was refused for; true when trusted.
+    bool TrustRefusedCertificate(THubDataSource& hub);
 
     TDeviceController& FController;
     TLangContainer& FTexts;
+    TLangContainer& FHubTexts; // the hub dialog's: the trust question, the login refusal
     TDeviceTreeFormServices FServices;
     TZoneTree FTree;
     bool FListening = false;

@@ -5,7 +5,6 @@
 
 #include <QTcpServer>
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -104,33 +103,6 @@ TEST_F(HubCli, EventsTellTheConnectionAndTheDevicesEvents) {
     })) << r.Out;
 }
 
-TEST_F(HubCli, EventsSurviveAHubThatDropsTheConnection) {
-    // The demo hub, dropping every connection two seconds after its start.
-    std::ifstream in(BinFolder() / "sim" / "hub-demo.json");
-    nlohmann::ordered_json scenario = nlohmann::ordered_json::parse(in);
-    scenario["hub"]["schedule"] = nlohmann::ordered_json::parse(R"([{"at":2,"command":"drop"}])");
-    WriteWholeFile(home / "dropping.json", scenario.dump());
-    Serve(home / "dropping.json");
-    const TCliResult r = RunCli({"events", "--hub", QString::fromStdString(hub), "--tls",
-                                 "--trust-certificate", QString::fromStdString(fingerprint),
-                                 "--login", "admin", "--json", "--seconds", "8"});
-    ASSERT_EQ(r.Exit, 0) << r.Err;
-    std::vector<std::string> link;
-    for (const auto& l : JsonLines(r.Out)) {
-        if (l["kind"] == "connected" || l["kind"] == "disconnected") {
-            link.push_back(l["kind"]);
-        }
-        if (l["kind"] == "event" && l["path"] == "/1") {
-            link.push_back(l["text"]);
-        }
-    }
-    const std::string name = "KT80-HUB [" + hub + "]";
-    EXPECT_EQ(link,
-              (std::vector<std::string>{"connected", name + ": связь потеряна!", "disconnected",
-                                        name + ": связь восстановлена!", "connected"}))
-        << r.Out;
-}
-
 TEST_F(HubCli, AHubThatAnswersTheLoginNestedTooDeepIsRefused) {
     std::ifstream in(BinFolder() / "sim" / "hub-demo.json");
     nlohmann::ordered_json scenario = nlohmann::ordered_json::parse(in);
@@ -181,6 +153,148 @@ TEST_F(HubCli, RefusalsAreOneLineAndExitOne) {
 } // namespace
 
 namespace {
+
+// zonari-cli events left running while its hub restarts: the lines it prints are read as
+// they come, and the hub is restarted (through velta-sim's control input) when they say so.
+class HubCliFollowing : public HubCli {
+protected:
+    void TearDown() override {
+        if (cli.state() != QProcess::NotRunning) {
+            cli.kill();
+            cli.waitForFinished(5000);
+        }
+        HubCli::TearDown();
+    }
+    void StartEvents() {
+        cli.setProcessEnvironment(Environment());
+        cli.start(QString::fromStdString((BinFolder() / "zonari-cli").string()),
+                  {"events", "--hub", QString::fromStdString(hub), "--tls", "--trust-certificate",
+                   QString::fromStdString(fingerprint), "--login", "admin", "--json"});
+        ASSERT_TRUE(cli.waitForStarted(10000));
+    }
+    // Reads the program's lines until one of this kind (and, when given, holding `text`)
+    // comes; the JSON of that line, or null after `wait`.
+    nlohmann::json WaitFor(const std::string& kind, const std::string& text = {},
+                           std::chrono::milliseconds wait = std::chrono::seconds(60)) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (cli.canReadLine()) {
+                const std::string line = cli.readLine().trimmed().toStdString();
+                const auto json = nlohmann::json::parse(line, nullptr, false);
+                if (json.is_discarded()) {
+                    continue;
+                }
+                seen.push_back(json);
+                if (json.value("kind", "") == kind &&
+                    (text.empty() || json.value("text", "").find(text) != std::string::npos)) {
+                    return json;
+                }
+            }
+            if (cli.state() == QProcess::NotRunning) {
+                break;
+            }
+            cli.waitForReadyRead(1000);
+        }
+        return nullptr;
+    }
+    void Control(const char* line) {
+        QProcess& sim = *sims.back();
+        sim.write(line);
+        sim.waitForBytesWritten(5000);
+    }
+    // A line velta-sim prints after a restart ("up ...", "certificate MD5 ...").
+    std::string SimLine() {
+        QProcess& sim = *sims.back();
+        while (!sim.canReadLine() && sim.waitForReadyRead(20000)) {
+        }
+        return sim.readLine().trimmed().toStdString();
+    }
+
+    QProcess cli;
+    std::vector<nlohmann::json> seen;
+};
+
+TEST_F(HubCliFollowing, EventsSurviveAHubThatDropsTheConnection) {
+    ASSERT_NO_FATAL_FAILURE(StartEvents());
+    ASSERT_FALSE(WaitFor("connected").is_null());
+    // Dropped once the program is in, however long it took to get there.
+    Control("drop\n");
+    ASSERT_FALSE(WaitFor("connected").is_null());
+    std::vector<std::string> link;
+    for (const auto& l : seen) {
+        if (l["kind"] == "connected" || l["kind"] == "disconnected") {
+            link.push_back(l["kind"]);
+        }
+        if (l["kind"] == "event" && l["path"] == "/1") {
+            link.push_back(l["text"]);
+        }
+    }
+    const std::string name = "KT80-HUB [" + hub + "]";
+    EXPECT_EQ(link,
+              (std::vector<std::string>{"connected", name + ": связь потеряна!", "disconnected",
+                                        name + ": связь восстановлена!", "connected"}));
+}
+
+TEST_F(HubCliFollowing, AHubThatRestartsIsBackAndARefusalSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(StartEvents());
+    ASSERT_FALSE(WaitFor("connected").is_null());
+
+    // Away, and nothing listens on its port: tried again and again until it is back.
+    Control("down\n");
+    ASSERT_FALSE(WaitFor("disconnected").is_null());
+    const auto unreachable = WaitFor("refused", "hub unreachable: ");
+    ASSERT_FALSE(unreachable.is_null());
+    EXPECT_NE(unreachable["text"].get<std::string>().find("refused"), std::string::npos)
+        << unreachable.dump();
+    Control("up\n");
+    EXPECT_EQ(SimLine(), "up " + hub);
+    EXPECT_EQ(SimLine(), "certificate MD5 " + fingerprint); // the same one
+    // Back within the longest pause and then some.
+    ASSERT_FALSE(WaitFor("connected", {}, std::chrono::seconds(35)).is_null());
+
+    // It refuses the login for a while.
+    Control("login off\ndrop\n");
+    ASSERT_FALSE(WaitFor("disconnected").is_null());
+    const auto login = WaitFor("refused", "login refused: ");
+    ASSERT_FALSE(login.is_null());
+    Control("login on\n");
+    ASSERT_FALSE(WaitFor("connected", {}, std::chrono::seconds(35)).is_null());
+
+    // Restarted with a new certificate: not trusted, and its fingerprint is told.
+    Control("restart new-certificate\n");
+    EXPECT_EQ(SimLine(), "up " + hub);
+    const std::string line = SimLine();
+    ASSERT_EQ(line.rfind("certificate MD5 ", 0), 0u) << line;
+    const std::string renewed = line.substr(std::string("certificate MD5 ").size());
+    ASSERT_NE(renewed, fingerprint);
+    ASSERT_FALSE(WaitFor("disconnected").is_null());
+    const auto certificate = WaitFor("refused", "certificate rejected: ");
+    ASSERT_FALSE(certificate.is_null());
+    EXPECT_NE(certificate["text"].get<std::string>().find("Fingerprint " + renewed + " "),
+              std::string::npos)
+        << certificate.dump();
+
+    // Each link change told once, in order.
+    std::vector<std::string> link;
+    for (const auto& l : seen) {
+        if (l["kind"] == "connected" || l["kind"] == "disconnected") {
+            link.push_back(l["kind"]);
+        }
+    }
+    EXPECT_EQ(link, (std::vector<std::string>{"connected", "disconnected", "connected",
+                                              "disconnected", "connected", "disconnected"}));
+}
+
+TEST_F(HubCli, AnUnknownHostNameGivesTheResolversReason) {
+    const TCliResult r = RunCli({"scan", "--hub", "no-such-hub.invalid", "--login", "admin"});
+    EXPECT_EQ(r.Exit, 1);
+    const std::string start =
+        "zonari-cli: hub unreachable: Не удалось подключиться к KT80-Hub no-such-hub.invalid:80: ";
+    ASSERT_EQ(r.Err.rfind(start, 0), 0u) << r.Err;
+    // The resolver's words follow on the same line.
+    const std::string reason = r.Err.substr(start.size(), r.Err.find('\n') - start.size());
+    EXPECT_FALSE(reason.empty()) << r.Err;
+}
 
 TEST_F(HubCli, BadHubOptionsAreBadUsage) {
     const std::vector<std::pair<QStringList, std::string>> cases = {

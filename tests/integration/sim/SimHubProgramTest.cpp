@@ -100,4 +100,60 @@ TEST(SimHubProgram, ServesTheCertificateAndKeyGivenAsFiles) {
     EXPECT_NE(error.find("key"), std::string::npos) << error;
 }
 
+// A hub restarted from outside: through the control language (with a new certificate),
+// and as a new program on the same port serving the certificate the first one wrote.
+TEST(SimHubProgram, RestartsOnItsPortAndHandsItsCertificateToTheNextRun) {
+    TTempFolder folder;
+    const QString cert = QString::fromStdString((folder.Path() / "hub.pem").string());
+    const QString key = QString::fromStdString((folder.Path() / "hub.key").string());
+    const auto fingerprintLine = [](const std::string& line) {
+        std::smatch m;
+        return std::regex_match(line, m,
+                                std::regex("certificate MD5 ((?:[0-9A-F]{2}:){15}[0-9A-F]{2})"))
+                   ? m[1].str()
+                   : std::string();
+    };
+    const auto fileFingerprint = [&] {
+        QFile f(cert);
+        return f.open(QIODevice::ReadOnly)
+                   ? SimHubFingerprint(QSslCertificate(f.readAll(), QSsl::Pem))
+                   : std::string();
+    };
+    QProcess sim;
+    sim.start(QString::fromStdString((BinFolder() / "velta-sim").string()),
+              {"--hub", "127.0.0.1:0", "--tls-self-signed", "--write-certificate", cert, key});
+    ASSERT_TRUE(sim.waitForStarted());
+    const std::string endpoint = ReadLine(sim);
+    ASSERT_EQ(endpoint.rfind("127.0.0.1:", 0), 0u) << endpoint;
+    const std::string first = fingerprintLine(ReadLine(sim));
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(fileFingerprint(), first);
+
+    sim.write("restart new-certificate\n");
+    EXPECT_EQ(ReadLine(sim), "up " + endpoint);
+    const std::string second = fingerprintLine(ReadLine(sim));
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(fileFingerprint(), second);
+    THubTestClient client;
+    ASSERT_TRUE(client.Open("wss://" + endpoint + "/wsapi/", second));
+    ASSERT_TRUE(client.Login("admin", "admin").contains("result"));
+
+    sim.kill();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_TRUE(client.WaitClosed());
+    // The next run on the same port with the files: the same hub for its clients.
+    QProcess next;
+    next.start(QString::fromStdString((BinFolder() / "velta-sim").string()),
+               {"--hub", QString::fromStdString(endpoint), "--tls", cert, key});
+    ASSERT_TRUE(next.waitForStarted());
+    EXPECT_EQ(ReadLine(next), endpoint);
+    EXPECT_EQ(fingerprintLine(ReadLine(next)), second);
+    THubTestClient again;
+    ASSERT_TRUE(again.Open("wss://" + endpoint + "/wsapi/", second));
+    EXPECT_TRUE(again.Login("admin", "admin").contains("result"));
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(10000));
+}
+
 } // namespace

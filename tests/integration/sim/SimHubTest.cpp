@@ -424,3 +424,51 @@ TEST(SimHub, InjectedFaultsShowOnTheWire) {
 }
 
 } // namespace
+
+namespace {
+
+// The hub goes down and comes up again on its port, as a hub that restarts: every client
+// loses its connection, nothing listens while it is down, and a new client logs in again,
+// over TLS with the same certificate or, when asked, a new one.
+TEST(SimHub, ComesBackOnItsPortWithTheSameOrANewCertificate) {
+    THubRun run = StartLoggedIn(TestHub(), THubSimOptions::TLS_SELF_SIGNED);
+    THubSim& hub = *run.hub;
+    const int port = hub.Port();
+    const std::string first = hub.Fingerprint();
+
+    hub.GoDown();
+    EXPECT_FALSE(hub.IsUp());
+    EXPECT_TRUE(run.client->WaitClosed());
+    EXPECT_EQ(hub.Port(), port);
+    THubTestClient refused;
+    EXPECT_FALSE(refused.Open(hub.Url(), first, 2s));
+
+    std::string error;
+    ASSERT_TRUE(hub.GoUp(false, &error)) << error;
+    EXPECT_EQ(hub.Port(), port);
+    EXPECT_EQ(hub.Fingerprint(), first);
+    THubTestClient same;
+    ASSERT_TRUE(same.Open(hub.Url(), first));
+    EXPECT_EQ(same.FPeerFingerprint, first);
+    EXPECT_TRUE(same.Login("operator", "s3cret").contains("result"));
+    EXPECT_EQ(hub.LoggedIn(), 1);
+
+    // A restart with a new certificate: a client that trusts only the old one is refused.
+    ASSERT_TRUE(hub.Command("restart new-certificate", &error)) << error;
+    EXPECT_TRUE(same.WaitClosed());
+    ASSERT_TRUE(PumpUntil([&] { return hub.Counters().FRestarts == 2; }, 10s));
+    EXPECT_EQ(hub.Port(), port);
+    const std::string second = hub.Fingerprint();
+    EXPECT_NE(second, first);
+    THubTestClient old;
+    EXPECT_FALSE(old.Open(hub.Url(), first, 5s));
+    EXPECT_EQ(old.FPeerFingerprint, second);
+    THubTestClient renewed;
+    ASSERT_TRUE(renewed.Open(hub.Url(), second));
+    EXPECT_TRUE(renewed.Login("operator", "s3cret").contains("result"));
+
+    EXPECT_FALSE(hub.Command("down now", &error));
+    EXPECT_FALSE(hub.Command("up old-certificate", &error));
+}
+
+} // namespace
