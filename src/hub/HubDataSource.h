@@ -14,6 +14,7 @@
 #include "hub/HubAdapter.h"
 #include "hub/HubConfigTypes.h"
 #include "hub/HubConnecOptions.h"
+#include "hub/HubDeviceIndex.h"
 
 #include <cstdint>
 #include <functional>
@@ -103,9 +104,17 @@ private:
     void BuildLines();
     // onlyMissing: only the devices not in the tree yet are built and told.
     void BuildDevices(bool onlyMissing);
-    ITreeInterface* FindNode(const THubDevType& entry) const;
+    // The device node at the entry's place, whichever hub device it was built for.
+    TDevice* NodeAt(const THubDevType& entry) const;
     TDevice* BuildDevice(const THubDevType& entry);
-    void OnDeviceState(THubDeviceState state, THubDevType* entry);
+    // The node showing the entry's device at the entry's place: the one shown before when
+    // the device did not move, else the node there built for it, else (with `build`) a new
+    // one. A node the device left shows it lost. nullptr when the place holds another
+    // device's node, or there is none and none may be built.
+    TDevice* Follow(const THubDevType& entry, bool build, bool& created);
+    // The device the node showed left it (moved, removed): it is shown lost.
+    void ShowGone(TDevice& device);
+    void OnDeviceState(std::uint32_t id, THubDeviceState state, THubDevType* entry);
     void OnRaw(std::int32_t id, const TStringBytes& bytes);
     // A device's event, reported by the hub as its initial-control record.
     void OnDeviceEvent(std::uint32_t id, const TStringBytes& bytes, TDateTime time);
@@ -124,4 +133,5 @@ private:
     EHubTypes FDevHubType = htKT80Hub;
     std::uint32_t FConnectTimeOut = DefaultConnectTimeOutMs;
     std::unique_ptr<THubTrafficLog> FTrafficLog;
+    THubDeviceIndex FShown;
 };
