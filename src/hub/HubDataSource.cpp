@@ -150,6 +150,7 @@ void THubDataSource::Disconnect() {
 
 void THubDataSource::clear() {
     FShown.Clear();
+    FStaticInfo.Clear();
     ITreeDevice::clear();
     if (THubAdapt* lists = FHubAdapter->Adapter()) {
         lists->Clear();
@@ -212,8 +213,10 @@ void THubDataSource::OnGet(TjqType type) {
         BuildLines();
         // Devices listed before their lines came find them now.
         BuildDevices(true);
+        AskStaticInfo();
     } else if (type == jqtDevList) {
         BuildDevices(false);
+        AskStaticInfo();
         if (OnDevicesBuilt) {
             OnDevicesBuilt();
         }
@@ -337,7 +340,7 @@ void THubDataSource::BuildDevices(bool onlyMissing) {
             }
             device->SetisLost(IsLostState(entry->dState));
             if (created) {
-                device->UpdateStaticInfo();
+                FStaticInfo.Add(entry->Id);
             }
             DoFindNewDevice(static_cast<std::int32_t>(device->TreeID()), device->DeviceType(),
                             device->DeviceVersion(), device->GetPath());
@@ -361,6 +364,19 @@ void THubDataSource::BuildDevices(bool onlyMissing) {
     for (TDevice* left : FShown.Left()) {
         left->SetisLost(true);
     }
+}
+
+void THubDataSource::AskStaticInfo() {
+    if (FConnectState != CS_CONNECT || !FConnected) {
+        FStaticInfo.Clear(); // the next login builds and asks again
+        return;
+    }
+    FStaticInfo.Drain([this] { return FCallbacks.size(); },
+                      [this](std::uint32_t id) {
+                          if (TDevice* device = FShown.ById(id)) {
+                              device->UpdateStaticInfo();
+                          }
+                      });
 }
 
 void THubDataSource::DeviceText(const TDevice& device, const char* text) {
@@ -388,7 +404,8 @@ void THubDataSource::OnDeviceState(std::uint32_t id, THubDeviceState state, THub
         return;
     }
     if (created) {
-        device->UpdateStaticInfo();
+        FStaticInfo.Add(entry->Id);
+        AskStaticInfo();
     }
     const auto treeID = static_cast<std::int32_t>(device->TreeID());
     switch (state) {
@@ -439,6 +456,7 @@ void THubDataSource::OnRaw(std::int32_t id, const TStringBytes& bytes) {
     } catch (...) {
         // An element that fails on its answer does not disturb the hub.
     }
+    AskStaticInfo();
 }
 
 void THubDataSource::OnError(TjqType type, const std::string& text) {

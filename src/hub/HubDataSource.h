@@ -15,6 +15,7 @@
 #include "hub/HubConfigTypes.h"
 #include "hub/HubConnecOptions.h"
 #include "hub/HubDeviceIndex.h"
+#include "hub/HubStaticInfoQueue.h"
 
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,8 @@ public:
     THubAdapter& HubAdapter() { return *FHubAdapter; }
     THubLine* LineByID(std::uint32_t lineID) const;
     std::size_t PendingAnswers() const { return FCallbacks.size(); }
+    // New devices whose versions are still to be asked.
+    std::size_t StaticInfoWaiting() const { return FStaticInfo.Waiting(); }
 
     // For programs that report what the data-source events leave out (a refused login, a
     // rejected certificate, a hub that cannot be reached): every error of the adapter.
@@ -114,6 +117,8 @@ private:
     TDevice* Follow(const THubDevType& entry, bool build, bool& created);
     // The device the node showed left it (moved, removed): it is shown lost.
     void ShowGone(TDevice& device);
+    // Asks the versions of waiting new devices while the hub has room for the commands.
+    void AskStaticInfo();
     void OnDeviceState(std::uint32_t id, THubDeviceState state, THubDevType* entry);
     void OnRaw(std::int32_t id, const TStringBytes& bytes);
     // A device's event, reported by the hub as its initial-control record.
@@ -134,4 +139,5 @@ private:
     std::uint32_t FConnectTimeOut = DefaultConnectTimeOutMs;
     std::unique_ptr<THubTrafficLog> FTrafficLog;
     THubDeviceIndex FShown;
+    THubStaticInfoQueue FStaticInfo;
 };

@@ -295,4 +295,52 @@ TEST_F(HubTree, ARemovedDeviceIsShownLostAndARemovedLineGoes) {
     EXPECT_EQ(Count("found", "/1/1/2"), 1u) << "only when the tree was first built";
 }
 
+// A hub that brings many devices at once: the tree is built without waiting for their
+// versions, which are asked a few hundred commands at a time, every one of them in the end.
+TEST_F(HubTree, ManyNewDevicesHaveTheirVersionsAskedAFewHundredCommandsAtATime) {
+    std::vector<TSimDevice> devices;
+    for (int address = 1; address <= 75; ++address) {
+        devices.push_back(SimDevice(address, 1, 110));
+        devices.back().FMonitorVersion = 7;
+    }
+    std::size_t underWayWhenBuilt = 0;
+    std::size_t waitingWhenBuilt = 0;
+    TSimHub scenario = SimHubFromLine(FastSimLine(devices), 2);
+    scenario.FLogin = "admin";
+    scenario.FPassword = "admin";
+    sim = std::make_unique<THubSim>(std::move(scenario), THubSimOptions{});
+    std::string error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    auto created = std::make_unique<THubDataSource>(1, nullptr);
+    hub = created.get();
+    THubConnecOptions endpoint;
+    endpoint.FHost = "127.0.0.1";
+    endpoint.FPort = static_cast<std::uint16_t>(sim->Port());
+    endpoint.FUsername = "admin";
+    endpoint.FPassword = "admin";
+    hub->SetTCPConnect(endpoint);
+    hub->SetConnectTimeOut(5000);
+    hub->OnDevicesBuilt = [&] {
+        ++devicesBuilt;
+        underWayWhenBuilt = hub->PendingAnswers();
+        waitingWhenBuilt = hub->StaticInfoWaiting();
+    };
+    Listen();
+    ASSERT_TRUE(controller().AddAdapter(created));
+    ASSERT_TRUE(PumpUntil([&] { return devicesBuilt >= 1; }, 30s));
+    EXPECT_EQ(Count("found", "/1/2/75"), 1u);
+    // Three commands per device: one device more would pass the limit.
+    EXPECT_LE(underWayWhenBuilt, THubStaticInfoQueue::Limit + 2);
+    EXPECT_GT(waitingWhenBuilt, 0u);
+
+    ASSERT_TRUE(PumpUntil(
+        [&] { return hub->StaticInfoWaiting() == 0 && hub->PendingAnswers() == 0; }, 60s));
+    EXPECT_EQ(sim->Counters().FRawCommands, 150u * 3);
+    for (const char* path : {"/1/1/1", "/1/1/75", "/1/2/1", "/1/2/75"}) {
+        SCOPED_TRACE(path);
+        ASSERT_NE(Device(path), nullptr);
+        EXPECT_EQ(Device(path)->StaticInfo().MonitorVersion(), 7);
+    }
+}
+
 } // namespace
