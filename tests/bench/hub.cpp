@@ -10,8 +10,10 @@
 //        bench_hub sizes
 //
 // `sizes` builds hubs of 6 250, 12 500, 25 000 and 50 000 devices (125 on each line), each in
-// a fresh process, and prints a row per size: the time and CPU from the login to every
-// device built and the resident memory they took, so that growth with the size shows.
+// a fresh process, and prints a row per size: the time and CPU from the login, and from the
+// arrival of the device list, to every device built, and the resident memory they took, so
+// that growth with the size shows. The versions of new devices are asked as the hub answers,
+// a few hundred commands at a time: the tree does not wait for them.
 //
 // The simulated hub runs on the same thread as the program, so the CPU figures include
 // the hub's own work: they are upper bounds of the program's.
@@ -74,8 +76,10 @@ void CollectDevices(const ITreeInterface& node, std::vector<TDevice*>& out) {
 // size inherits the memory of the one before.
 int RunSizes(const char* self) {
     constexpr int PerLine = 125;
-    std::printf("%8s %6s %12s %12s %12s %14s\n", "devices", "lines", "built (ms)", "CPU (ms)",
-                "memory (MiB)", "per device");
+    std::printf("%8s %6s %10s %10s %10s %10s %12s %14s\n", "devices", "lines", "login to", "",
+                "list to", "", "memory", "");
+    std::printf("%8s %6s %10s %10s %10s %10s %12s %14s\n", "", "", "built (ms)", "CPU (ms)",
+                "built (ms)", "CPU (ms)", "(MiB)", "per device");
     std::fflush(stdout);
     for (const int lines : {50, 100, 200, 400}) {
         const std::string command = std::string("'") + self + "' build-only " +
@@ -136,6 +140,18 @@ int main(int argc, char** argv) {
     hub.SetConnectTimeOut(5000);
     std::chrono::steady_clock::time_point loggedIn{}, built{};
     double cpuAtLogin = 0, cpuBuilt = 0, rssAtLogin = 0, rssBuilt = 0;
+    // The device list is the largest answer: from its arrival on, the time is the program's
+    // own (the simulated hub built and sent it before).
+    std::chrono::steady_clock::time_point listed{};
+    double cpuListed = 0;
+    std::size_t largest = 0;
+    hub.HubAdapter().FOnGetMsgEvent = [&](THubAdapter*, const std::string& frame) {
+        if (built == std::chrono::steady_clock::time_point{} && frame.size() > largest) {
+            largest = frame.size();
+            listed = std::chrono::steady_clock::now();
+            cpuListed = CpuSeconds();
+        }
+    };
     hub.OnLinkState = [&](bool up) {
         if (up && loggedIn == std::chrono::steady_clock::time_point{}) {
             loggedIn = std::chrono::steady_clock::now();
@@ -157,11 +173,12 @@ int main(int argc, char** argv) {
     std::vector<TDevice*> all;
     CollectDevices(hub, all);
     const double buildMs = std::chrono::duration<double, std::milli>(built - loggedIn).count();
+    const double listMs = std::chrono::duration<double, std::milli>(built - listed).count();
     const double count = static_cast<double>(all.size());
     if (buildOnly) {
-        std::printf("%8zu %6d %12.1f %12.1f %12.1f %10.1f KiB\n", all.size(), lines, buildMs,
-                    (cpuBuilt - cpuAtLogin) * 1e3, rssBuilt - rssAtLogin,
-                    (rssBuilt - rssAtLogin) * 1024.0 / count);
+        std::printf("%8zu %6d %10.1f %10.1f %10.1f %10.1f %12.1f %10.1f KiB\n", all.size(), lines,
+                    buildMs, (cpuBuilt - cpuAtLogin) * 1e3, listMs, (cpuBuilt - cpuListed) * 1e3,
+                    rssBuilt - rssAtLogin, (rssBuilt - rssAtLogin) * 1024.0 / count);
         std::fflush(stdout);
         controller.clear();
         return all.size() == static_cast<std::size_t>(lines) * static_cast<std::size_t>(perLine)
@@ -169,7 +186,8 @@ int main(int argc, char** argv) {
                    : 1;
     }
     std::printf("devices built: %zu on %d lines\n", all.size(), lines);
-    std::printf("login to every device built: %.1f ms\n", buildMs);
+    std::printf("login to every device built: %.1f ms (from the device list: %.1f ms)\n", buildMs,
+                listMs);
     std::printf("CPU per device built: %.1f us (hub simulator included)\n",
                 (cpuBuilt - cpuAtLogin) / count * 1e6);
     std::printf("resident memory per device: %.1f KiB (%.1f MiB in all, %.1f MiB before)\n",
