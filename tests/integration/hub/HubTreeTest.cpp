@@ -15,6 +15,7 @@
 #include "support/TempFolder.h"
 
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,7 +68,8 @@ protected:
     }
 
     // Serves the hub and adds its data source (id 1); true once its devices are built.
-    bool Start(TSimHub scenario) {
+    // `onBuilt` runs each time the device list is built into the tree.
+    bool Start(TSimHub scenario, std::function<void()> onBuilt = {}) {
         scenario.FLogin = "admin";
         scenario.FPassword = "admin";
         sim = std::make_unique<THubSim>(std::move(scenario), THubSimOptions{});
@@ -85,7 +87,12 @@ protected:
         endpoint.FPassword = "admin";
         hub->SetTCPConnect(endpoint);
         hub->SetConnectTimeOut(5000);
-        hub->OnDevicesBuilt = [this] { ++devicesBuilt; };
+        hub->OnDevicesBuilt = [this, onBuilt] {
+            ++devicesBuilt;
+            if (onBuilt) {
+                onBuilt();
+            }
+        };
         Listen();
         return controller().AddAdapter(created) &&
                PumpUntil([&] { return devicesBuilt >= 1; }, 30s);
@@ -255,13 +262,11 @@ TEST_F(HubTree, AReaddressedDeviceIsFollowedByItsId) {
     EXPECT_EQ(hub->LineByID(1)->ChildCount(), 3u);
 }
 
-TEST_F(HubTree, ARemovedDeviceIsShownLostAndARemovedLineGoes) {
-    ASSERT_TRUE(
-        Start(SimHubFromLine(FastSimLine({SimDevice(1, 1, 110), SimDevice(2, 1, 110)}), 2)));
+TEST_F(HubTree, ARemovedDeviceIsShownLost) {
+    ASSERT_TRUE(Start(SimHubFromLine(FastSimLine({SimDevice(1, 1, 110), SimDevice(2, 1, 110)}))));
     TDevice* removed = Device("/1/1/2");
     ASSERT_NE(removed, nullptr);
     const std::string name = removed->name();
-    ASSERT_NE(hub->LineByID(2), nullptr);
 
     Command("remove 2");
     ASSERT_TRUE(LostAt("/1/1/2", true));
@@ -272,6 +277,19 @@ TEST_F(HubTree, ARemovedDeviceIsShownLostAndARemovedLineGoes) {
                                        n.Text == "потерян контакт с устройством (" + name + ")";
                             }),
               1);
+
+    // The list read again: the removed device stays lost.
+    const int built = devicesBuilt;
+    hub->HubAdapter().Adapter()->GetDevList();
+    ASSERT_TRUE(PumpUntil([&] { return devicesBuilt > built; }, 20s));
+    EXPECT_TRUE(removed->isLost());
+    EXPECT_EQ(Count("found", "/1/1/2"), 1u) << "only when the tree was first built";
+}
+
+TEST_F(HubTree, ARemovedLineGoesWithItsDevices) {
+    ASSERT_TRUE(
+        Start(SimHubFromLine(FastSimLine({SimDevice(1, 1, 110), SimDevice(2, 1, 110)}), 2)));
+    ASSERT_NE(hub->LineByID(2), nullptr);
 
     Command("line-remove 2");
     ASSERT_TRUE(PumpUntil([&] { return hub->LineByID(2) == nullptr; }, 20s));
@@ -285,14 +303,13 @@ TEST_F(HubTree, ARemovedDeviceIsShownLostAndARemovedLineGoes) {
     EXPECT_EQ(Count("lost", "/1/2/1"), 0u);
     EXPECT_EQ(Count("record", "/1/2/2"), 0u);
 
-    // The lists read again: the line stays gone, the removed device stays lost.
+    // The lists read again: the line stays gone.
     const int built = devicesBuilt;
     hub->HubAdapter().Adapter()->GetBusList();
     hub->HubAdapter().Adapter()->GetDevList();
     ASSERT_TRUE(PumpUntil([&] { return devicesBuilt > built; }, 20s));
     EXPECT_EQ(hub->LineByID(2), nullptr);
-    EXPECT_TRUE(removed->isLost());
-    EXPECT_EQ(Count("found", "/1/1/2"), 1u) << "only when the tree was first built";
+    EXPECT_EQ(Count("line", "/1/2"), 1u) << "only when the tree was first built";
 }
 
 // A hub that brings many devices at once: the tree is built without waiting for their
@@ -305,29 +322,10 @@ TEST_F(HubTree, ManyNewDevicesHaveTheirVersionsAskedAFewHundredCommandsAtATime) 
     }
     std::size_t underWayWhenBuilt = 0;
     std::size_t waitingWhenBuilt = 0;
-    TSimHub scenario = SimHubFromLine(FastSimLine(devices), 2);
-    scenario.FLogin = "admin";
-    scenario.FPassword = "admin";
-    sim = std::make_unique<THubSim>(std::move(scenario), THubSimOptions{});
-    std::string error;
-    ASSERT_TRUE(sim->Start(&error)) << error;
-    auto created = std::make_unique<THubDataSource>(1, nullptr);
-    hub = created.get();
-    THubConnecOptions endpoint;
-    endpoint.FHost = "127.0.0.1";
-    endpoint.FPort = static_cast<std::uint16_t>(sim->Port());
-    endpoint.FUsername = "admin";
-    endpoint.FPassword = "admin";
-    hub->SetTCPConnect(endpoint);
-    hub->SetConnectTimeOut(5000);
-    hub->OnDevicesBuilt = [&] {
-        ++devicesBuilt;
+    ASSERT_TRUE(Start(SimHubFromLine(FastSimLine(devices), 2), [&] {
         underWayWhenBuilt = hub->PendingAnswers();
         waitingWhenBuilt = hub->StaticInfoWaiting();
-    };
-    Listen();
-    ASSERT_TRUE(controller().AddAdapter(created));
-    ASSERT_TRUE(PumpUntil([&] { return devicesBuilt >= 1; }, 30s));
+    }));
     EXPECT_EQ(Count("found", "/1/2/75"), 1u);
     // Three commands per device: one device more would pass the limit.
     EXPECT_LE(underWayWhenBuilt, THubStaticInfoQueue::Limit + 2);
