@@ -36,15 +36,20 @@ ITreeInterface* ITreeInterface::AddChild(std::unique_ptr<ITreeInterface> child) 
 }
 
 void ITreeInterface::RemoveChild(std::uint32_t treeID) {
+    // Detached first so the child's release never sees itself in the list.
+    const std::unique_ptr<ITreeInterface> removed = TakeChild(treeID);
+}
+
+std::unique_ptr<ITreeInterface> ITreeInterface::TakeChild(std::uint32_t treeID) {
     for (auto it = FList.begin(); it != FList.end(); ++it) {
         if ((*it)->TreeID() == treeID) {
-            // Detach first so the child's release never sees itself in the list.
-            std::unique_ptr<ITreeInterface> removed = std::move(*it);
+            std::unique_ptr<ITreeInterface> taken = std::move(*it);
             FList.erase(it);
-            FIndex.Removed(FList, treeID, removed.get());
-            return;
+            FIndex.Removed(FList, treeID, taken.get());
+            return taken;
         }
     }
+    return nullptr;
 }
 
 ITreeInterface* ITreeInterface::FindElement(std::uint32_t treeID) const {

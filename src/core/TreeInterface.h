@@ -55,6 +55,9 @@ public:
     ITreeInterface* AddChild(std::unique_ptr<ITreeInterface> child);
     // Removes and releases the first child with that id; nothing when there is none.
     void RemoveChild(std::uint32_t treeID);
+    // Removes the first child with that id and hands it over (its parent stays recorded);
+    // nullptr when there is none.
+    std::unique_ptr<ITreeInterface> TakeChild(std::uint32_t treeID);
     // The first direct child with that id, or nullptr; without a walk of a long list.
     ITreeInterface* FindElement(std::uint32_t treeID) const;
     std::string GetPath() const;

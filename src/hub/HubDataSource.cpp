@@ -52,9 +52,8 @@ THubDataSource::THubDataSource(std::uint32_t ID, ITreeInterface* parent)
     a.FOnDeviceState = [this](THubAdapter*, std::uint32_t id, THubDeviceState state,
                               THubDevType* entry) { OnDeviceState(id, state, entry); };
     a.FOnDelBusEvent = [this](THubAdapter*, std::int32_t id, bool) {
-        // A line the hub removed goes from the tree with its devices.
         if (id >= 0) {
-            RemoveLine(static_cast<std::uint32_t>(id));
+            DropLine(static_cast<std::uint32_t>(id));
         }
     };
     a.FOnGetRawEvent = [this](THubAdapter*, std::int32_t id, const TStringBytes& bytes) {
@@ -152,6 +151,7 @@ void THubDataSource::clear() {
     FShown.Clear();
     FStaticInfo.Clear();
     ITreeDevice::clear();
+    FDroppedLines.clear();
     if (THubAdapt* lists = FHubAdapter->Adapter()) {
         lists->Clear();
     }
@@ -249,8 +249,20 @@ void THubDataSource::BuildLines() {
         }
     }
     for (const std::uint32_t id : unlisted) {
-        RemoveLine(id);
+        DropLine(id);
     }
+}
+
+void THubDataSource::DropLine(std::uint32_t id) {
+    ITreeInterface* line = FindElement(id);
+    if (line == nullptr) {
+        return;
+    }
+    const std::string path = line->GetPath();
+    FShown.ForgetUnder(line);
+    line->SetisLost(true);
+    FDroppedLines.push_back(TakeChild(id));
+    DoRemoveLine(static_cast<std::int32_t>(id), path);
 }
 
 TDevice* THubDataSource::NodeAt(const THubDevType& entry) const {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class TDevice;
 class THubLine;
@@ -117,6 +118,10 @@ private:
     TDevice* Follow(const THubDevType& entry, bool build, bool& created);
     // The device the node showed left it (moved, removed): it is shown lost.
     void ShowGone(TDevice& device);
+    // A line the hub no longer has goes from the tree, its devices lost. Windows may still
+    // hold its nodes (a selection of its elements): they are kept until the data source
+    // is cleared or released.
+    void DropLine(std::uint32_t id);
     // Asks the versions of waiting new devices while the hub has room for the commands.
     void AskStaticInfo();
     void OnDeviceState(std::uint32_t id, THubDeviceState state, THubDevType* entry);
@@ -140,4 +145,5 @@ private:
     std::unique_ptr<THubTrafficLog> FTrafficLog;
     THubDeviceIndex FShown;
     THubStaticInfoQueue FStaticInfo;
+    std::vector<std::unique_ptr<ITreeInterface>> FDroppedLines;
 };

@@ -290,11 +290,15 @@ TEST_F(HubTree, ARemovedLineGoesWithItsDevices) {
     ASSERT_TRUE(
         Start(SimHubFromLine(FastSimLine({SimDevice(1, 1, 110), SimDevice(2, 1, 110)}), 2)));
     ASSERT_NE(hub->LineByID(2), nullptr);
+    // A window may hold a device of the line (its elements selected) when the hub removes it.
+    const TDevice* held = Device("/1/2/1");
+    ASSERT_NE(held, nullptr);
 
     Command("line-remove 2");
     ASSERT_TRUE(PumpUntil([&] { return hub->LineByID(2) == nullptr; }, 20s));
     EXPECT_EQ(Count("unline", "/1/2"), 1u);
     EXPECT_EQ(hub->ChildCount(), 1u);
+    EXPECT_TRUE(held->isLost()) << "kept for whoever holds it, shown lost";
     // News of a device of the removed line finds no node; the rest goes on.
     Command("lose 1001");
     Command("event 1002 1");

@@ -97,6 +97,13 @@ TEST(TreeNode, ALongChildListAnswersAsItsWalkWould) {
     EXPECT_EQ(root.FindElement(3), children[9]);
     EXPECT_TRUE(agrees());
 
+    // Taken out, not released: the caller holds it, the list no longer.
+    const std::unique_ptr<ITreeInterface> taken = root.TakeChild(count + 1);
+    EXPECT_EQ(taken.get(), children[7]);
+    EXPECT_EQ(root.FindElement(count + 1), nullptr);
+    EXPECT_EQ(root.TakeChild(count + 1), nullptr);
+    EXPECT_TRUE(agrees());
+
     root.clear();
     EXPECT_EQ(root.FindElement(0), nullptr);
     ITreeInterface* again = root.AddChild(std::make_unique<TPlainNode>(0));
