@@ -44,6 +44,23 @@ bool TDemoHub::Start(const std::filesystem::path& bin, std::string& error) {
     }
 }
 
+bool TDemoHub::Attach(const std::filesystem::path& bin, const std::string& host, int port,
+                      const std::string& fingerprint, std::string& error) {
+    try {
+        const TSimHub scenario =
+            LoadSimHubFile((DemoDataFolder(bin) / "sim" / "hub-demo.json").string());
+        FEndpoint.Host = host;
+        FEndpoint.Port = port;
+        FEndpoint.Login = scenario.FLogin;
+        FEndpoint.Password = scenario.FPassword;
+        FEndpoint.Fingerprint = fingerprint;
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
 void TDemoHub::TrustForThisRun() const {
     auto& trusted = TUserTrustedCertificateList::Instance();
     trusted.Trust(trusted.AddCert(FEndpoint.Fingerprint, FEndpoint.Host, FEndpoint.Port));

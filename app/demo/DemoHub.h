@@ -32,7 +32,12 @@ public:
     // of an installed one) on a free loopback port. False with the
     // reason in `error` when the scenario cannot be read or the hub cannot listen.
     bool Start(const std::filesystem::path& bin, std::string& error);
-    // Where and how to reach it; empty before Start succeeded.
+    // Takes a velta-sim hub serving sim/hub-demo.json over TLS at host:port, started by
+    // hand, instead of serving one; its login comes from the scenario. False with the
+    // reason in `error` when the scenario cannot be read.
+    bool Attach(const std::filesystem::path& bin, const std::string& host, int port,
+                const std::string& fingerprint, std::string& error);
+    // Where and how to reach it; empty before Start or Attach succeeded.
     const TDemoHubEndpoint& Endpoint() const { return FEndpoint; }
     // Puts its certificate on the trusted list for its host and port.
     void TrustForThisRun() const;

@@ -30,7 +30,7 @@ demo    starts velta-sim on a pseudo-terminal in a temporary program home and a
 The line is opened as COM N (default 1) with PATH as its device, or as an Ethernet
 converter at HOST:PORT, or as a line of the core server at HOST:PORT (XML-RPC): the
 device MAC (without it every device of the line by its address), our callback address
-(default 127.0.0.1, any free port). --protocol veltapro opens it in console mode, with the console
+(default: the local address toward the core, any free port). --protocol veltapro opens it in console mode, with the console
 link at B baud (default 9600); the devices' own line always runs at 9600 baud.
 Exit codes: 0 done, 1 the line or a data file could not be used, 2 bad usage,
 130 interrupted before the scan ended.

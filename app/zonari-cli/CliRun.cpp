@@ -57,6 +57,13 @@ std::chrono::milliseconds Milliseconds(double seconds) {
 
 namespace {
 
+// A note of the line's exchange, from the session's worker thread: one write, so that it
+// never interleaves with the main thread's output.
+void CliNotice(const std::string& text) {
+    const std::string line = "zonari-cli: " + text + "\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
 // The run's line: the user's values of the port, with the run's device or converter in
 // place of the port's own transport. The store keeps its changes in memory for the whole
 // run, so nothing the engine writes back reaches the user's registry file, even when the
@@ -75,9 +82,13 @@ TLineSettingsSource RunLineSettings(const TCliOptions& options) {
         transport.Ethernet.Converters.clear();
         if (options.XmlRpc.Given) {
             transport.WorkType = ObmenXMLRPC;
-            transport.Remote = {options.XmlRpc.CoreHost, options.XmlRpc.CorePort,
-                                options.XmlRpc.CallbackHost, options.XmlRpc.CallbackPort,
-                                options.XmlRpc.MAC};
+            TRemoteLineConfig& remote = transport.Remote;
+            remote.CoreHost = options.XmlRpc.CoreHost;
+            remote.CorePort = options.XmlRpc.CorePort;
+            remote.CallbackHost = options.XmlRpc.CallbackHost;
+            remote.CallbackPort = options.XmlRpc.CallbackPort;
+            remote.MAC = options.XmlRpc.MAC;
+            remote.Notice = [](const std::string& text) { CliNotice(text); };
         } else if (!options.UdpHost.empty()) {
             transport.WorkType = ObmenEthernet;
             transport.Ethernet.Converters.push_back(options.UdpHost + ":" +

@@ -9,9 +9,9 @@ struct TCliXmlRpc {
     bool Given = false; // --xmlrpc
     std::string CoreHost;
     int CorePort = 0;
-    std::string MAC;                        // empty: every device of the line by its address
-    std::string CallbackHost = "127.0.0.1"; // --callback
-    int CallbackPort = 0;                   // 0: any free port
+    std::string MAC;          // empty: every device of the line by its address
+    std::string CallbackHost; // --callback; empty: the local address toward the core
+    int CallbackPort = 0;     // 0: any free port
     bool CallbackGiven = false;
     bool MacGiven = false;
 };

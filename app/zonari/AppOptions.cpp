@@ -47,6 +47,26 @@ std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& e
                 error = "unknown window " + options.Window;
                 return std::nullopt;
             }
+        } else if (arg == "--demo-line") {
+            if (!value(options.DemoLine)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--demo-hub") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            const auto colon = text.rfind(':');
+            const int port = colon == std::string::npos ? 0 : std::atoi(text.c_str() + colon + 1);
+            if (colon == 0 || port <= 0 || port > 65535) {
+                error = "--demo-hub takes HOST:PORT";
+                return std::nullopt;
+            }
+            options.DemoHubHost = text.substr(0, colon);
+            options.DemoHubPort = port;
+        } else if (arg == "--trust-certificate") {
+            if (!value(options.DemoHubCertificate)) {
+                return std::nullopt;
+            }
         } else {
             error = "unknown argument " + arg;
             return std::nullopt;
@@ -58,6 +78,14 @@ std::optional<TAppOptions> ParseAppOptions(int argc, char** argv, std::string& e
     }
     if (options.Seconds > 0 && !options.Demo) {
         error = "--seconds works with --demo";
+        return std::nullopt;
+    }
+    if ((!options.DemoLine.empty() || !options.DemoHubHost.empty()) && !options.Demo) {
+        error = "--demo-line and --demo-hub work with --demo";
+        return std::nullopt;
+    }
+    if (options.DemoHubHost.empty() != options.DemoHubCertificate.empty()) {
+        error = "--demo-hub needs --trust-certificate with the hub's MD5 fingerprint";
         return std::nullopt;
     }
     return options;

@@ -163,7 +163,9 @@ int main(int argc, char** argv) {
 
         TDemoSimulator sim;
         std::string ptyPath;
-        if (options->Demo) {
+        if (options->Demo && !options->DemoLine.empty()) {
+            ptyPath = options->DemoLine;
+        } else if (options->Demo) {
             ptyPath = sim.Start(bin);
             if (ptyPath.empty()) {
                 std::cerr << "zonari: velta-sim did not start (" << (bin / "velta-sim").string()
@@ -178,7 +180,10 @@ int main(int argc, char** argv) {
         bool hubServes = false;
         if (options->Demo) {
             std::string error;
-            hubServes = demoHub.Start(bin, error);
+            hubServes = options->DemoHubHost.empty()
+                            ? demoHub.Start(bin, error)
+                            : demoHub.Attach(bin, options->DemoHubHost, options->DemoHubPort,
+                                             options->DemoHubCertificate, error);
             if (!hubServes) {
                 std::cerr << "zonari: the demo runs without a hub: " << error << std::endl;
             } else if (options->Screenshot.empty()) {

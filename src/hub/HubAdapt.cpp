@@ -68,6 +68,17 @@ void THubAdapt::Clear() {
     ClearBuses();
     FDevList.clear();
     FDevIndex.clear();
+    FPlaces.Clear();
+}
+
+void THubAdapt::Warn(bool& warned, const std::string& text) {
+    if (warned) {
+        return;
+    }
+    warned = true;
+    if (OnLimitWarning) {
+        OnLimitWarning(text);
+    }
 }
 
 void THubAdapt::ClearBuses() {
@@ -87,37 +98,57 @@ void THubAdapt::FillPortList(const THubJson& sResult) {
     if (!sResult.is_array()) {
         return;
     }
-    FPortList.reserve(sResult.size());
+    FPortList.reserve(std::min(sResult.size(), HubMaxLines));
+    std::size_t skipped = 0;
     for (const auto& item : sResult) {
         auto port = ReadHubPort(item);
         if (!port) {
             continue;
         }
+        // Each port serves at most one line.
+        if (FPortList.size() >= HubMaxLines) {
+            ++skipped;
+            continue;
+        }
         const std::int32_t owner = port->owner;
         FPortList.push_back(std::make_unique<THubPortType>(std::move(*port)));
-        if (owner != -1 && GetBusById(owner) == nullptr) {
+        if (owner != -1 && GetBusById(owner) == nullptr && FBusList.size() < HubMaxLines) {
             FMaxLineId = std::max(FMaxLineId, owner);
             auto bus = std::make_unique<THubBusType>();
             bus->Id = owner;
             AppendBus(std::move(bus));
         }
     }
+    if (skipped > 0) {
+        bool warned = false;
+        Warn(warned, HubSkippedLinesText(skipped));
+    }
 }
 
 void THubAdapt::FillBusList(const THubJson& sResult, const TBubBusTimings& defTimings,
                             const TBusOptions& defOptions) {
     ClearBuses();
+    FLinesWarned = false;
     if (!sResult.is_array()) {
         return;
     }
-    FBusList.reserve(sResult.size());
+    FBusList.reserve(std::min(sResult.size(), HubMaxLines));
+    std::size_t skipped = 0;
     for (const auto& item : sResult) {
-        checkListBusItem(item, defTimings, defOptions);
+        CheckBusItem(item, defTimings, defOptions, &skipped);
+    }
+    if (skipped > 0) {
+        Warn(FLinesWarned, HubSkippedLinesText(skipped));
     }
 }
 
 THubBusType* THubAdapt::checkListBusItem(const THubJson& Item, const TBubBusTimings& defTimings,
                                          const TBusOptions& defOptions) {
+    return CheckBusItem(Item, defTimings, defOptions, nullptr);
+}
+
+THubBusType* THubAdapt::CheckBusItem(const THubJson& Item, const TBubBusTimings& defTimings,
+                                     const TBusOptions& defOptions, std::size_t* skipped) {
     auto bus = ReadHubBus(Item, defTimings, defOptions);
     if (!bus) {
         return nullptr;
@@ -126,22 +157,40 @@ THubBusType* THubAdapt::checkListBusItem(const THubJson& Item, const TBubBusTimi
         *known = std::move(*bus);
         return known;
     }
+    if (FBusList.size() >= HubMaxLines) {
+        if (skipped != nullptr) {
+            ++*skipped;
+        } else {
+            Warn(FLinesWarned, HubSkippedLinesText(1));
+        }
+        return nullptr;
+    }
     return AppendBus(std::make_unique<THubBusType>(std::move(*bus)));
 }
 
 void THubAdapt::FillDevList(const THubJson& sResult) {
     FDevList.clear();
     FDevIndex.clear();
+    FPlaces.Clear();
+    FDevicesWarned = false;
     if (!sResult.is_array()) {
         return;
     }
-    FDevList.reserve(sResult.size());
+    std::size_t skipped = 0;
     for (const auto& item : sResult) {
-        checkListDevItem(item, hdsUnknown);
+        CheckDevItem(item, hdsUnknown, &skipped);
+    }
+    if (skipped > 0) {
+        Warn(FDevicesWarned, HubSkippedDevicesText(skipped));
     }
 }
 
 THubDevType* THubAdapt::checkListDevItem(const THubJson& Item, THubDeviceState dState) {
+    return CheckDevItem(Item, dState, nullptr);
+}
+
+THubDevType* THubAdapt::CheckDevItem(const THubJson& Item, THubDeviceState dState,
+                                     std::size_t* skipped) {
     const auto item = ReadHubDeviceItem(Item);
     if (!item) {
         return nullptr;
@@ -158,7 +207,11 @@ THubDevType* THubAdapt::checkListDevItem(const THubJson& Item, THubDeviceState d
             known->dType = item->dbType;
             known->dVer = item->dbFirmware;
         }
+        // A device that moves keeps its entry even into a full place: the count of entries
+        // does not grow.
+        FPlaces.Remove(known->bus, known->master);
         ApplyPath(*known, item->path);
+        FPlaces.Add(known->bus, known->master);
         return known;
     }
     if (!item->active && !item->storeInDB) {
@@ -178,6 +231,15 @@ THubDevType* THubAdapt::checkListDevItem(const THubJson& Item, THubDeviceState d
         device->dVer = item->dbFirmware;
     }
     ApplyPath(*device, item->path);
+    if (!FPlaces.Fits(device->bus, device->master)) {
+        if (skipped != nullptr) {
+            ++*skipped;
+        } else {
+            Warn(FDevicesWarned, HubSkippedDevicesText(1));
+        }
+        return nullptr;
+    }
+    FPlaces.Add(device->bus, device->master);
     THubDevType* added = device.get();
     FDevList.push_back(std::move(device));
     FDevIndex.emplace(added->Id, added);
@@ -189,6 +251,9 @@ void THubAdapt::DelBusItem(std::int32_t Id) {
 }
 
 void THubAdapt::DelDevItem(std::uint32_t Id) {
+    if (const THubDevType* device = GetDevById(Id)) {
+        FPlaces.Remove(device->bus, device->master);
+    }
     RemoveFirst(FDevList, FDevIndex, Id, &THubDevType::Id);
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 // THubAdapt: the configuration lists of one hub (ports, lines, devices) in the hub's
 // order, rebuilt from list answers and updated in place by single entries. Lookups by id
-// go through an index, so lists of any size are read in linear time.
+// go through an index, so lists of any size are read in linear time. The lists are held
+// to the protocol's address limits (HubListBounds.h): entries beyond them are skipped, and
+// OnLimitWarning is told once per list answer, or once between list answers for single
+// entries.
 
 #include "common/StringBytes.h"
 #include "hub/HubConfigJson.h"
 #include "hub/HubConfigTypes.h"
+#include "hub/HubListBounds.h"
 #include "hub/HubQueryType.h"
 
 #include <cstdint>
@@ -28,6 +32,8 @@ public:
     THubAdapt& operator=(const THubAdapt&) = delete;
 
     TAddQueryType AddQuery;
+    // Entries were skipped for the limits: the warning's text.
+    std::function<void(const std::string& text)> OnLimitWarning;
 
     std::int32_t GetPortList();
     std::int32_t GetBusList();
@@ -39,11 +45,11 @@ public:
     void FillBusList(const THubJson& sResult, const TBubBusTimings& defTimings,
                      const TBusOptions& defOptions);
     void FillDevList(const THubJson& sResult);
-    // Adds or updates one line; nullptr when the item has no id.
+    // Adds or updates one line; nullptr when the item has no id or no line fits any more.
     THubBusType* checkListBusItem(const THubJson& Item, const TBubBusTimings& defTimings,
                                   const TBusOptions& defOptions);
-    // Adds or updates one device; nullptr when the item is unusable, or unknown and
-    // neither active nor stored on the hub.
+    // Adds or updates one device; nullptr when the item is unusable, unknown and neither
+    // active nor stored on the hub, or new at a place that is full.
     THubDevType* checkListDevItem(const THubJson& Item, THubDeviceState dState);
     void DelBusItem(std::int32_t Id);
     void DelDevItem(std::uint32_t Id);
@@ -64,6 +70,12 @@ public:
 private:
     THubBusType* AppendBus(std::unique_ptr<THubBusType> bus);
     void ClearBuses();
+    // skipped: counts the entries the limits leave out; nullptr for a single entry, which
+    // warns on its own.
+    THubBusType* CheckBusItem(const THubJson& Item, const TBubBusTimings& defTimings,
+                              const TBusOptions& defOptions, std::size_t* skipped);
+    THubDevType* CheckDevItem(const THubJson& Item, THubDeviceState dState, std::size_t* skipped);
+    void Warn(bool& warned, const std::string& text);
 
     std::int32_t FMaxLineId = 0;
     std::uint32_t FMaxDevId = 0;
@@ -73,4 +85,7 @@ private:
     // The first entry with each id.
     std::unordered_map<std::int32_t, THubBusType*> FBusIndex;
     std::unordered_map<std::uint32_t, THubDevType*> FDevIndex;
+    THubDevicePlaces FPlaces;
+    bool FLinesWarned = false;
+    bool FDevicesWarned = false;
 };

@@ -57,6 +57,10 @@ THubAdapter::THubAdapter(THubServSet services) : FTransport(std::make_unique<THu
                                         params ? nlohmann::ordered_json(*params)
                                                : nlohmann::ordered_json(nullptr));
         };
+        // Entries beyond the address limits reach the owner as an error of the lists.
+        FAdapter->OnLimitWarning = [this](const std::string& text) {
+            RaiseError(jqtDevList, text);
+        };
     }
     if (services.contains(hstAuth)) {
         FAuth = std::make_unique<THubAuth>();
@@ -376,9 +380,10 @@ void THubAdapter::HandleEvent(const std::string& name, const nlohmann::json& par
         if (!id || !params.contains("raw") || !params["raw"].is_array()) {
             return;
         }
+        // A time the hub cannot mean (out of range, no number) is the reception time.
         TDateTime time = Now();
-        if (const auto& t = params.find("time"); t != params.end() && t->is_number()) {
-            time = UnixToLocal(t->get<std::int64_t>());
+        if (const auto seconds = HubJsonUnixSeconds(params, "time")) {
+            time = UnixToLocal(*seconds);
         }
         if (FOnGetInitialEvent) {
             FOnGetInitialEvent(this, *id, HubRawBytes(params["raw"]), time);

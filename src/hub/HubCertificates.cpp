@@ -235,6 +235,10 @@ bool VerifyCertificateChain(const std::vector<std::uint8_t>& der, int depth,
         text = "CertGetCertificateChain (out of memory)";
         return false;
     }
+    if (depth == 0) {
+        // Where the hub's certificate states its uses, serving TLS must be among them.
+        X509_STORE_CTX_set_purpose(ctx, X509_PURPOSE_SSL_SERVER);
+    }
     TVerifyRecord record;
     X509_STORE_CTX_set_ex_data(ctx, RecordIndex(), &record);
     X509_STORE_CTX_set_verify_cb(ctx, CollectErrors);

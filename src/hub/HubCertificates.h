@@ -70,8 +70,9 @@ private:
 
 // Verifies one certificate (DER) of the hub's chain at its depth (0 = the hub's own).
 // True when the chain to a trusted root is sound and, at depth 0, the certificate names
-// host; an intermediate that verifies is added to the stores' intermediates. text gets the
-// reason of a failure, empty on success.
+// host and, where it states its uses, may serve TLS (status 16 otherwise); an intermediate that
+// verifies is added to the stores' intermediates. text gets the reason of a failure, empty on
+// success.
 bool VerifyCertificateChain(const std::vector<std::uint8_t>& der, int depth,
                             const std::string& host, std::string& text,
                             THubCertificateStores& stores);

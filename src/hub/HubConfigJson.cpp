@@ -32,10 +32,11 @@ template <class T> std::optional<T> NumberAs(const THubJson* value) {
         }
         return static_cast<T>(v);
     }
+    // The bounds as doubles are exact: the least value and one past the greatest.
     const double v = value->get<double>();
     if (!std::isfinite(v) || std::trunc(v) != v ||
         v < static_cast<double>(std::numeric_limits<T>::min()) ||
-        v > static_cast<double>(std::numeric_limits<T>::max())) {
+        v >= std::ldexp(1.0, std::numeric_limits<T>::digits)) {
         return std::nullopt;
     }
     return static_cast<T>(v);
@@ -60,6 +61,14 @@ void Take(const THubJson& obj, const char* key, std::string& out) {
 }
 
 } // namespace
+
+std::optional<std::int64_t> HubJsonUnixSeconds(const THubJson& obj, const char* key) {
+    const auto seconds = NumberAs<std::int64_t>(Member(obj, key));
+    if (!seconds || *seconds < 0 || *seconds > HubLastUnixSecond) {
+        return std::nullopt;
+    }
+    return seconds;
+}
 
 std::optional<std::int32_t> HubJsonInt(const THubJson& obj, const char* key) {
     return NumberAs<std::int32_t>(Member(obj, key));
@@ -147,7 +156,7 @@ bool ReadHubInfo(const THubJson& result, THubInfo& info) {
         try {
             std::size_t used = 0;
             seconds = std::stoll(*date, &used);
-            if (used != date->size()) {
+            if (used != date->size() || seconds < 0 || seconds > HubLastUnixSecond) {
                 seconds = 0;
             }
         } catch (...) {

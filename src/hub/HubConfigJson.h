@@ -14,6 +14,10 @@ std::optional<std::int32_t> HubJsonInt(const THubJson& obj, const char* key);
 std::optional<std::uint32_t> HubJsonUInt(const THubJson& obj, const char* key);
 std::optional<bool> HubJsonBool(const THubJson& obj, const char* key);
 std::optional<std::string> HubJsonString(const THubJson& obj, const char* key);
+// The last second of the year 9999, the latest time a date-time holds.
+inline constexpr std::int64_t HubLastUnixSecond = 253402300799;
+// Unix seconds from 1970 to HubLastUnixSecond; nothing for any other value.
+std::optional<std::int64_t> HubJsonUnixSeconds(const THubJson& obj, const char* key);
 
 // A port; nothing without an "id" (or with -1).
 std::optional<THubPortType> ReadHubPort(const THubJson& item);

@@ -5,9 +5,18 @@
 // scanned once, so a large message in many frames costs linear time.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// One WebSocket message may carry several messages of ours, so it may be larger than the
+// text allowed to wait for a line feed; the WebSocket layer still stops a message of any
+// size from being collected in memory before the line-feed rule can see it. The transport
+// and the connect test set this cap on their sockets.
+constexpr std::uint64_t HubWebSocketMessageLimit(std::size_t receiveLimit) {
+    return static_cast<std::uint64_t>(receiveLimit) * 4 + 1;
+}
 
 class THubReceiveBuffer {
 public:

@@ -1,6 +1,8 @@
 #include "hub/HubTrafficLog.h"
 
 #include "common/LogFile.h"
+#include "hub/HubConfigJson.h"
+#include "hub/HubJsonDepth.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,8 +36,7 @@ std::string THubTrafficLog::MaskSecrets(std::string_view requestText) {
         requestText.find(RestoreMethod) == std::string_view::npos) {
         return std::string(requestText);
     }
-    nlohmann::ordered_json request =
-        nlohmann::ordered_json::parse(requestText, nullptr, /*allow_exceptions=*/false);
+    auto request = ParseHubJsonOrDiscarded<nlohmann::ordered_json>(requestText);
     if (!request.is_object()) {
         // Not one JSON value: nothing of it can be told apart, so none of it is logged.
         return "***";
@@ -60,35 +61,44 @@ std::string THubTrafficLog::MaskAnswer(std::string_view message) {
     if (FTokenAnswerIds.empty()) {
         return std::string(message);
     }
-    nlohmann::ordered_json answer =
-        nlohmann::ordered_json::parse(message, nullptr, /*allow_exceptions=*/false);
-    if (!answer.is_object() || !answer.contains("id")) {
+    // The line feed the hub ended the message with stays, as for every other message.
+    const std::size_t end = message.find_last_not_of("\r\n");
+    const std::string ending(end == std::string_view::npos ? message : message.substr(end + 1));
+    if (JsonNestingDepth(message) > HubJsonMaxDepth) {
+        // Nothing of it can be told apart, a token included (the transport never hands
+        // on such a message).
+        return "***" + ending;
+    }
+    const THubJson answer = ParseHubJsonOrDiscarded(message);
+    if (!answer.is_object()) {
         return std::string(message);
     }
-    const auto pending = FTokenAnswerIds.find(answer["id"].dump());
-    if (pending == FTokenAnswerIds.end()) {
+    // The id as the transport reads it: 3, 3.0 and 3e0 answer request 3.
+    const auto id = HubJsonInt(answer, "id");
+    if (!id || FTokenAnswerIds.erase(*id) == 0) {
         return std::string(message);
     }
-    FTokenAnswerIds.erase(pending);
     const auto result = answer.find("result");
     if (result == answer.end()) {
         return std::string(message);
     }
     // The token is the result itself or its "token" field.
-    nlohmann::ordered_json* token = &*result;
+    const THubJson* token = &*result;
     if (result->is_object() && result->contains("token")) {
-        token = &(*result)["token"];
+        token = &*result->find("token");
     }
     if (!token->is_string()) {
         return std::string(message);
     }
-    FTokens.insert(token->get<std::string>());
-    *token = "***";
-    // The line feed the hub ended the message with stays, as for every other message.
-    const std::size_t end = message.find_last_not_of("\r\n");
-    const std::string_view ending =
-        end == std::string_view::npos ? message : message.substr(end + 1);
-    return answer.dump() + std::string(ending);
+    const std::string value = token->get<std::string>();
+    FTokens.insert(value);
+    // The text is masked where it stands; a token written in a form of its own (escapes
+    // where none are needed) is not found there, and then nothing of the answer is logged.
+    std::string masked = MaskKnownTokens(std::string(message));
+    if (!value.empty() && masked == message) {
+        return "***" + ending;
+    }
+    return masked;
 }
 
 std::string THubTrafficLog::MaskKnownTokens(std::string text) const {
@@ -115,11 +125,11 @@ void THubTrafficLog::Received(std::string_view message) {
 void THubTrafficLog::Sent(std::string_view request) {
     if (request.find(LoginMethod) != std::string_view::npos ||
         request.find(RestoreMethod) != std::string_view::npos) {
-        const nlohmann::json parsed =
-            nlohmann::json::parse(request, nullptr, /*allow_exceptions=*/false);
-        if (parsed.is_object() && parsed.contains("id") && parsed.contains("method") &&
+        const THubJson parsed = ParseHubJsonOrDiscarded(request);
+        const auto id = parsed.is_object() ? HubJsonInt(parsed, "id") : std::nullopt;
+        if (id && parsed.contains("method") &&
             (parsed["method"] == LoginMethod || parsed["method"] == RestoreMethod)) {
-            FTokenAnswerIds.insert(parsed["id"].dump());
+            FTokenAnswerIds.insert(*id);
         }
     }
     FWriter->RsessSaveToFile(FFileName, MaskKnownTokens(MaskSecrets(request)));

@@ -7,6 +7,7 @@
 // wherever a known token appears later. A host that is not a plain name (a path, a line
 // break) cannot lead the file out of the log folder: such characters become "_".
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,7 +37,7 @@ private:
 
     std::string FFileName;
     const TLogWriter* FWriter;
-    // Ids (as JSON text) of login and restore requests whose answers carry a token.
-    std::set<std::string> FTokenAnswerIds;
+    // Ids of login and restore requests whose answers carry a token.
+    std::set<std::int32_t> FTokenAnswerIds;
     std::set<std::string> FTokens;
 };

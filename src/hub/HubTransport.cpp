@@ -1,5 +1,6 @@
 #include "hub/HubTransport.h"
 
+#include "hub/HubJsonDepth.h"
 #include "hub/HubProxyProbe.h"
 #include "hub/HubSocketProxy.h"
 #include "hub/HubSocketTls.h"
@@ -18,13 +19,6 @@ namespace {
 // get at least this long: a peer that accepts and then stays silent must not hold the
 // connection attempt for ever.
 constexpr std::uint32_t MinHandshakeTimeOutMs = 10000;
-
-// One WebSocket message may carry several messages of ours, so it may be larger than the
-// text allowed to wait for a line feed; the WebSocket layer still stops a message of any
-// size from being collected in memory before the line-feed rule can see it.
-quint64 WebSocketMessageLimit(std::size_t receiveLimit) {
-    return static_cast<quint64>(receiveLimit) * 4 + 1;
-}
 
 template <class F, class... Args> void Raise(const F& callback, Args&&... args) {
     if (callback) {
@@ -148,7 +142,7 @@ void THubTransport::CreateSocket() {
     DropSocket();
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     FSocket = socket;
-    socket->setMaxAllowedIncomingMessageSize(WebSocketMessageLimit(FAnswerBuf.Limit()));
+    socket->setMaxAllowedIncomingMessageSize(HubWebSocketMessageLimit(FAnswerBuf.Limit()));
     UseHubProxy(*socket, FProxy);
     if (FUseTLS) {
         // Every chain comes to OnSslErrors before the handshake completes.
@@ -254,7 +248,7 @@ void THubTransport::OnDisconnected() {
     Raise(FOnConnectEvent, this, false);
     if (tooLarge) {
         const std::string text = "a WebSocket message was larger than " +
-                                 std::to_string(WebSocketMessageLimit(FAnswerBuf.Limit()) - 1) +
+                                 std::to_string(HubWebSocketMessageLimit(FAnswerBuf.Limit()) - 1) +
                                  " bytes";
         FLastFailure = {-1, text, {}};
         Raise(FOnErrorEvent, this, jqtWSError, "Error: " + text);
@@ -362,7 +356,7 @@ void THubTransport::SetRequestTimeOut(std::uint32_t ms) {
 void THubTransport::SetReceiveLimit(std::size_t bytes) {
     FAnswerBuf.SetLimit(bytes);
     if (FSocket) {
-        FSocket->setMaxAllowedIncomingMessageSize(WebSocketMessageLimit(bytes));
+        FSocket->setMaxAllowedIncomingMessageSize(HubWebSocketMessageLimit(bytes));
     }
 }
 
@@ -532,14 +526,8 @@ void THubTransport::ReceiveFrame(const std::string& frame) {
     Raise(FOnGetMsgEvent, this, frame);
     std::vector<std::string> messages;
     if (!FAnswerBuf.Append(frame, messages)) {
-        const std::string text = "the hub sent more than " + std::to_string(FAnswerBuf.Limit()) +
-                                 " bytes without a line feed";
-        FLastFailure = {-1, text, {}};
-        if (FSocket) {
-            FSocket->abort();
-        }
-        OnDisconnected();
-        Raise(FOnErrorEvent, this, jqtWSError, "Error: " + text);
+        Refuse("the hub sent more than " + std::to_string(FAnswerBuf.Limit()) +
+               " bytes without a line feed");
         return;
     }
     const std::uint32_t connection = FConnection;
@@ -547,6 +535,12 @@ void THubTransport::ReceiveFrame(const std::string& frame) {
         // The owner closed the connection while handling an earlier message: the rest of
         // the frame belongs to a connection that is gone.
         if (FConnection != connection) {
+            break;
+        }
+        // Measured before anyone sees it: the owner and the traffic log get only messages
+        // every part of the program can walk.
+        if (JsonNestingDepth(message) > HubJsonMaxDepth) {
+            Refuse(HubJsonTooDeepText());
             break;
         }
         Raise(FOnGetSplitMsgEvent, this, message);
@@ -559,8 +553,18 @@ void THubTransport::ReceiveFrame(const std::string& frame) {
     }
 }
 
+void THubTransport::Refuse(const std::string& text) {
+    FLastFailure = {-1, text, {}};
+    if (FSocket) {
+        FSocket->abort();
+    }
+    FAnswerBuf.Clear();
+    OnDisconnected();
+    Raise(FOnErrorEvent, this, jqtWSError, "Error: " + text);
+}
+
 void THubTransport::ProcessMessage(const std::string& text) {
-    const nlohmann::json message = nlohmann::json::parse(text);
+    const nlohmann::json message = ParseHubJson(text);
     if (!message.is_object()) {
         return;
     }

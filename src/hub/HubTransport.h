@@ -160,7 +160,8 @@ public:
     std::uint32_t RequestTimeOut() const { return FRequestTimeOutMs; }
     // The limit of received text waiting for its line feed (16 MiB by default); beyond it
     // the connection is closed with a socket error. One WebSocket message is refused by the
-    // WebSocket layer beyond four times this limit.
+    // WebSocket layer beyond four times this limit. A message nested deeper than
+    // HubJsonMaxDepth closes the connection the same way, before anyone is told of it.
     void SetReceiveLimit(std::size_t bytes);
 
     // Handles one received text frame as if it came from the socket (the receive path on
@@ -192,6 +193,8 @@ private:
     void OnPingTick();
     void OnRequestTimerTick();
     void ProcessMessage(const std::string& text);
+    // Closes the connection for something the hub sent: "Error: " + text to the owner.
+    void Refuse(const std::string& text);
     void RaiseException(const std::string& message);
     void FailPendingRequests(const std::string& reason, bool onlyExpired);
     void ArmRequestTimer();

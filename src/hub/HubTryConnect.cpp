@@ -1,5 +1,6 @@
 #include "hub/HubTryConnect.h"
 
+#include "hub/HubJsonDepth.h"
 #include "hub/HubJsonText.h"
 #include "hub/HubPassHash.h"
 #include "hub/HubProxyProbe.h"
@@ -29,6 +30,12 @@ std::string Lower(std::string text) {
 THubTryConnect::THubTryConnect() {
     FConnectTimer.setSingleShot(true);
     QObject::connect(&FConnectTimer, &QTimer::timeout, this, [this] { ConnectTimeOut(); });
+    FAnswerTimer.setSingleShot(true);
+    QObject::connect(&FAnswerTimer, &QTimer::timeout, this, [this] {
+        if (FStarted && !FConcluded) {
+            Fail(NoAnswerText);
+        }
+    });
 }
 
 THubTryConnect::~THubTryConnect() {
@@ -60,23 +67,10 @@ void THubTryConnect::StartTry(const std::string& aLogin, const std::string& aPas
     if (!FInit) {
         throw std::logic_error("THubTryConnect: parameters not init!");
     }
-    if (hWEB) {
-        QObject::disconnect(hWEB.data(), nullptr, this, nullptr);
-        hWEB->abort();
-        hWEB->deleteLater();
-    }
-    FStarted = false;
-    FFinished = false;
-    FProbing = false;
-    FConnectionResult = {};
-    FErrorText.clear();
-    FToken.clear();
-    FPeerCertificate.clear();
-    FLogin = aLogin;
-    FPasswd = aPasswd;
-
+    Reset(aLogin, aPasswd);
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     hWEB = socket;
+    socket->setMaxAllowedIncomingMessageSize(MessageLimit());
     UseHubProxy(*socket, FProxy);
     if (FUseTLS) {
         if (!QSslSocket::supportsSsl()) {
@@ -93,7 +87,7 @@ void THubTryConnect::StartTry(const std::string& aLogin, const std::string& aPas
     QObject::connect(socket, &QWebSocket::connected, this, [this] { Connected(); });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this] { Disconnected(); });
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
-                     [this](const QString& frame) { TextFrame(frame); });
+                     [this](const QString& frame) { ReceiveFrame(frame.toStdString()); });
     QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                      [this](QAbstractSocket::SocketError kind) { SocketError(kind); });
     FStarted = true;
@@ -103,7 +97,40 @@ void THubTryConnect::StartTry(const std::string& aLogin, const std::string& aPas
     socket->open(QUrl(url));
 }
 
+void THubTryConnect::Reset(const std::string& aLogin, const std::string& aPasswd) {
+    if (hWEB) {
+        QObject::disconnect(hWEB.data(), nullptr, this, nullptr);
+        hWEB->abort();
+        hWEB->deleteLater();
+        hWEB = nullptr;
+    }
+    FStarted = false;
+    FFinished = false;
+    FProbing = false;
+    FConcluded = false;
+    FSocketConnected = false;
+    FTypeAccepted = false;
+    FLoginSent = false;
+    FConnectionResult = {};
+    FErrorText.clear();
+    FToken.clear();
+    FPeerCertificate.clear();
+    FLogin = aLogin;
+    FPasswd = aPasswd;
+}
+
+void THubTryConnect::StartWithoutSocket(const std::string& aLogin, const std::string& aPasswd) {
+    Reset(aLogin, aPasswd);
+    FStarted = true;
+    Connected();
+}
+
+std::uint64_t THubTryConnect::MessageLimit() const {
+    return HubWebSocketMessageLimit(FReceiveLimit);
+}
+
 void THubTryConnect::StopTry() {
+    FConcluded = true;
     if (hWEB && hWEB->state() == QAbstractSocket::ConnectedState) {
         hWEB->close(); // the disconnect ends the test
         return;
@@ -118,6 +145,7 @@ void THubTryConnect::StopTry() {
 
 void THubTryConnect::Finish() {
     FConnectTimer.stop();
+    FAnswerTimer.stop();
     FStarted = false;
     if (FFinished) {
         return;
@@ -132,6 +160,8 @@ void THubTryConnect::Finish() {
 void THubTryConnect::Send(const std::string& text) {
     if (hWEB) {
         hWEB->sendTextMessage(QString::fromStdString(text + "\n"));
+        // Each request is answered within the connect time-out, or the test ends.
+        FAnswerTimer.start(static_cast<int>(FConnectTimeOutMs));
     }
 }
 
@@ -143,7 +173,7 @@ void THubTryConnect::Fail(const std::string& text) {
 
 void THubTryConnect::Connected() {
     FConnectTimer.stop();
-    FConnectionResult.ConnectionResult = htcrOK;
+    FSocketConnected = true;
     nlohmann::ordered_json request;
     request["jsonrpc"] = "2.0";
     request["id"] = 56;
@@ -152,21 +182,34 @@ void THubTryConnect::Connected() {
 }
 
 void THubTryConnect::Disconnected() {
+    if (!FSocketConnected && !FConcluded) {
+        return; // a connection that never stood: its error or the time-out ends the test
+    }
+    if (!FConcluded) {
+        // The hub went before the test came to an end: no hub that can be used.
+        FConnectionResult.ConnectionResult = htcrBadRPC;
+        FErrorText = ClosedText;
+        if (hWEB && hWEB->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+            FErrorText = "the hub sent a WebSocket message larger than " +
+                         std::to_string(MessageLimit() - 1) + " bytes";
+        }
+        FConcluded = true;
+    }
     Finish();
 }
 
-void THubTryConnect::TextFrame(const QString& frame) {
-    if (!FStarted) {
+void THubTryConnect::ReceiveFrame(const std::string& text) {
+    if (!FStarted || FConcluded) {
         return;
     }
-    const std::string text = frame.toStdString();
-    if (frame.trimmed().isEmpty()) {
+    FAnswerTimer.stop();
+    if (text.find_first_not_of(" \t\n\r\f\v") == std::string::npos) {
         Fail(AnswerNullText);
         return;
     }
     // Only this frame: text after its last line feed is dropped.
     std::size_t start = 0;
-    for (std::size_t lf = text.find('\n'); lf != std::string::npos && FStarted;
+    for (std::size_t lf = text.find('\n'); lf != std::string::npos && FStarted && !FConcluded;
          lf = text.find('\n', start)) {
         HandleMessage(text.substr(start, lf - start));
         start = lf + 1;
@@ -176,7 +219,7 @@ void THubTryConnect::TextFrame(const QString& frame) {
 void THubTryConnect::HandleMessage(const std::string& text) {
     nlohmann::json message;
     try {
-        message = nlohmann::json::parse(text);
+        message = ParseHubJson(text);
     } catch (const std::exception& e) {
         Fail(e.what());
         return;
@@ -215,7 +258,7 @@ void THubTryConnect::HandleMessage(const std::string& text) {
         return;
     }
     const std::int64_t number = id.is_number_integer() ? id.get<std::int64_t>() : -1;
-    if (number == 56) {
+    if (number == 56 && !FTypeAccepted) {
         if (!result->is_object() || !result->contains("hardware_type") ||
             !(*result)["hardware_type"].is_string()) {
             FConnectionResult.ConnectionResult = htcrBadRPC;
@@ -226,6 +269,7 @@ void THubTryConnect::HandleMessage(const std::string& text) {
         const std::string type = (*result)["hardware_type"].get<std::string>();
         if (const auto accepted = FindHubType(type)) {
             FDevHubType = *accepted;
+            FTypeAccepted = true;
             nlohmann::ordered_json request;
             request["jsonrpc"] = "2.0";
             request["id"] = 23;
@@ -236,11 +280,21 @@ void THubTryConnect::HandleMessage(const std::string& text) {
             FErrorText = type;
             StopTry();
         }
-    } else if (number == 23) {
+    } else if (number == 23 && FTypeAccepted && !FLoginSent) {
         LoginStep(result->is_string() ? result->get<std::string>() : result->dump());
-    } else if (number == 24) {
+    } else if (number == 24 && FLoginSent) {
+        // The token is the result itself or its "token" member.
+        const nlohmann::json* token = &*result;
+        if (result->is_object()) {
+            const auto member = result->find("token");
+            token = member != result->end() ? &*member : nullptr;
+        }
+        if (token == nullptr || !token->is_string() || token->get<std::string>().empty()) {
+            Fail(NoTokenText);
+            return;
+        }
         FConnectionResult.ConnectionResult = htcrOK;
-        FToken = result->is_string() ? result->get<std::string>() : result->dump();
+        FToken = token->get<std::string>();
         FErrorText.clear();
         StopTry();
     } else {
@@ -267,9 +321,11 @@ void THubTryConnect::LoginStep(const std::string& saltText) {
         request["method"] = "Auth.Session.login";
         request["params"] = nlohmann::ordered_json::array({FLogin, JsonEscape(hash)});
         Send(request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        FLoginSent = true;
     } catch (const std::exception& e) {
         FConnectionResult.ConnectionResult = htcrUnknown;
         FErrorText = e.what();
+        StopTry();
     }
 }
 
@@ -294,6 +350,9 @@ void THubTryConnect::SslErrors(const QList<QSslError>& errors) {
 }
 
 void THubTryConnect::SocketError(int kind) {
+    if (FConcluded) {
+        return; // the close that follows an outcome changes nothing
+    }
     const std::string text = hWEB ? hWEB->errorString().toStdString() : std::string();
     if (!FVerify) {
         FConnectionResult.ConnectionResult = htcrUnknown;

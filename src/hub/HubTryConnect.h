@@ -10,11 +10,18 @@
 // when it has ended (where a waiting thread would have ended). The certificate is decided
 // as for the hub connection itself; a rejected one ends the test with htcrSSLCertAsk, the
 // fingerprint as text and its index in the trusted-certificate list as ErrorCode.
+//
+// Only a hub ends it with htcrOK: an accepted hardware type first, then a login answer
+// with a token. A peer that closes, answers out of turn or without a token ends it with
+// htcrBadRPC and the reason, and so does one that leaves a request unanswered for the
+// connect time-out. What the hub sends is held to the transport's limits: the
+// same cap on one WebSocket message, and no message nested deeper than HubJsonMaxDepth.
 
 #include "hub/HubCertificates.h"
 #include "hub/HubConfigTypes.h"
 #include "hub/HubConnecOptions.h"
 #include "hub/HubErrorTexts.h"
+#include "hub/HubReceiveBuffer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,6 +41,9 @@ public:
     static constexpr const char* TagNotNumberText = "Tag is not Number!";
     static constexpr const char* ResultNullText = "Result tag is null";
     static constexpr const char* NoSslText = "SSL library not loaded!";
+    static constexpr const char* NoTokenText = "Token is null!";
+    static constexpr const char* ClosedText = "Connection closed before login!";
+    static constexpr const char* NoAnswerText = "No answer in time!";
 
     THubTryConnect();
     ~THubTryConnect() override;
@@ -46,6 +56,16 @@ public:
     // Throws std::logic_error when Init was not called.
     void StartTry(const std::string& aLogin, const std::string& aPasswd);
     void StopTry();
+    // Starts the exchange as if the socket had just connected, without one: frames come
+    // from ReceiveFrame and what the test would send goes nowhere (for the fuzz target).
+    void StartWithoutSocket(const std::string& aLogin, const std::string& aPasswd);
+    // Handles one text frame as if it came from the socket.
+    void ReceiveFrame(const std::string& frame);
+
+    // The cap on text waiting for a line feed the transport uses (16 MiB by default); one
+    // WebSocket message is refused beyond HubWebSocketMessageLimit of it.
+    void SetReceiveLimit(std::size_t bytes) { FReceiveLimit = bytes; }
+    std::uint64_t MessageLimit() const;
 
     bool Started() const { return FStarted; }
     THubTryConnectResult TryResult() const { return FConnectionResult.ConnectionResult; }
@@ -60,7 +80,7 @@ public:
 private:
     void Connected();
     void Disconnected();
-    void TextFrame(const QString& frame);
+    void Reset(const std::string& aLogin, const std::string& aPasswd);
     void HandleMessage(const std::string& text);
     void LoginStep(const std::string& saltText);
     void SslErrors(const QList<QSslError>& errors);
@@ -72,6 +92,7 @@ private:
 
     QPointer<QWebSocket> hWEB;
     QTimer FConnectTimer;
+    QTimer FAnswerTimer;
     bool FInit = false;
     bool FStarted = false;
     bool FFinished = false;
@@ -82,7 +103,12 @@ private:
     std::vector<std::uint8_t> FPeerCertificate;
     THubCertificateStores FStores;
     bool FVerify = false;
-    bool FProbing = false; // asking the proxy why it refused
+    bool FProbing = false;   // asking the proxy why it refused
+    bool FConcluded = false; // the outcome is decided; a close after it changes nothing
+    bool FSocketConnected = false;
+    bool FTypeAccepted = false;
+    bool FLoginSent = false;
+    std::size_t FReceiveLimit = THubReceiveBuffer::DefaultLimit;
     EHubTypes FDevHubType = htKT80Hub;
     std::string FHost;
     std::int32_t FPort = 0;

@@ -20,11 +20,16 @@ enum TLoopInterface { loopStandart, loopPKU, loopNone };
 struct TRemoteLineConfig {
     std::string CoreHost;
     int CorePort = 0;
-    std::string CallbackHost = "127.0.0.1"; // the callback server listens here only
-    int CallbackPort = 0;                   // 0: any free port, told to the core
+    // The callback server listens here only. Empty: the local address of the connection
+    // to the core, which is where the core sees us and calls back.
+    std::string CallbackHost;
+    int CallbackPort = 0; // 0: any free port, told to the core
     // The device of the port, reached by the normal packet form (it answers as address 1).
     // Empty: the retranslator form, which reaches every device of the line by its address.
     std::string MAC;
+    // Told what the user should know about the exchange (a callback that the core seems
+    // not to reach); runs on the session's worker thread. May be unset.
+    std::function<void(const std::string& text)> Notice;
 };
 
 // What the transport of a core-server line needs from its session.

@@ -1,5 +1,9 @@
-// The hub's receive path on arbitrary input: framing at line feeds, the cap on text
-// without one, JSON parsing and the handling of answers, errors and notifications.
+// The hub's receive path on arbitrary input, with its traffic log as the programs run it:
+// framing at line feeds, the caps on size and nesting, JSON parsing, the handling of
+// answers, errors and notifications, and the masking of the session token while a login
+// answer is awaited.
+#include "common/LogFile.h"
+#include "hub/HubTrafficLog.h"
 #include "hub/HubTransport.h"
 
 #include <cstddef>
@@ -7,13 +11,24 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The log's masking runs in full; its file cannot be written and nobody is told.
+    static const TLogWriter writer([] { return std::string("/proc/self/no-such-folder/"); },
+                                   [](const std::string&, const std::string&) {});
+    THubTrafficLog trafficLog("hub", &writer);
     THubTransport transport;
-    transport.SetReceiveLimit(4096);
-    // A few requests waiting, of the kinds whose errors go different ways.
+    transport.FOnGetSplitMsgEvent = [&trafficLog](THubTransport*, const std::string& message) {
+        trafficLog.Received(message);
+    };
+    // A few requests waiting, of the kinds whose errors go different ways, and a login
+    // whose answer carries the token.
     transport.AddQuery(jqtDevInfoGet, 0);
     transport.AddQuery(jqtChageAddr, 0);
     transport.AddQuery(jqtPing, 0);
     transport.AddQuery(jqtLogGetData, 0);
+    const std::int32_t login =
+        transport.AddQuery(jqtAuLogin, 0, nlohmann::ordered_json::array({"admin", "hash"}));
+    trafficLog.Sent(R"({"jsonrpc":"2.0","id":)" + std::to_string(login) +
+                    R"(,"method":"Auth.Session.login","params":["admin","hash"]})");
     std::size_t events = 0;
     const auto count = [&events](auto&&...) { ++events; };
     transport.FOnErrorEvent = count;
@@ -29,5 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = size > 0 ? data[0] % (size + 1) : 0;
     transport.ReceiveFrame(text.substr(0, cut));
     transport.ReceiveFrame(text.substr(cut));
-    return transport.CommList().size() <= 4 ? 0 : 1;
+    return transport.CommList().size() <= 5 ? 0 : 1;
 }

@@ -85,6 +85,9 @@ TTestCertificate Make(const TTestCertificateSpec& spec, EVP_PKEY* key, X509* iss
     if (!san.empty()) {
         AddExtension(cert, issuerCert, NID_subject_alt_name, san);
     }
+    if (!spec.ExtendedKeyUsage.empty()) {
+        AddExtension(cert, issuerCert, NID_ext_key_usage, spec.ExtendedKeyUsage);
+    }
     X509_sign(cert, issuerKey != nullptr ? issuerKey : key, EVP_sha256());
     TTestCertificate result;
     result.CertificatePem = PemOf(cert);

@@ -17,7 +17,8 @@ struct TTestCertificateSpec {
     std::vector<std::string> DnsNames;    // subjectAltName DNS entries
     std::vector<std::string> IpAddresses; // subjectAltName IP entries
     bool IsCA = false;
-    long NotBeforeDays = -1; // validity, in days from now
+    std::string ExtendedKeyUsage; // e.g. "clientAuth"; empty: the extension is left out
+    long NotBeforeDays = -1;      // validity, in days from now
     long NotAfterDays = 30;
 };
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <xmlrpc-c/abyss.h>
@@ -22,6 +23,7 @@ struct TSubscriber {
     std::string Host; // where it called from
     int Port = 0;     // its callback port
     std::string Name;
+    std::optional<std::uint16_t> LastNumber; // of its last packet
 };
 
 struct TCallback {
@@ -216,10 +218,14 @@ xmlrpc_c::value TSimCore::TImpl::SendData(const xmlrpc_c::paramList& params) {
     TCallback callback;
     callback.Due = std::chrono::steady_clock::now();
     callback.Method = "OnData";
+    bool cut = false;
     {
         std::lock_guard lock(Lock);
         ++Counters.Packets;
-        const TSubscriber& s = Subscribers[params.getString(0)];
+        TSubscriber& s = Subscribers[params.getString(0)];
+        if (s.LastNumber == request->Number)
+            ++Counters.ReusedNumbers;
+        s.LastNumber = request->Number;
         callback.Host = s.Host;
         callback.Port = s.Port;
         std::uniform_real_distribution<double> share(0.0, 1.0);
@@ -235,12 +241,17 @@ xmlrpc_c::value TSimCore::TImpl::SendData(const xmlrpc_c::paramList& params) {
         } else if (roll < Faults.NoAnswer + Faults.WrongNumber + Faults.Delayed) {
             ++Counters.Delayed;
             callback.Due += std::chrono::milliseconds(Faults.DelayMs);
+        } else if (roll < Faults.NoAnswer + Faults.WrongNumber + Faults.Delayed + Faults.Cut) {
+            ++Counters.Cut;
+            cut = true;
         }
     }
     const std::string answerMac = withMac ? mac : MacOf(answerTo.Address);
     callback.Params.add(xmlrpc_c::value_string(answerMac));
-    callback.Params.add(
-        xmlrpc_c::value_string(SimCorePacket::Hex(SimCorePacket::Answer(answerTo, payload))));
+    std::vector<std::uint8_t> answer = SimCorePacket::Answer(answerTo, payload);
+    if (cut)
+        answer.pop_back(); // the length byte still counts the byte lost
+    callback.Params.add(xmlrpc_c::value_string(SimCorePacket::Hex(answer)));
     Queue(std::move(callback));
     return xmlrpc_c::value_boolean(true);
 }

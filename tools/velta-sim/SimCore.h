@@ -11,6 +11,9 @@
 //
 // A packet to a device that does not answer is answered at once with a packet that holds
 // no answer code, as a core reports a silent line; the faults below are the core's own.
+// The core calls a subscriber back at the address its calls came from, on the port it
+// gave, from whichever local address the system picks (127.0.0.1 for a core that listens
+// on 127.0.0.2), as a core on a machine with several addresses does.
 
 #include "SimLine.h"
 #include "SimScenario.h"
@@ -32,6 +35,7 @@ struct TSimCoreFaults {
     double WrongNumber = 0; // share answered with another packet number
     double Delayed = 0;     // share answered after DelayMs
     int DelayMs = 3000;
+    double Cut = 0; // share answered with a packet that lost its last byte on the way
 };
 
 struct TSimCoreCounters {
@@ -42,7 +46,11 @@ struct TSimCoreCounters {
     std::uint64_t NoAnswer = 0;    // left unanswered by the fault
     std::uint64_t WrongNumber = 0; // answered with another number
     std::uint64_t Delayed = 0;     // answered late
-    std::uint64_t StateCalls = 0;  // OnState calls made
+    std::uint64_t Cut = 0;         // answered with a packet shorter than its length byte
+    // Packets that came with the number of the same subscriber's packet before: a client
+    // that numbers so may take a late answer for the answer to the new packet.
+    std::uint64_t ReusedNumbers = 0;
+    std::uint64_t StateCalls = 0; // OnState calls made
     std::uint64_t CallbackFailed = 0;
     std::uint64_t ServicePackets = 0;
 };

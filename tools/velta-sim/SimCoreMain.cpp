@@ -40,6 +40,7 @@ bool ParseSimCoreOption(const std::string& option, const std::function<const cha
     double* share = option == "--core-no-answer"      ? &args.NoAnswer
                     : option == "--core-wrong-number" ? &args.WrongNumber
                     : option == "--core-delay"        ? &args.Delayed
+                    : option == "--core-cut"          ? &args.Cut
                                                       : nullptr;
     if (share == nullptr) {
         if (option != "--core-delay-ms")
@@ -60,7 +61,7 @@ bool ParseSimCoreOption(const std::string& option, const std::function<const cha
 
 int RunSimCore(const TSimScenario& scenario, const TSimCoreArgs& args, const sigset_t& signals) {
     TSimCore core(scenario);
-    core.SetFaults({args.NoAnswer, args.WrongNumber, args.Delayed, args.DelayMs});
+    core.SetFaults({args.NoAnswer, args.WrongNumber, args.Delayed, args.DelayMs, args.Cut});
     std::string error;
     if (!core.Start(args.Host, args.Port, &error)) {
         std::fprintf(stderr, "velta-sim: %s\n", error.c_str());
@@ -81,13 +82,15 @@ int RunSimCore(const TSimScenario& scenario, const TSimCoreArgs& args, const sig
             const TSimCoreCounters c = core.Counters();
             std::fprintf(stderr,
                          "core: subscribed %llu, packets %llu, answered %llu, no answer %llu, "
-                         "wrong number %llu, delayed %llu\n",
+                         "wrong number %llu, delayed %llu, cut %llu, reused numbers %llu\n",
                          static_cast<unsigned long long>(c.Subscribed),
                          static_cast<unsigned long long>(c.Packets),
                          static_cast<unsigned long long>(c.Answered),
                          static_cast<unsigned long long>(c.NoAnswer),
                          static_cast<unsigned long long>(c.WrongNumber),
-                         static_cast<unsigned long long>(c.Delayed));
+                         static_cast<unsigned long long>(c.Delayed),
+                         static_cast<unsigned long long>(c.Cut),
+                         static_cast<unsigned long long>(c.ReusedNumbers));
         }
     }
     core.Stop();

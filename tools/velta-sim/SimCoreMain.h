@@ -13,6 +13,7 @@ struct TSimCoreArgs {
     int Port = 0;
     double NoAnswer = 0, WrongNumber = 0, Delayed = 0;
     int DelayMs = 3000;
+    double Cut = 0;
 };
 
 // Takes `option` (with its value from `value`) when it belongs to the core mode.

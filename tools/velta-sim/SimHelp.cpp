@@ -36,6 +36,8 @@ Serving:
   --core-no-answer SHARE  the core never answers these packets
   --core-wrong-number SHARE  the core answers with another packet number
   --core-delay SHARE      the core answers late, after --core-delay-ms MS (default 3000)
+  --core-cut SHARE        the core's answer loses its last byte on the way (its length
+                          byte still counts it)
 
 Scenario and line:
   -s, --scenario FILE     read the devices from FILE (JSON, below); default: built in
@@ -178,10 +180,13 @@ behind it with ids from 128) unless the scenario has a "hub" section (below).
   --refuse-login          refuse every login as a wrong password
   --ignore-pings          leave "RPC.ping" unanswered
   --drop-after N          drop a connection when it sends its Nth message
+  --deep-login N          answer a good login with its "user" nested N arrays deep
   --split-frames          send every message in two frames
   --merge-messages        send the messages of 30 ms in one frame
   --raw-error ID:CODE     answer raw commands to device ID with error CODE
   --seed N                random seed of salts and tokens
+  --stats-file FILE       rewrite FILE with the JSON counters (connections, logins, events
+                          sent...) every second and at exit
 
 Control language, one command per line on standard input (also "schedule" entries):
 )help";
@@ -212,7 +217,7 @@ Hub section of a scenario (every key optional but the ids):
                                              path |LINE|CONSOLE|ADDRESS ] } ] } ],
     "schedule": [ { "at": 5, "every": 0, "count": 0, "command": "lose 11" } ],
     "faults": { "refuseLogin": false, "ignorePings": false, "dropAfter": 0,
-                "splitFrames": false, "mergeMessages": false,
+                "splitFrames": false, "mergeMessages": false, "deepLogin": 0,
                 "rawErrors": { "11": 1104 } }
   }
 )help";

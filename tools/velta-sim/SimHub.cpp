@@ -355,6 +355,13 @@ void THubSim::Login(TConnection& c, const TSimHubJson& id, const TSimHubJson& pa
     ++FCounters.FLogins;
     c.FAuthorized = true;
     std::string token = SimHubNewToken(FRandom);
+    if (FFaults.FDeepLogin > 0) {
+        // Written as text: a value this deep is never built or written as a JSON value.
+        const auto depth = static_cast<std::size_t>(FFaults.FDeepLogin);
+        Send(c, R"({"jsonrpc":"2.0","id":)" + id.dump() + R"(,"result":{"token":")" + token +
+                    R"(","user":)" + std::string(depth, '[') + std::string(depth, ']') + "}}");
+        return;
+    }
     if (FHub.FPlainToken)
         Answer(c, id, token);
     else
@@ -431,11 +438,14 @@ void THubSim::FlushMerged() {
 }
 
 void THubSim::Notify(const std::string& method, TSimHubJson params) {
+    const bool event = method == "Adapter.Line.initialControl";
     TSimHubJson m = {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
     const std::string text = m.dump();
     for (auto& c : FConnections)
         if (c->FAuthorized) {
             ++FCounters.FNotifications;
+            if (event)
+                ++FCounters.FEvents;
             Send(*c, text);
         }
 }

@@ -41,6 +41,7 @@ struct THubSimCounters {
     std::uint64_t FRawCommands = 0;
     std::uint64_t FPingsIgnored = 0;
     std::uint64_t FNotifications = 0; // notification messages sent (per connection)
+    std::uint64_t FEvents = 0;        // of them device events (per connection)
     std::uint64_t FDropped = 0;       // connections the hub dropped on purpose
 };
 

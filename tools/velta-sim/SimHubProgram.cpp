@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -24,8 +25,10 @@ struct THubArgs {
     TSimHubFaults FFaults;
     bool FRefuseLogin = false, FIgnorePings = false, FSplit = false, FMerge = false;
     int FDropAfter = -1;
+    int FDeepLogin = 0;
     std::optional<std::uint32_t> FSeed;
     int FLines = 0; // > 0: the scenario's line of devices on this many hub lines
+    std::string FStatsFile;
 };
 
 [[noreturn]] void Usage(const std::string& message) {
@@ -80,6 +83,8 @@ THubArgs Parse(int argc, char** argv) {
             a.FSplit = true;
         } else if (o == "--merge-messages") {
             a.FMerge = true;
+        } else if (o == "--deep-login") {
+            a.FDeepLogin = static_cast<int>(Integer(o, value(), 1, 10000000));
         } else if (o == "--drop-after") {
             a.FDropAfter = static_cast<int>(Integer(o, value(), 0, 0x7FFFFFFF));
         } else if (o == "--raw-error") {
@@ -94,6 +99,8 @@ THubArgs Parse(int argc, char** argv) {
             a.FLines = static_cast<int>(Integer(o, value(), 1, 1000));
         } else if (o == "--seed") {
             a.FSeed = static_cast<std::uint32_t>(Integer(o, value(), 0, 0x7FFFFFFF));
+        } else if (o == "--stats-file") {
+            a.FStatsFile = value();
         } else {
             Usage("unknown option in hub mode " + o);
         }
@@ -101,6 +108,27 @@ THubArgs Parse(int argc, char** argv) {
     if (!hub)
         Usage("--hub needs HOST:PORT");
     return a;
+}
+
+// Written beside and renamed, so a reader never sees half a file; a hub killed outright
+// leaves the counters of its last second.
+void WriteStatsFile(const std::string& path, const THubSimCounters& c) {
+    const std::string temporary = path + ".tmp";
+    if (FILE* out = std::fopen(temporary.c_str(), "w")) {
+        std::fprintf(out,
+                     "{\"connections\":%llu,\"messages\":%llu,\"logins\":%llu,"
+                     "\"loginsRefused\":%llu,\"rawCommands\":%llu,\"notifications\":%llu,"
+                     "\"events\":%llu}\n",
+                     static_cast<unsigned long long>(c.FConnections),
+                     static_cast<unsigned long long>(c.FRequests),
+                     static_cast<unsigned long long>(c.FLogins),
+                     static_cast<unsigned long long>(c.FLoginsRefused),
+                     static_cast<unsigned long long>(c.FRawCommands),
+                     static_cast<unsigned long long>(c.FNotifications),
+                     static_cast<unsigned long long>(c.FEvents));
+        std::fclose(out);
+        std::rename(temporary.c_str(), path.c_str());
+    }
 }
 
 // Reads the control language line by line from standard input.
@@ -167,6 +195,8 @@ int RunSimHubProgram(int argc, char** argv) {
     hub.FFaults.FMergeMessages = hub.FFaults.FMergeMessages || args.FMerge;
     if (args.FDropAfter >= 0)
         hub.FFaults.FDropAfter = args.FDropAfter;
+    if (args.FDeepLogin > 0)
+        hub.FFaults.FDeepLogin = args.FDeepLogin;
     if (args.FSeed)
         hub.FSeed = *args.FSeed;
 
@@ -197,19 +227,28 @@ int RunSimHubProgram(int argc, char** argv) {
             app.quit();
     });
     TControlInput control(sim);
+    QTimer statsTimer;
+    if (!args.FStatsFile.empty()) {
+        QObject::connect(&statsTimer, &QTimer::timeout, &app,
+                         [&] { WriteStatsFile(args.FStatsFile, sim.Counters()); });
+        statsTimer.start(1000);
+    }
     app.exec();
 
     sim.Stop();
     const THubSimCounters& c = sim.Counters();
+    if (!args.FStatsFile.empty())
+        WriteStatsFile(args.FStatsFile, c);
     std::fprintf(stderr,
                  "connections %llu, messages %llu, logins %llu (refused %llu), raw commands "
-                 "%llu, notifications %llu\n",
+                 "%llu, notifications %llu (events %llu)\n",
                  static_cast<unsigned long long>(c.FConnections),
                  static_cast<unsigned long long>(c.FRequests),
                  static_cast<unsigned long long>(c.FLogins),
                  static_cast<unsigned long long>(c.FLoginsRefused),
                  static_cast<unsigned long long>(c.FRawCommands),
-                 static_cast<unsigned long long>(c.FNotifications));
+                 static_cast<unsigned long long>(c.FNotifications),
+                 static_cast<unsigned long long>(c.FEvents));
     close(signalFd);
     return 0;
 }

@@ -79,6 +79,8 @@ struct TSimHubFaults {
     int FDropAfter = 0;          // close a connection after it sent this many messages; 0 = never
     bool FSplitFrames = false;   // every message goes out in two WebSocket frames
     bool FMergeMessages = false; // messages going out together share one frame
+    // A good login is answered with its "user" nested this many arrays deep; 0 = never.
+    int FDeepLogin = 0;
     std::map<std::uint32_t, int> FRawErrors; // device id -> error code of its raw commands
 };
 

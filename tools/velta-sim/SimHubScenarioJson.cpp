@@ -205,7 +205,7 @@ TSimHub Hub(const json& v, const TSimScenario& scenario) {
         const std::string w = "hub.faults";
         CheckKeys(f, w,
                   {"refuseLogin", "ignorePings", "dropAfter", "splitFrames", "mergeMessages",
-                   "rawErrors"});
+                   "rawErrors", "deepLogin"});
         if (f.contains("refuseLogin"))
             hub.FFaults.FRefuseLogin = Bool(f["refuseLogin"], w + ".refuseLogin");
         if (f.contains("ignorePings"))
@@ -213,6 +213,9 @@ TSimHub Hub(const json& v, const TSimScenario& scenario) {
         if (f.contains("dropAfter"))
             hub.FFaults.FDropAfter =
                 static_cast<int>(Int(f["dropAfter"], w + ".dropAfter", 0, 0x7FFFFFFF));
+        if (f.contains("deepLogin"))
+            hub.FFaults.FDeepLogin =
+                static_cast<int>(Int(f["deepLogin"], w + ".deepLogin", 0, 10000000));
         if (f.contains("splitFrames"))
             hub.FFaults.FSplitFrames = Bool(f["splitFrames"], w + ".splitFrames");
         if (f.contains("mergeMessages"))

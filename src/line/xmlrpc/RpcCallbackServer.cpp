@@ -1,5 +1,8 @@
 #include "line/xmlrpc/RpcCallbackServer.h"
 
+#include "line/xmlrpc/RpcAddress.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <netdb.h>
@@ -33,6 +36,11 @@ std::vector<sockaddr_storage> Resolve(const std::string& host) {
     return out;
 }
 
+bool IsLoopback(const sockaddr_storage& a) {
+    return a.ss_family == AF_INET &&
+           (ntohl(reinterpret_cast<const sockaddr_in*>(&a)->sin_addr.s_addr) >> 24) == 127;
+}
+
 bool SameHost(const sockaddr* peer, const sockaddr_storage& allowed) {
     if (peer->sa_family != allowed.ss_family) {
         return false;
@@ -44,6 +52,14 @@ bool SameHost(const sockaddr* peer, const sockaddr_storage& allowed) {
     // The server keeps a peer's address in a plain sockaddr, too small for IPv6: only IPv4
     // callers can be told apart, so only they are heard.
     return false;
+}
+
+std::string HostOf(const sockaddr* a) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (a->sa_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    }
+    return a->sa_family == AF_INET ? std::string(text) : std::string("an IPv6 address");
 }
 
 TRpcItem ItemOf(const xmlrpc_c::value& v) {
@@ -68,7 +84,11 @@ struct TRpcCallbackServer::TImpl {
         TMethod(TRpcCallbackServer& owner, std::string name) : FOwner(owner), FName(name) {}
         void execute(const xmlrpc_c::paramList& params, const xmlrpc_c::callInfo* info,
                      xmlrpc_c::value* result) override {
-            if (!FOwner.FImpl->FromCore(info)) {
+            if (std::string from; !FOwner.FImpl->FromCore(info, from)) {
+                {
+                    std::lock_guard lock(FOwner.FRefusedLock);
+                    FOwner.FLastRefused = from;
+                }
                 ++FOwner.FRefused;
                 throw xmlrpc_c::fault("caller not allowed", xmlrpc_c::fault::CODE_REQUEST_REFUSED);
             }
@@ -87,7 +107,8 @@ struct TRpcCallbackServer::TImpl {
         std::string FName;
     };
 
-    bool FromCore(const xmlrpc_c::callInfo* info) const {
+    // `from`: the caller's address, when the server tells it.
+    bool FromCore(const xmlrpc_c::callInfo* info, std::string& from) const {
         const auto* abyss = dynamic_cast<const xmlrpc_c::callInfo_serverAbyss*>(info);
         if (abyss == nullptr) {
             return false;
@@ -98,6 +119,7 @@ struct TRpcCallbackServer::TImpl {
             return false;
         }
         const auto* peer = static_cast<const abyss_unix_chaninfo*>(channel);
+        from = HostOf(&peer->peerAddr);
         for (const sockaddr_storage& a : Allowed) {
             if (SameHost(&peer->peerAddr, a)) {
                 return true;
@@ -136,6 +158,16 @@ bool TRpcCallbackServer::Start(const std::string& host, int port, const std::str
     if (at.empty()) {
         error = "cannot resolve the callback host " + host;
         return false;
+    }
+    // A core on a loopback address is on this machine, and its calls to us leave from the
+    // address the system picks toward the callback host (127.0.0.1 for a core listening
+    // on 127.0.0.2), which we can ask the system for just the same.
+    if (std::any_of(impl->Allowed.begin(), impl->Allowed.end(), IsLoopback)) {
+        std::string unused;
+        for (const sockaddr_storage& a :
+             Resolve(RpcAddress::LocalAddressToward(host, port == 0 ? 1 : port, unused))) {
+            impl->Allowed.push_back(a);
+        }
     }
     sockaddr_storage address = at.front();
     socklen_t length = address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);

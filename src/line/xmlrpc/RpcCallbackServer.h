@@ -1,7 +1,8 @@
 #pragma once
 // The callback server on which the core calls OnData and OnState: plain XML-RPC over HTTP
 // at /RPC2, listening on one address (never every interface) and answering only calls
-// that come from the core's own address; anybody else gets a fault and is not heard.
+// that come from the core's own address (for a core on a loopback address also from the
+// address its calls to us leave from); anybody else gets a fault and is not heard.
 
 #include "line/xmlrpc/RpcState.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,11 @@ public:
     int Port() const { return FPort; }
     // Calls refused because they came from another address.
     std::uint64_t Refused() const { return FRefused.load(); }
+    // The address of the last caller refused; empty when none was.
+    std::string LastRefused() const {
+        std::lock_guard lock(FRefusedLock);
+        return FLastRefused;
+    }
 
 private:
     struct TImpl;
@@ -38,4 +45,6 @@ private:
     THandler FHandler;
     int FPort = 0;
     std::atomic<std::uint64_t> FRefused{0};
+    mutable std::mutex FRefusedLock;
+    std::string FLastRefused;
 };

@@ -1,6 +1,5 @@
 #include "line/xmlrpc/RpcPacket.h"
 
-#include <algorithm>
 #include <cctype>
 
 namespace RpcPacket {
@@ -95,22 +94,24 @@ std::optional<TAnswer> DecodeAnswer(const std::vector<std::uint8_t>& packet) {
     TAnswer answer;
     answer.Type = packet[1];
     answer.Number = static_cast<std::uint16_t>(packet[2] | (packet[3] << 8));
-    // The length byte rules; a text that brought fewer bytes gives what is there.
-    const std::size_t n = std::min<std::size_t>(packet[0], packet.size());
     std::size_t from;
-    std::uint8_t address;
     if (answer.Type == 3 || answer.Type == 4) {
         from = 4;
-        address = 1;
     } else if (answer.Type == 7 || answer.Type == 8) {
         from = 10;
-        address = packet.size() > 4 ? packet[4] : 0;
     } else {
+        return std::nullopt;
+    }
+    // Checked whole: a packet that lost bytes on the way (shorter than its length byte) or
+    // that is shorter than its form would pass a cut answer for the device's own. Bytes
+    // beyond the length byte are not part of the packet.
+    const std::size_t n = packet[0];
+    if (n < from || n > packet.size()) {
         return std::nullopt;
     }
     if (n > from) {
         TStringBytes frame;
-        frame += address;
+        frame += from == 4 ? std::uint8_t{1} : packet[4];
         frame += static_cast<std::uint8_t>(n - from + 2);
         for (std::size_t i = from; i < n; ++i) {
             frame += packet[i];
@@ -121,10 +122,11 @@ std::optional<TAnswer> DecodeAnswer(const std::vector<std::uint8_t>& packet) {
 }
 
 std::optional<std::string> DeviceVersionReport(const std::vector<std::uint8_t>& packet) {
-    if (packet.size() < 7 || packet[1] != 4 || packet[4] != 0) {
+    const auto answer = DecodeAnswer(packet);
+    if (!answer || answer->Type != 4 || packet[0] < 7 || packet[4] != 0) {
         return std::nullopt;
     }
-    const std::size_t n = std::min<std::size_t>(packet[0], packet.size());
+    const std::size_t n = packet[0];
     const int version = n > 7 ? packet[6] + 256 * packet[7] : packet[6];
     return std::to_string(packet[5]) + " " + std::to_string(version);
 }

@@ -39,12 +39,14 @@ struct TAnswer {
     TStringBytes Frame;
 };
 
-// Decodes an answer packet; nothing for a packet of another type or too short to carry
-// its type and number.
+// Decodes an answer packet; nothing for a packet of another type, one shorter than its
+// length byte, or one whose length byte is shorter than its form (4 bytes for types 3 and
+// 4, 10 for 7 and 8). Bytes beyond the length byte are not part of the packet.
 std::optional<TAnswer> DecodeAnswer(const std::vector<std::uint8_t>& packet);
 
 // The type-and-version report of a type 4 answer with code 0: "<type> <version>", the
-// version from bytes 7 and 8 when the packet is longer than 7 bytes. Nothing otherwise.
+// version from bytes 7 and 8 when the packet is longer than 7 bytes. Nothing otherwise,
+// nor for a packet that DecodeAnswer does not take.
 std::optional<std::string> DeviceVersionReport(const std::vector<std::uint8_t>& packet);
 
 // A subscriber text "... (host:port)" names this client: longer than 6 characters, holds

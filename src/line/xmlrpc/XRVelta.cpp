@@ -24,6 +24,12 @@ bool TXRVelta::CreateFile() {
     b = 0;
     const TRemoteLineConfig& c = FArgs.Config;
     frRPC->SetDriverIP(c.CallbackHost, c.CallbackPort, c.CoreHost, c.CorePort);
+    frRPC->OnNotice = [this, notice = c.Notice](const std::string& text) {
+        Log(text);
+        if (notice) {
+            notice(text);
+        }
+    };
     if (frRPC->InitXRSession() != 1) {
         Log("XML-RPC session not opened: " + frRPC->ErrMsg());
         return false;

@@ -2,11 +2,13 @@
 
 #include "line/xmlrpc/frRPC.h"
 
+#include "line/xmlrpc/RpcAddress.h"
 #include "line/xmlrpc/RpcCallbackServer.h"
 #include "line/xmlrpc/RpcClient.h"
 #include "line/xmlrpc/RpcLog.h"
 #include "line/xmlrpc/RpcPacket.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -113,6 +115,9 @@ int TfrRPC::InitXRSession() {
         fStrBuf = TStringBytes();
         fLineBusy = false;
         FLastPacketSent = false;
+        FSentCount = 0;
+        FSilentPackets = 0;
+        FSilenceTold = false;
         CurrentMAC.clear();
     }
     try {
@@ -123,8 +128,20 @@ int TfrRPC::InitXRSession() {
         RpcLog::Write(text);
         return 0;
     }
-    // The core may call back as soon as it has the subscription: listen before asking.
+    // The core calls back where it sees us: without a callback host of the user's, that is
+    // the address our connections to the core leave from.
     std::string error;
+    if (fClientHost.empty()) {
+        const std::string local = RpcAddress::LocalAddressToward(fServHost, fServPort, error);
+        if (local.empty()) {
+            SetError(error);
+            RpcLog::Write("CallbackServer Except: " + error);
+            return 0;
+        }
+        std::lock_guard lock(FLock);
+        fClientHost = local;
+    }
+    // The core may call back as soon as it has the subscription: listen before asking.
     if (!FServer->Start(fClientHost, fClientPort, fServHost, error)) {
         SetError(error);
         RpcLog::Write("CallbackServer Except: " + error);
@@ -192,13 +209,36 @@ bool TfrRPC::WaitAnswer() {
     std::unique_lock lock(FLock);
     const auto wait = std::chrono::milliseconds(Steps(fRPCTimeOut, fTimeLoop) * fTimeLoop);
     const bool answered = FAnswered.wait_for(lock, wait, [&] { return !fLineBusy; });
-    if (!answered) {
-        // The number of a packet that found no answer is not used again: a late answer to
-        // it must not pass for the answer to the next one.
-        ++fNum;
-    }
     fLineBusy = false;
     return answered;
+}
+
+void TfrRPC::NoteSilence() {
+    std::string text;
+    {
+        std::lock_guard lock(FLock);
+        if (++FSilentPackets < UnreachableAfter || FSilenceTold) {
+            return;
+        }
+        FSilenceTold = true;
+        text = "No callback from the core " + fServHost + ":" + std::to_string(fServPort) +
+               " for " + std::to_string(FSilentPackets) + " packets it took: the callback " +
+               fClientHost + ":" + std::to_string(FServer->Port()) +
+               " is probably unreachable from the core";
+    }
+    if (const std::string from = FServer->LastRefused(); !from.empty()) {
+        text += " (calls from " + from + " were refused: only the core's address is heard)";
+    }
+    RpcLog::Write(text);
+    if (OnNotice) {
+        OnNotice(text);
+    }
+}
+
+std::uint16_t TfrRPC::TakeNumber() {
+    // Every packet a number of its own, answered or not: an answer to an earlier packet,
+    // however late, never matches a later one.
+    return fNum++;
 }
 
 bool TfrRPC::SendPacket(const std::vector<std::uint8_t>& packet, const std::string* mac,
@@ -213,12 +253,9 @@ bool TfrRPC::SendPacket(const std::vector<std::uint8_t>& packet, const std::stri
         // Set before the call: the core may call back before its reply to SendData is read.
         fOldNum = number;
         FLastPacketSent = false;
+        FSent[FSentCount++ % SentKept] = {number, std::chrono::steady_clock::now()};
     }
     const TReply reply = Call("SendData", params, true);
-    {
-        std::lock_guard lock(FLock);
-        Time1 = std::chrono::system_clock::now();
-    }
     if (!reply.Ok) {
         SetError(reply.Error);
         RpcLog::Write((reply.Threw ? "SendData Except: " : "SendData Error: ") + reply.Error);
@@ -230,7 +267,11 @@ bool TfrRPC::SendPacket(const std::vector<std::uint8_t>& packet, const std::stri
         std::lock_guard lock(FLock);
         FLastPacketSent = true;
     }
-    return WaitAnswer();
+    const bool answered = WaitAnswer();
+    if (!answered) {
+        NoteSilence();
+    }
+    return answered;
 }
 
 bool TfrRPC::SendRmtCmd(const TStringBytes& s) {
@@ -245,7 +286,7 @@ bool TfrRPC::SendRmtCmd(const TStringBytes& s) {
         }
         fLineBusy = true;
         fStrBuf = TStringBytes();
-        number = fNum;
+        number = TakeNumber();
         retranslator = RetranslatorMode;
         mac = CurrentMAC;
     }
@@ -275,7 +316,7 @@ bool TfrRPC::SendCmd(const std::string& MAC, const std::vector<std::uint8_t>& s)
         }
         fLineBusy = true;
         fStrBuf = TStringBytes();
-        number = fNum;
+        number = TakeNumber();
     }
     const std::vector<std::uint8_t> packet = RpcPacket::BuildNormal(s, number);
     RpcLog::Write("SendData MAC=" + MAC + " Data=" + RpcPacket::ToHex(packet));
@@ -286,15 +327,11 @@ void TfrRPC::SendService(const std::string& MAC, const std::vector<std::uint8_t>
     std::uint16_t number;
     {
         std::lock_guard lock(FLock);
-        number = ++fNum;
+        number = TakeNumber();
     }
     const std::string hex = RpcPacket::ToHex(RpcPacket::BuildNormal(Data, number));
     RpcLog::Write("SendService  MAC= " + MAC + " Data=" + hex);
     const TReply reply = Call("SendService", {MAC, hex, false}, true);
-    {
-        std::lock_guard lock(FLock);
-        Time1 = std::chrono::system_clock::now();
-    }
     if (reply.Ok) {
         RpcLog::Write("SendService Succes ");
     } else {
@@ -303,22 +340,44 @@ void TfrRPC::SendService(const std::string& MAC, const std::vector<std::uint8_t>
     }
 }
 
+std::string TfrRPC::LatencyOf(const std::vector<std::uint8_t>& packet) const {
+    if (packet.size() < 4) {
+        return " (no number)";
+    }
+    const auto number = static_cast<std::uint16_t>(packet[2] | (packet[3] << 8));
+    const auto now = std::chrono::steady_clock::now();
+    // The newest packet of that number: numbers come round again only after 65536.
+    for (std::size_t back = 1; back <= std::min(FSentCount, SentKept); ++back) {
+        const auto& [sent, at] = FSent[(FSentCount - back) % SentKept];
+        if (sent == number) {
+            return RpcLog::Interval(now - at);
+        }
+    }
+    return " (packet " + std::to_string(number) + " not sent lately)";
+}
+
 void TfrRPC::HandleOnData(const std::string& MAC, const std::string& Data) {
     const std::vector<std::uint8_t> packet = RpcPacket::FromHex(Data);
-    std::chrono::system_clock::duration interval;
-    {
-        std::lock_guard lock(FLock);
-        interval = Time2 - Time1;
-    }
-    RpcLog::Write("Receive, MAC=" + MAC + " Data=" + RpcPacket::ToHex(packet) + " " +
-                  RpcLog::Interval(interval));
     const std::optional<RpcPacket::TAnswer> answer = RpcPacket::DecodeAnswer(packet);
-    if (!answer) {
-        return;
-    }
+    std::string latency;
     {
         std::lock_guard lock(FLock);
-        Time2 = std::chrono::system_clock::now();
+        // The core reaches us: the callback is fine, whatever the packet holds.
+        FSilentPackets = 0;
+        FSilenceTold = false;
+        latency = LatencyOf(packet);
+    }
+    const std::string hex = RpcPacket::ToHex(packet);
+    RpcLog::Write("Receive, MAC=" + MAC + " Data=" + hex + " " + latency);
+    if (!answer) {
+        const bool dataType = packet.size() >= 2 && (packet[1] == 3 || packet[1] == 4 ||
+                                                     packet[1] == 7 || packet[1] == 8);
+        if (dataType) {
+            // Cut on the way: not the device's answer. The wait goes on; when it runs out,
+            // the session asks again.
+            RpcLog::Write("Receive ignored, not whole: Data=" + hex);
+        }
+        return;
     }
     if (const auto version = RpcPacket::DeviceVersionReport(packet); version && OnLineDevices) {
         TMACData data;
@@ -327,21 +386,27 @@ void TfrRPC::HandleOnData(const std::string& MAC, const std::string& Data) {
         data.TypeStr = 0;
         OnLineDevices(data);
     }
-    std::lock_guard lock(FLock);
-    // Only the answer to the packet in flight counts; any other one of these types still
-    // ends the wait, as the core has nothing more to say about it.
-    if (!fLineBusy) {
+    std::unique_lock lock(FLock);
+    if (fLineBusy && answer->Number == fOldNum) {
+        fStrBuf = answer->Frame;
+        fLineBusy = false;
+        FAnswered.notify_all();
         return;
     }
-    if (answer->Number == fOldNum) {
-        fStrBuf = answer->Frame;
-        ++fNum;
-    }
-    fLineBusy = false;
-    FAnswered.notify_all();
+    // A late answer or one with a number never sent: dropped; the packet in flight still
+    // waits for its own.
+    const std::string waiting = fLineBusy ? std::to_string(fOldNum) : std::string("none");
+    lock.unlock();
+    RpcLog::Write("Receive dropped, packet " + std::to_string(answer->Number) +
+                  ", in flight: " + waiting);
 }
 
 void TfrRPC::HandleOnState(const std::vector<TRpcItem>& items) {
+    {
+        std::lock_guard lock(FLock);
+        FSilentPackets = 0;
+        FSilenceTold = false;
+    }
     RpcLog::Write("OnDeviceState In Method...");
     RpcLog::Write(RpcState::LogLine(items));
     const std::optional<TDeviceStateChange> change = RpcState::FromItems(items);
@@ -401,6 +466,11 @@ std::uint16_t TfrRPC::Number() const {
 
 int TfrRPC::CallbackPort() const {
     return FServer->Port();
+}
+
+std::string TfrRPC::CallbackHost() const {
+    std::lock_guard lock(FLock);
+    return fClientHost;
 }
 
 std::string TfrRPC::Cert() const {

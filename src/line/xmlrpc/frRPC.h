@@ -5,7 +5,9 @@
 //
 // One data packet is in flight at a time: SendRmtCmd sends it with SendData and waits on a
 // condition that the callback thread signals when the answer with the packet's number
-// arrives, or until the answer wait runs out.
+// arrives, or until the answer wait runs out. Every packet sent takes a number of its own,
+// so that no answer to an earlier packet can pass for the answer to a later one; an answer
+// that is not whole or carries another number is dropped and the wait goes on.
 //
 // Plain XML-RPC over HTTP. The callback server listens on the callback address only and
 // takes OnData and OnState from the core's address only.
@@ -13,6 +15,7 @@
 #include "common/StringBytes.h"
 #include "line/xmlrpc/RpcState.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -86,7 +89,8 @@ public:
     TfrRPC& operator=(const TfrRPC&) = delete;
 
     // Our callback address as the core sees it and the core's XML-RPC address. Callback
-    // port 0: any free port, told to the core when subscribing (CallbackPort()).
+    // port 0: any free port, told to the core when subscribing (CallbackPort()). Callback
+    // host empty: the local address of the connection to the core (CallbackHost()).
     void SetDriverIP(const std::string& ClientIP, int ClientPort, const std::string& DriverIP,
                      int DrvPort);
 
@@ -134,6 +138,8 @@ public:
     TStringBytes TakeStrBuf();
     std::uint16_t Number() const;
     int CallbackPort() const;
+    // The address the callback server listens on.
+    std::string CallbackHost() const;
     std::string Cert() const;
     std::string ErrMsg() const;
     bool Error() const;
@@ -146,6 +152,13 @@ public:
     TOnLineChange OnLineChange;
     TOnDeviceStateChange OnDeviceStateChange;
     TOnLineDevices OnLineDevices;
+    // A note for the user, on the sending thread: the core takes packets but no callback
+    // reaches us.
+    std::function<void(const std::string& text)> OnNotice;
+
+    // Packets the core took in a row without any callback reaching us, after which the
+    // callback counts as probably unreachable.
+    static constexpr int UnreachableAfter = 3;
 
     // The subscriber name every frame of the process uses.
     static std::string SubscriberName();
@@ -164,6 +177,13 @@ private:
     bool SendPacket(const std::vector<std::uint8_t>& packet, const std::string* mac,
                     std::uint16_t number);
     bool WaitAnswer();
+    // After a packet the core took and nobody answered: tells once per silent spell that
+    // the callback is probably unreachable.
+    void NoteSilence();
+    // The next packet's number, taken (under FLock).
+    std::uint16_t TakeNumber();
+    // " S, mS::<s>:<ms>" since the packet that an answer names went out (under FLock).
+    std::string LatencyOf(const std::vector<std::uint8_t>& packet) const;
     void SetError(const std::string& text);
     void ClearError();
     void SetWaits();
@@ -192,5 +212,11 @@ private:
     std::uint32_t fRPCTimeOut = 2000, fInitTimeOut = 2000, fCloseTimeOut = 1000, fTimeLoop = 10;
     std::string fErrMsg;
     bool fError = false;
-    std::chrono::system_clock::time_point Time1{}, Time2{};
+    // When the last packets went out, by number, for the latency of their answers.
+    static constexpr std::size_t SentKept = 16;
+    std::array<std::pair<std::uint16_t, std::chrono::steady_clock::time_point>, SentKept> FSent{};
+    std::size_t FSentCount = 0;
+    // Packets taken without a callback since the last one heard; whether that was told.
+    int FSilentPackets = 0;
+    bool FSilenceTold = false;
 };

@@ -1,9 +1,12 @@
 #include "ui/main/EventListView.h"
 
+#include "ui/follow/EndFollower.h"
 #include "ui/main/EventListModel.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 namespace {
@@ -13,7 +16,7 @@ constexpr int TextMargin = 3;
 } // namespace
 
 TEventListView::TEventListView(TEventListModel& model, QWidget* parent)
-    : QAbstractScrollArea(parent), FModel(model) {
+    : QAbstractScrollArea(parent), FModel(model), FFollower(new TEndFollower(*this)) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QObject::connect(&FModel, &QAbstractItemModel::rowsInserted, this,
@@ -37,17 +40,45 @@ int TEventListView::FirstLine() const {
     return verticalScrollBar()->value();
 }
 
+QString TEventListView::CutLineAt(const QPoint& point) const {
+    if (point.y() < 0 || point.y() >= viewport()->height()) {
+        return {};
+    }
+    const int row = FirstLine() + point.y() / LineHeight();
+    if (row >= FModel.rowCount()) {
+        return {};
+    }
+    const QString& line = FModel.Line(row);
+    const int x = TextMargin - horizontalScrollBar()->value();
+    const bool cut = x < TextMargin ||
+                     x + fontMetrics().horizontalAdvance(line) > viewport()->width() - TextMargin;
+    return cut ? line : QString();
+}
+
+bool TEventListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString line = CutLineAt(help->pos());
+        if (line.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // As rich text, so that a line wider than the screen wraps in its tip.
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("<p>%1</p>").arg(line.toHtmlEscaped()), viewport());
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
 void TEventListView::LinesAdded(int first, int last) {
-    QScrollBar* bar = verticalScrollBar();
-    const bool following = bar->value() >= bar->maximum();
     const QFontMetrics metrics = fontMetrics();
     for (int row = first; row <= last; ++row) {
         FWidest = std::max(FWidest, metrics.horizontalAdvance(FModel.Line(row)));
     }
     UpdateRanges();
-    if (following) {
-        bar->setValue(bar->maximum());
-    }
+    FFollower->Added(static_cast<std::size_t>(last - first + 1));
     viewport()->update();
 }
 

@@ -7,6 +7,7 @@
 #include "support/LangContainer.h"
 #include "support/LangDispatcher.h"
 #include "support/MainLangTexts.h"
+#include "ui/follow/EndFollower.h"
 #include "ui/main/EventListModel.h"
 #include "ui/main/EventListView.h"
 #include "ui/main/LoopTableModel.h"
@@ -558,6 +559,9 @@ void TMainForm::Retranslate() {
             FTexts.Text(LEK_OtherString, "TVout.Columns[" + std::to_string(column) + "]"));
     }
     FModel->SetHeaders(headers);
+    FEventList->Follower().SetTexts(
+        QString::fromStdString(FTexts.GetTextOrDefault("EventListPaused")),
+        Hint("EventListPaused"));
     FTrends->Retranslate();
     FLineMonitor->Retranslate();
 }
@@ -686,7 +690,7 @@ QString TMainForm::SelectedRowsText() const {
 void TMainForm::NewEvent(std::int32_t, const std::string& path, TDateTime datetime,
                          const std::string& description, const TStringBytes& raw) {
     const QString line = QString::fromStdString(EventLine(path, datetime, description));
-    FEvents->Append(line); // the list follows it while its end is in sight
+    FEvents->Append(line); // the list follows it unless the user scrolled away
     WriteEventLog(path, datetime, description, raw);
     emit EventAppended(line);
 }

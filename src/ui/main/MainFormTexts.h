@@ -1,6 +1,7 @@
 #pragma once
 // The built-in (Russian) texts of the main window's catalogue container "TMainForm":
-// captions and hints by control name, the column headers as "TVout.Columns[i]".
+// captions and hints by control name, the column headers as "TVout.Columns[i]", the note of
+// the event list while it does not follow new events ("EventListPaused").
 
 class TLangContainer;
 

@@ -6,6 +6,7 @@
 #include "local/LocalDataSource.h"
 #include "local/LocalRSSessionLine.h"
 #include "support/LangContainer.h"
+#include "ui/follow/EndFollower.h"
 #include "ui/monitor/MonitorTableModel.h"
 #include "ui/monitor/MonitorTexts.h"
 
@@ -20,7 +21,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -103,6 +103,7 @@ TLineMonitorDock::TLineMonitorDock(TDeviceController& controller, TLangDispatche
     FTable->setMinimumHeight(120);
     layout->addWidget(FTable, 1);
     setWidget(body);
+    FFollower = new TEndFollower(*FTable);
 
     // Ctrl+C in the table copies like the button.
     auto* copy = new QAction(FTable);
@@ -163,6 +164,7 @@ void TLineMonitorDock::Retranslate() {
     FCopy->setText(QString::fromStdString(FTexts.Caption("Copy")));
     FCopy->setToolTip(QString::fromStdString(FTexts.Hint("Copy")));
     FClear->setText(QString::fromStdString(FTexts.Caption("Clear")));
+    FFollower->SetTexts(Text("TablePaused"), QString::fromStdString(FTexts.Hint("TablePaused")));
     FModel->SetHeaders({Text("ColumnTime"), Text("ColumnDir"), Text("ColumnAddress"),
                         Text("ColumnCommand"), Text("ColumnData"), Text("ColumnCrc"),
                         Text("ColumnLatency")});
@@ -271,15 +273,10 @@ void TLineMonitorDock::Drain() {
     if (FTaken.empty()) {
         return;
     }
-    // Follow the newest row while the view is at its end.
-    QScrollBar* scroll = FTable->verticalScrollBar();
-    const bool atEnd = scroll->value() >= scroll->maximum();
     const std::size_t before = FRows.Count();
     const TMonitorRows::TChange change = FRows.Append(FTaken);
     FModel->Applied(change, before);
-    if (atEnd && change.Added > 0) {
-        FTable->scrollToBottom();
-    }
+    FFollower->Added(change.Added);
     ShowCounts();
 }
 

@@ -4,7 +4,8 @@
 // and, while it is shown and a line is chosen, attaches a line monitor to that line's
 // session. A timer takes the frames on the main thread into a bounded table (the last
 // TMonitorRows::DefaultLimit frames), with pause (frames during the pause are counted, not
-// kept), a filter by address and copy of the selected rows.
+// kept), a filter by address and copy of the selected rows. The table follows the newest
+// row until the user scrolls away from the end (TEndFollower).
 //
 // The monitor is detached when the window is hidden, when another line is chosen and
 // before the window goes away. A removed line takes its session with it (the session's
@@ -26,6 +27,7 @@ class QLineEdit;
 class QTableView;
 class QToolButton;
 class TDeviceController;
+class TEndFollower;
 class TLangContainer;
 class TLangDispatcher;
 class TMonitorTableModel;
@@ -51,6 +53,7 @@ public:
     QToolButton* PauseButton() const { return FPause; }
     QLineEdit* AddressField() const { return FAddress; }
     QTableView* Table() const { return FTable; }
+    TEndFollower& Follower() const { return *FFollower; }
     // Takes the frames waiting into the rows (the timer's step).
     void Drain();
     // The selected rows as tab-separated text with CR LF line ends.
@@ -93,4 +96,5 @@ private:
     QLabel* FCounts = nullptr;
     QTableView* FTable = nullptr;
     TMonitorTableModel* FModel = nullptr;
+    TEndFollower* FFollower = nullptr;
 };

@@ -45,6 +45,11 @@ QVariant TMonitorTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return QString::fromStdString(row.Cells[index.column()]);
+    case Qt::ToolTipRole: // the text columns may cut their cells
+        return index.column() == MC_Time || index.column() == MC_Command ||
+                       index.column() == MC_Data
+                   ? QVariant(QString::fromStdString(row.Cells[index.column()]))
+                   : QVariant();
     case Qt::ForegroundRole:
         return row.CrcOk ? QVariant() : QVariant(QBrush(QColor(Qt::red)));
     case Qt::TextAlignmentRole:

@@ -1,6 +1,7 @@
 #pragma once
 // The table of the line monitor window over TMonitorRows: one row per frame shown, the
-// columns of EMonitorColumn; answers with a bad checksum in red.
+// columns of EMonitorColumn; answers with a bad checksum in red; time, command and data whole
+// in their tool tips.
 
 #include "ui/monitor/MonitorRows.h"
 

@@ -33,6 +33,10 @@ TLangContainer& MonitorLang(TLangDispatcher& languages) {
     lang.SetBuiltIn(LEK_String, "Short", "короткий");
     lang.SetBuiltIn(LEK_String, "CrcOk", "верна");
     lang.SetBuiltIn(LEK_String, "CrcBad", "ошибка");
+    lang.SetBuiltIn(LEK_String, "TablePaused", "Прокрутка остановлена, новых кадров: %1");
+    lang.SetBuiltIn(
+        LEK_Hint, "TablePaused",
+        "Нажмите здесь или прокрутите таблицу до конца, чтобы снова видеть новые кадры");
     lang.SetBuiltIn(LEK_String, "Counts", "Кадров: %1, пропущено на паузе: %2, потеряно: %3");
     return lang;
 }

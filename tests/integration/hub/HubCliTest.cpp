@@ -131,6 +131,20 @@ TEST_F(HubCli, EventsSurviveAHubThatDropsTheConnection) {
         << r.Out;
 }
 
+TEST_F(HubCli, AHubThatAnswersTheLoginNestedTooDeepIsRefused) {
+    std::ifstream in(BinFolder() / "sim" / "hub-demo.json");
+    nlohmann::ordered_json scenario = nlohmann::ordered_json::parse(in);
+    scenario["hub"]["faults"]["deepLogin"] = 100000;
+    WriteWholeFile(home / "deep.json", scenario.dump());
+    Serve(home / "deep.json");
+    const TCliResult r = RunCli({"events", "--hub", QString::fromStdString(hub), "--tls",
+                                 "--trust-certificate", QString::fromStdString(fingerprint),
+                                 "--login", "admin", "--json", "--seconds", "6"});
+    EXPECT_EQ(r.Exit, 1) << r.Err;
+    EXPECT_EQ(r.Err, "zonari-cli: hub unreachable: Error: the hub sent a message nested deeper "
+                     "than 32 levels\n");
+}
+
 TEST_F(HubCli, RefusalsAreOneLineAndExitOne) {
     struct TCase {
         QStringList args;

@@ -16,6 +16,7 @@
 #include "descriptions/StateParser.h"
 #include "descriptions/StorageFile.h"
 #include "descriptions/StorageStructs.h"
+#include "hub/HubJsonDepth.h"
 #include "hub/HubLine.h"
 #include "line/MRSS.h"
 #include "local/LineScan.h"
@@ -428,6 +429,17 @@ TEST_F(HubDataSource, ElementsReadThroughRefusedCommandsEndAsFailedReadings) {
     const std::vector<TRow> read = Rows(*devices[1]);
     EXPECT_TRUE(std::any_of(read.begin(), read.end(),
                             [](const TRow& row) { return row.Value != "Не поддерживается"; }));
+}
+
+TEST_F(HubDataSource, AHubThatAnswersTheLoginNestedTooDeepIsRefused) {
+    TSimHub scenario = SimHubFromLine(FastSimLine(DemoDevices()));
+    scenario.FFaults.FDeepLogin = 100000;
+    Start(scenario);
+    ASSERT_TRUE(PumpUntil([this] { return !errors.empty(); }, 30s));
+    EXPECT_EQ(errors.front(), std::make_pair(jqtWSError, "Error: " + HubJsonTooDeepText()));
+    EXPECT_EQ(sim->Counters().FLogins, 1u);
+    EXPECT_EQ(devicesBuilt, 0);
+    EXPECT_FALSE(hub->Connected());
 }
 
 } // namespace

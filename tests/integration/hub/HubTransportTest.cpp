@@ -236,16 +236,21 @@ TEST_F(HubTransportNet, LostConnectionFailsEveryWaitingRawCommand) {
 }
 
 TEST_F(HubTransportNet, TlsWithChainToTrustedRoot) {
-    TWebSocketTestServer server(Pki().Issue(HubSpec()), {Pki().Intermediate()});
-    server.SetScript(HubLike());
-    for (const std::string host : {"127.0.0.1", "localhost"}) {
-        FLog.Lines.clear();
-        ASSERT_TRUE(Connect(host, server.Port(), true))
-            << host << ::testing::PrintToString(FLog.Lines);
-        ASSERT_TRUE(PumpUntil([this] { return FLog.Has("check 56"); }));
-        FTransport.SetActive(false);
+    // Without stated uses, or with serving TLS among them.
+    TTestCertificateSpec serverUse = HubSpec();
+    serverUse.ExtendedKeyUsage = "clientAuth,serverAuth";
+    for (const TTestCertificateSpec& spec : {HubSpec(), serverUse}) {
+        TWebSocketTestServer server(Pki().Issue(spec), {Pki().Intermediate()});
+        server.SetScript(HubLike());
+        for (const std::string host : {"127.0.0.1", "localhost"}) {
+            FLog.Lines.clear();
+            ASSERT_TRUE(Connect(host, server.Port(), true))
+                << host << spec.ExtendedKeyUsage << ::testing::PrintToString(FLog.Lines);
+            ASSERT_TRUE(PumpUntil([this] { return FLog.Has("check 56"); }));
+            FTransport.SetActive(false);
+        }
+        EXPECT_EQ(server.Connections(), 2);
     }
-    EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST_F(HubTransportNet, RejectedCertificatesEndTheHandshakeBeforeAnythingIsSent) {
@@ -255,6 +260,9 @@ TEST_F(HubTransportNet, RejectedCertificatesEndTheHandshakeBeforeAnythingIsSent)
     TTestCertificateSpec elsewhere = HubSpec();
     elsewhere.DnsNames = {"other.test"};
     elsewhere.IpAddresses = {"10.9.9.9"};
+    // Its stated uses leave out serving TLS.
+    TTestCertificateSpec clientOnly = HubSpec();
+    clientOnly.ExtendedKeyUsage = "clientAuth,emailProtection";
     struct TCase {
         std::string Name;
         TTestCertificate Certificate;
@@ -274,6 +282,10 @@ TEST_F(HubTransportNet, RejectedCertificatesEndTheHandshakeBeforeAnythingIsSent)
          Pki().Issue(elsewhere),
          {Pki().Intermediate()},
          "The certificate's CN name does not match the passed value."},
+        {"not for servers",
+         Pki().Issue(clientOnly),
+         {Pki().Intermediate()},
+         "Сертификат признан недопустимым для использования по назначению."},
     };
     for (const auto& c : cases) {
         THubTransport transport;

@@ -4,6 +4,7 @@
 
 #include "SimHub.h"
 #include "SimHubScenario.h"
+#include "hub/HubJsonDepth.h"
 #include "hub/HubPassHash.h"
 #include "support/PumpEvents.h"
 #include "support/SimScenarios.h"
@@ -11,12 +12,17 @@
 #include "support/WebSocketTestServer.h"
 
 #include <QTcpServer>
+#include <QTimer>
 #include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+std::string Nested(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 TSimHub OneDeviceHub() {
     TSimHub hub = SimHubFromLine(FastSimLine({SimDevice(1, 1, 110)}));
@@ -199,6 +205,47 @@ TEST_F(HubTryConnect, ExchangeFaultsAreBadRpcWithTheirTexts) {
           "\n"},
          htcrOK,
          ""},
+        {"a token in an object",
+         {info, salt,
+          R"({"jsonrpc":"2.0","id":24,"result":{"token":"tok","user":{"name":"admin"}}})"
+          "\n"},
+         htcrOK,
+         ""},
+        // Only a hub of an accepted type that gave a token is one.
+        {"a login answer before the hub's type",
+         {R"({"jsonrpc":"2.0","id":24,"result":"tok"})"
+          "\n"},
+         htcrBadRPC,
+         "Bad command!"},
+        {"a salt before the hub's type", {salt}, htcrBadRPC, "Bad command!"},
+        {"a login answer without a token",
+         {info, salt,
+          R"({"jsonrpc":"2.0","id":24,"result":{"user":{"name":"admin"}}})"
+          "\n"},
+         htcrBadRPC,
+         "Token is null!"},
+        {"an empty token",
+         {info, salt,
+          R"({"jsonrpc":"2.0","id":24,"result":""})"
+          "\n"},
+         htcrBadRPC,
+         "Token is null!"},
+        {"a token that is a number",
+         {info, salt,
+          R"({"jsonrpc":"2.0","id":24,"result":{"token":7}})"
+          "\n"},
+         htcrBadRPC,
+         "Token is null!"},
+        // Nesting no hub writes is refused before anything walks it.
+        {"a salt 200 000 deep",
+         {info, R"({"jsonrpc":"2.0","id":23,"result":)" + Nested(200000) + "}\n"},
+         htcrBadRPC,
+         HubJsonTooDeepText()},
+        {"a login answer 100 000 deep",
+         {info, salt,
+          R"({"jsonrpc":"2.0","id":24,"result":{"token":"T","user":)" + Nested(100000) + "}}\n"},
+         htcrBadRPC,
+         HubJsonTooDeepText()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,13 +278,66 @@ TEST_F(HubTryConnect, ExchangeFaultsAreBadRpcWithTheirTexts) {
     EXPECT_EQ(server.Received()[2],
               R"({"jsonrpc":"2.0","id":24,"method":"Auth.Session.login","params":["admin",")" +
                   MakePassHash("secret", "c2FsdA==") + "\"]}\n");
-    // A hub that closes without answering leaves the test at OK with no token.
+    // A hub that closes without answering the login is no hub that can be used.
     finished = 0;
     test->OnFinished = [this](THubTryConnect*) { ++finished; };
     server.CloseAll();
     ASSERT_TRUE(PumpUntil([&] { return finished > 0; }, 20s));
-    EXPECT_EQ(test->TryResult(), htcrOK);
+    EXPECT_EQ(test->TryResult(), htcrBadRPC);
+    EXPECT_EQ(test->ErrorText(), "Connection closed before login!");
     EXPECT_TRUE(test->Token().empty());
+}
+
+TEST_F(HubTryConnect, APeerThatAcceptsAndClosesIsNoHub) {
+    TWebSocketTestServer server;
+    QTimer::singleShot(200ms, [&server] { server.CloseAll(); });
+    Run(server.Port(), false, "admin", "secret");
+    EXPECT_EQ(test->TryResult(), htcrBadRPC);
+    EXPECT_EQ(test->ErrorText(), "Connection closed before login!");
+    EXPECT_TRUE(test->Token().empty());
+}
+
+TEST_F(HubTryConnect, APeerThatStaysSilentIsNoHub) {
+    TWebSocketTestServer server;
+    test = std::make_unique<THubTryConnect>();
+    finished = 0;
+    test->OnFinished = [this](THubTryConnect*) { ++finished; };
+    // The connect time-out bounds each answer as well.
+    test->Init("127.0.0.1", server.Port(), false, 2000, nullptr);
+    test->StartTry("admin", "secret");
+    ASSERT_TRUE(PumpUntil([&] { return finished > 0; }, 30s));
+    EXPECT_EQ(server.Received().size(), 1u);
+    EXPECT_EQ(test->TryResult(), htcrBadRPC);
+    EXPECT_EQ(test->ErrorText(), "No answer in time!");
+}
+
+TEST_F(HubTryConnect, AHubThatAnswersTheLoginNestedTooDeepIsRefused) {
+    TSimHub hub = OneDeviceHub();
+    hub.FFaults.FDeepLogin = 100000;
+    Serve(hub);
+    Run(sim->Port(), false, "admin", "secret");
+    EXPECT_EQ(test->TryResult(), htcrBadRPC);
+    EXPECT_EQ(test->ErrorText(), HubJsonTooDeepText());
+    EXPECT_TRUE(test->Token().empty());
+    EXPECT_EQ(sim->Counters().FLogins, 1u);
+}
+
+TEST_F(HubTryConnect, OneWebSocketMessageIsCappedAsOnTheHubConnection) {
+    // The same cap as the transport's by default.
+    EXPECT_EQ(THubTryConnect().MessageLimit(),
+              HubWebSocketMessageLimit(THubReceiveBuffer::DefaultLimit));
+    TWebSocketTestServer server;
+    server.SetScript(
+        [](const std::string&) { return std::vector<std::string>{std::string(8192, ' ') + "\n"}; });
+    test = std::make_unique<THubTryConnect>();
+    finished = 0;
+    test->OnFinished = [this](THubTryConnect*) { ++finished; };
+    test->SetReceiveLimit(1024);
+    test->Init("127.0.0.1", server.Port(), false, 5000, nullptr);
+    test->StartTry("admin", "secret");
+    ASSERT_TRUE(PumpUntil([&] { return finished > 0; }, 30s));
+    EXPECT_EQ(test->TryResult(), htcrBadRPC);
+    EXPECT_EQ(test->ErrorText(), "the hub sent a WebSocket message larger than 4096 bytes");
 }
 
 } // namespace

@@ -1,16 +1,23 @@
 // TfrRPC against velta-sim's core mode on loopback: the session with the core, packets and
-// their answers in both forms, the packet numbers, the core's faults, OnState, and a
-// stranger's callback that must not be heard.
+// their answers in both forms, the packet numbers, the core's faults, answers that are not
+// whole, the latency in the log, OnState, a core on another address, a callback the core
+// cannot reach, and a stranger's callback that must not be heard.
 
 #include "SimCore.h"
+#include "common/ProgramFolders.h"
+#include "line/xmlrpc/RpcAddress.h"
 #include "line/xmlrpc/frRPC.h"
+#include "support/FileContent.h"
+#include "support/NonLoopbackAddress.h"
 #include "support/SimScenarios.h"
 #include "support/TempRegistry.h"
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <regex>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -60,6 +67,21 @@ std::string OnDataCall(const std::string& mac, const std::string& data) {
            mac + "</string></value></param><param><value><string>" + data +
            "</string></value></param></params></methodCall>";
 }
+
+// The service's log and what was written to it since the object was made.
+class TRpcLogTail {
+public:
+    TRpcLogTail() : FFrom(Text().size()) {}
+    std::string Since() const { return Text().substr(FFrom); }
+
+private:
+    static std::string Text() {
+        const auto path =
+            std::filesystem::path(TProgramFolders::Instance().LogFolder()) / "logvelta21.txt";
+        return std::filesystem::exists(path) ? ReadWholeFile(path) : std::string();
+    }
+    std::size_t FFrom;
+};
 
 class FrameOverCore : public ::testing::Test {
 protected:
@@ -135,10 +157,12 @@ TEST_F(FrameOverCore, OpeningTwiceKeepsTheSession) {
 TEST_F(FrameOverCore, AnUnansweredOrWronglyNumberedPacketGivesNoAnswer) {
     Open("");
     core->SetFaults({.WrongNumber = 1});
-    // The wrong number ends the wait at once but brings nothing.
-    EXPECT_TRUE(frame.SendRmtCmd(TypeQuery(3)));
+    // An answer with another number is not this packet's: it is dropped and the wait runs
+    // out. The packet's number is spent all the same.
+    EXPECT_FALSE(frame.SendRmtCmd(TypeQuery(3)));
+    EXPECT_EQ(core->Counters().WrongNumber, 1u);
     EXPECT_FALSE(frame.Buf());
-    EXPECT_EQ(frame.Number(), 0);
+    EXPECT_EQ(frame.Number(), 1);
     EXPECT_FALSE(frame.LineBusy());
 
     core->SetFaults({.NoAnswer = 1});
@@ -152,6 +176,88 @@ TEST_F(FrameOverCore, AnUnansweredOrWronglyNumberedPacketGivesNoAnswer) {
     core->SetFaults({});
     ASSERT_TRUE(frame.SendRmtCmd(TypeQuery(5)));
     EXPECT_EQ(frame.StrBuf()[1], 5);
+    // Every packet went out under a number of its own.
+    EXPECT_EQ(frame.Number(), 3);
+    EXPECT_EQ(core->Counters().Packets, 3u);
+    EXPECT_EQ(core->Counters().ReusedNumbers, 0u);
+}
+
+TEST_F(FrameOverCore, ACutAnswerIsNotTakenForTheDevicesOwn) {
+    Open("");
+    // The answer lost its last byte on the way: not taken, the wait runs out.
+    core->SetFaults({.Cut = 1});
+    EXPECT_FALSE(frame.SendRmtCmd(TypeQuery(5)));
+    EXPECT_EQ(core->Counters().Cut, 1u);
+    EXPECT_FALSE(frame.Buf());
+    core->SetFaults({});
+    ASSERT_TRUE(frame.SendRmtCmd(TypeQuery(5)));
+    EXPECT_EQ(frame.StrBuf().AsBytes(), (std::vector<std::uint8_t>{5, 6, 0, 1, 110, 0}));
+    EXPECT_EQ(core->Counters().ReusedNumbers, 0u);
+}
+
+TEST_F(FrameOverCore, APacketNotWholeLeavesTheNumberToItsOwnAnswer) {
+    Open("");
+    core->SetFaults({.NoAnswer = 1});
+    std::thread sender([&] { EXPECT_TRUE(frame.SendRmtCmd(TypeQuery(3))); });
+    ASSERT_TRUE(core->WaitFor([](const TSimCoreCounters& c) { return c.Packets == 1; }, 10s));
+    const int port = frame.CallbackPort();
+    // Packet 0 from device 3: ADC 10000 (10 27) cut to its first byte, a retranslator packet
+    // shorter than its form, a length byte below its form: none of them is the answer...
+    for (const char* cut : {"0D0700000300000000000610", "080700000300000000", "030300000610"}) {
+        SCOPED_TRACE(cut);
+        EXPECT_TRUE(PostFrom("127.0.0.1", port, OnDataCall("x", cut)));
+        EXPECT_TRUE(frame.LineBusy());
+        EXPECT_FALSE(frame.Buf());
+    }
+    // ...and the whole one that follows still is.
+    EXPECT_TRUE(PostFrom("127.0.0.1", port, OnDataCall("x", "0D070000030000000000061027")));
+    sender.join();
+    EXPECT_EQ(frame.StrBuf().AsBytes(), (std::vector<std::uint8_t>{3, 5, 6, 0x10, 0x27}));
+    EXPECT_EQ(frame.Number(), 1);
+}
+
+TEST_F(FrameOverCore, TheReceiveLogLineGivesTheAnswersLatency) {
+    Open("");
+    const TRpcLogTail log;
+    // The core answers each packet 300 ms after it took it.
+    core->SetFaults({.Delayed = 1, .DelayMs = 300});
+    for (std::uint8_t address : {5, 3}) {
+        ASSERT_TRUE(frame.SendRmtCmd(TypeQuery(address)));
+    }
+    const std::string text = log.Since();
+    const std::regex receive(R"(Receive, MAC=[^ ]* Data=[0-9A-F]+  S, mS::(-?\d+):(-?\d+))");
+    int lines = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), receive);
+         it != std::sregex_iterator(); ++it, ++lines) {
+        const long long ms = std::stoll((*it)[1]) * 1000 + std::stoll((*it)[2]);
+        EXPECT_GE(ms, 300) << it->str();
+        EXPECT_LT(ms, 2000) << it->str(); // within the answer wait
+    }
+    EXPECT_EQ(lines, 2) << text;
+}
+
+TEST_F(FrameOverCore, ACallbackTheCoreCannotReachIsToldOnce) {
+    // The core on 127.0.0.2 sees us at 127.0.0.1, where nothing listens: we listen on
+    // 127.0.0.3.
+    core = std::make_unique<TSimCore>(FastSimLine({SimDevice(3, 0, 120)}, "unreachable test"));
+    std::string error;
+    ASSERT_TRUE(core->Start("127.0.0.2", 0, &error)) << error;
+    frame.SetDriverIP("127.0.0.3", 0, "127.0.0.2", core->Port());
+    std::vector<std::string> notices;
+    frame.OnNotice = [&](const std::string& text) { notices.push_back(text); };
+    const TRpcLogTail log;
+    Open("");
+    for (int i = 0; i < TfrRPC::UnreachableAfter + 1; ++i) {
+        EXPECT_FALSE(frame.SendRmtCmd(TypeQuery(3)));
+        EXPECT_EQ(notices.size(), i + 1 < TfrRPC::UnreachableAfter ? 0u : 1u) << i;
+    }
+    EXPECT_GE(core->Counters().CallbackFailed, 1u);
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string callback = "127.0.0.3:" + std::to_string(frame.CallbackPort());
+    EXPECT_NE(notices[0].find("callback " + callback + " is probably unreachable"),
+              std::string::npos)
+        << notices[0];
+    EXPECT_NE(log.Since().find(notices[0]), std::string::npos);
 }
 
 TEST_F(FrameOverCore, ALateAnswerIsNotTakenForTheNextOne) {
@@ -187,6 +293,37 @@ TEST_F(FrameOverCore, AStrangersOnDataIsRefused) {
     EXPECT_TRUE(PostFrom("127.0.0.1", port, OnDataCall("x", "0C0700000300000000000000")));
     sender.join();
     EXPECT_EQ(frame.StrBuf().AsBytes(), (std::vector<std::uint8_t>{3, 4, 0, 0}));
+}
+
+// A core on another address: with no callback host given, we listen where the core sees
+// us, and the core's calls are heard.
+TEST_F(FrameOverCore, ACoreOnAnotherAddressIsHeardWithoutACallbackHost) {
+    std::vector<std::string> hosts = {"127.0.0.2"};
+    if (const std::string other = NonLoopbackAddress(); !other.empty()) {
+        hosts.push_back(other);
+    }
+    for (const std::string& host : hosts) {
+        SCOPED_TRACE(host);
+        TSimCore other(FastSimLine({SimDevice(5, 1, 110)}, "other address test"));
+        std::string error;
+        ASSERT_TRUE(other.Start(host, 0, &error)) << error;
+        TfrRPC remote;
+        std::vector<std::string> notices;
+        remote.OnNotice = [&](const std::string& text) { notices.push_back(text); };
+        remote.SetDriverIP("", 0, host, other.Port());
+        ASSERT_EQ(remote.InitXRSession(), 1) << remote.ErrMsg();
+        remote.RetranslatorMode = true;
+        EXPECT_EQ(remote.CallbackHost(), RpcAddress::LocalAddressToward(host, other.Port(), error));
+        ASSERT_TRUE(remote.SendRmtCmd(TypeQuery(5)));
+        EXPECT_EQ(remote.StrBuf().AsBytes(), (std::vector<std::uint8_t>{5, 6, 0, 1, 110, 0}));
+        // A silent address is answered at once: the callback works, nothing to tell.
+        for (int i = 0; i < TfrRPC::UnreachableAfter; ++i) {
+            EXPECT_TRUE(remote.SendRmtCmd(TypeQuery(9)));
+        }
+        EXPECT_TRUE(notices.empty());
+        EXPECT_EQ(other.Counters().CallbackFailed, 0u);
+        EXPECT_EQ(remote.CloseXRSession(), 0);
+    }
 }
 
 TEST_F(FrameOverCore, OnStateReachesItsHandler) {

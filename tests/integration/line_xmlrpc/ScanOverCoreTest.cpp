@@ -1,5 +1,6 @@
 // A line the core server owns, opened by the local data source from the registry and
-// scanned: the same devices, elements and row texts as the same devices on a serial line.
+// scanned: the same devices, elements and row texts as the same devices on a serial line,
+// also when the core's answers are cut on the way now and then.
 
 #include "SimCore.h"
 #include "SimScenarioJson.h"
@@ -72,28 +73,56 @@ protected:
         local->RemoveLine(static_cast<std::uint32_t>(port));
         return rows;
     }
+
+    // The rows of the demo line's devices on a serial port.
+    std::map<std::string, std::string> ScanOnSerial() {
+        TVeltaSim serial(DemoLine());
+        std::string error;
+        EXPECT_TRUE(serial.Start(&error)) << error;
+        EXPECT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(3), "DEVICE",
+                                                          serial.SlavePath()));
+        return Scan(3);
+    }
+
+    // Port 4 goes through the core.
+    void UseCore(const TSimCore& core) {
+        TRegistryStore& reg = TRegistryStore::Default();
+        ASSERT_TRUE(reg.WriteString(LineSettingsStore::RSKey, "WORKTYPE", "ObmenXMLRPC"));
+        ASSERT_TRUE(reg.WriteString(LineSettingsStore::RSKey, "XMLRPCHOST", "127.0.0.1"));
+        ASSERT_TRUE(reg.WriteInteger(LineSettingsStore::RSKey, "XMLRPCPORT", core.Port()));
+    }
 };
 
 TEST_F(ScanOverCore, TheLineReadsAsOnASerialPort) {
-    TRegistryStore& reg = TRegistryStore::Default();
-    TVeltaSim serial(DemoLine());
-    std::string error;
-    ASSERT_TRUE(serial.Start(&error)) << error;
-    ASSERT_TRUE(reg.WriteString(PortRegistryKey(3), "DEVICE", serial.SlavePath()));
-    const auto onSerial = Scan(3);
-    serial.Stop();
+    const auto onSerial = ScanOnSerial();
     ASSERT_GT(onSerial.size(), 10u);
 
     TSimCore core(DemoLine());
+    std::string error;
     ASSERT_TRUE(core.Start("127.0.0.1", 0, &error)) << error;
-    ASSERT_TRUE(reg.WriteString(LineSettingsStore::RSKey, "WORKTYPE", "ObmenXMLRPC"));
-    ASSERT_TRUE(reg.WriteString(LineSettingsStore::RSKey, "XMLRPCHOST", "127.0.0.1"));
-    ASSERT_TRUE(reg.WriteInteger(LineSettingsStore::RSKey, "XMLRPCPORT", core.Port()));
+    UseCore(core);
     const auto onCore = Scan(4);
     EXPECT_EQ(onCore, onSerial);
     EXPECT_GT(core.Counters().Packets, 100u);
     // Closing the line ended the subscription.
     EXPECT_TRUE(PumpUntil([&] { return core.Subscribers() == 0; }, std::chrono::seconds(20)));
+}
+
+// Answers that lose their last byte on the way (an ADC of 10000 would read 16) are not
+// taken: the session asks again and reads what the serial port reads.
+TEST_F(ScanOverCore, CutAnswersAreAskedAgain) {
+    const auto onSerial = ScanOnSerial();
+    ASSERT_GT(onSerial.size(), 10u);
+
+    TSimCore core(DemoLine());
+    std::string error;
+    ASSERT_TRUE(core.Start("127.0.0.1", 0, &error)) << error;
+    core.SetFaults({.Cut = 0.05});
+    UseCore(core);
+    const auto onCore = Scan(4);
+    EXPECT_EQ(onCore, onSerial);
+    EXPECT_GT(core.Counters().Cut, 0u);
+    EXPECT_EQ(core.Counters().ReusedNumbers, 0u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // lost and found again, and the errors and their exit codes.
 
 #include "CliFixture.h"
+#include "support/NonLoopbackAddress.h"
 
 #include <QRegularExpression>
 #include <csignal>
@@ -127,6 +128,43 @@ TEST_F(CliFixture, ScanOverTheCoreServerPrintsTheSameTree) {
     const std::string log = ReadWholeFile(home / "zonari-logs" / "logvelta21.txt");
     EXPECT_NE(log.find("Receive, MAC=02:00:00:00:00:06 Data="), std::string::npos);
     EXPECT_NE(log.find("DeleteMsgSubscriber Succes"), std::string::npos);
+}
+
+// A core on another address, no --callback: the program listens where the core sees it.
+TEST_F(CliFixture, ScanOverACoreOnAnotherAddressNeedsNoCallback) {
+    const fs::path scenario = WriteDemoLineScenario(home, {1, 6});
+    std::vector<std::string> hosts = {"127.0.0.2"};
+    if (const std::string other = NonLoopbackAddress(); !other.empty()) {
+        hosts.push_back(other);
+    }
+    for (const std::string& host : hosts) {
+        SCOPED_TRACE(host);
+        const std::string where = StartSim({"--core", QString::fromStdString(host + ":0"), "-s",
+                                            QString::fromStdString(scenario.string())});
+        ASSERT_FALSE(where.empty());
+        const TCliResult r = RunCli(
+            {"scan", "--xmlrpc", QString::fromStdString(where), "--json", "--seconds", "60"});
+        ASSERT_EQ(r.Exit, 0) << r.Err;
+        CheckDemoTree(json::parse(r.Out));
+        EXPECT_EQ(r.Err.find("unreachable"), std::string::npos) << r.Err;
+    }
+}
+
+// The core takes every packet but cannot call back where we listen: the run says so.
+TEST_F(CliFixture, ScanSaysWhenTheCoreCannotReachTheCallback) {
+    const fs::path scenario = WriteDemoLineScenario(home, {1});
+    const std::string where =
+        StartSim({"--core", "127.0.0.2:0", "-s", QString::fromStdString(scenario.string())});
+    ASSERT_FALSE(where.empty());
+    // The core sees us at 127.0.0.1.
+    const TCliResult r = RunCli({"scan", "--xmlrpc", QString::fromStdString(where), "--callback",
+                                 "127.0.0.3:0", "--seconds", "15"});
+    const std::regex said(
+        R"(zonari-cli: No callback from the core 127\.0\.0\.2:\d+ for 3 packets it took: the )"
+        R"(callback 127\.0\.0\.3:\d+ is probably unreachable from the core\n)");
+    EXPECT_TRUE(std::regex_search(r.Err, said)) << r.Err;
+    // Once per silent spell, not once a packet.
+    EXPECT_EQ(r.Err.find("probably unreachable"), r.Err.rfind("probably unreachable")) << r.Err;
 }
 
 TEST_F(CliFixture, ScanTextFormHasOneLinePerDeviceAndIndentedRows) {

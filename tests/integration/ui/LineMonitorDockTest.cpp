@@ -8,6 +8,7 @@
 #include "line/ComPortProperty.h"
 #include "support/PumpEvents.h"
 #include "support/SimLineWindowTest.h"
+#include "ui/follow/EndFollower.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,8 +17,10 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <chrono>
 #include <set>
 
@@ -60,6 +63,23 @@ protected:
     std::uint64_t LinePolls() const {
         const auto quality = local->LineQuality(Port);
         return quality ? quality->Line.Polls : 0;
+    }
+
+    // The table shows its last row, and more rows than fit are there.
+    void ExpectTheNewestRowInSight() const {
+        QApplication::processEvents(); // the table is laid out after the rows came
+        const QTableView* table = dock->Table();
+        const QScrollBar* scroll = table->verticalScrollBar();
+        EXPECT_GT(scroll->maximum(), 0);
+        EXPECT_EQ(scroll->value(), scroll->maximum());
+        const int last = table->model()->rowCount() - 1;
+        EXPECT_LE(table->visualRect(table->model()->index(last, 0)).bottom(),
+                  table->viewport()->height());
+    }
+    // Waits until `rows` more rows came into the table.
+    void WaitForRows(std::size_t rows) {
+        const std::size_t from = dock->Rows().Count();
+        ASSERT_TRUE(PumpUntil([&] { return dock->Rows().Count() >= from + rows; }, 60s));
     }
 
     TLineMonitorDock* dock = nullptr;
@@ -112,6 +132,55 @@ TEST_F(LineMonitorDockTest, ShowsTheFramesOfTheChosenLineFiltersPausesAndCopies)
     dock->AddressField()->clear();
     const std::size_t resumed = dock->Rows().Count();
     ASSERT_TRUE(PumpUntil([&] { return dock->Rows().Count() > resumed; }, 60s));
+}
+
+TEST_F(LineMonitorDockTest, TableFollowsNewRowsAfterTheFilterIsTypedAndCleared) {
+    ASSERT_NO_FATAL_FAILURE(OpenLineAndShowDock());
+    QScrollBar* scroll = dock->Table()->verticalScrollBar();
+    ASSERT_TRUE(PumpUntil([&] { return scroll->maximum() > 0; }, 60s)) << "more rows than fit";
+    ASSERT_NO_FATAL_FAILURE(WaitForRows(10));
+    ExpectTheNewestRowInSight();
+
+    dock->AddressField()->setText("2");
+    ASSERT_NO_FATAL_FAILURE(WaitForRows(4));
+    dock->AddressField()->clear();
+    ASSERT_NO_FATAL_FAILURE(WaitForRows(10));
+    ExpectTheNewestRowInSight();
+    auto* note = dock->Table()->findChild<QToolButton*>("FollowNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+}
+
+TEST_F(LineMonitorDockTest, TableScrolledUpSaysItIsPausedAndFollowsAgainOnAClick) {
+    ASSERT_NO_FATAL_FAILURE(OpenLineAndShowDock());
+    QTableView* table = dock->Table();
+    QScrollBar* scroll = table->verticalScrollBar();
+    ASSERT_TRUE(PumpUntil([&] { return scroll->maximum() > 3; }, 60s)) << "more rows than fit";
+    auto* note = table->findChild<QToolButton*>("FollowNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+
+    // The user scrolls up: the rows in sight stay, the note counts the frames that come.
+    const QPointF at = QRectF(table->viewport()->rect()).center();
+    QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table->viewport(), &wheel);
+    const int position = scroll->value();
+    ASSERT_LT(position, scroll->maximum());
+    const std::size_t rows = dock->Rows().Count();
+    ASSERT_NO_FATAL_FAILURE(WaitForRows(6));
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->value(), position);
+    EXPECT_TRUE(note->isVisible());
+    const std::size_t unseen = dock->Rows().Count() - rows;
+    EXPECT_EQ(dock->Follower().Unseen(), unseen);
+    EXPECT_EQ(note->text(), QString("Прокрутка остановлена, новых кадров: %1").arg(unseen));
+
+    // A click on the note: the table follows again.
+    note->click();
+    EXPECT_FALSE(note->isVisible());
+    ASSERT_NO_FATAL_FAILURE(WaitForRows(6));
+    ExpectTheNewestRowInSight();
 }
 
 TEST_F(LineMonitorDockTest, HidingTheWindowDetachesTheMonitor) {

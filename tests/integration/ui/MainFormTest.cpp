@@ -24,7 +24,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -79,6 +81,51 @@ protected:
                                                     QItemSelectionModel::Select |
                                                         QItemSelectionModel::Rows);
         }
+    }
+
+    // Makes the event list exactly `lines` lines high while it has no horizontal scroll
+    // bar, so that a bar that comes takes at least one line away.
+    void FitEventListTo(int lines) {
+        TEventListView* list = form->EventList();
+        auto* splitter = form->findChild<QSplitter*>("Splitter1");
+        ASSERT_NE(splitter, nullptr);
+        const QList<int> sizes = splitter->sizes();
+        const int height = 2 * list->frameWidth() + lines * list->fontMetrics().height();
+        splitter->setSizes({sizes[0] + sizes[1] - height, height});
+        QApplication::processEvents();
+        ASSERT_FALSE(list->horizontalScrollBar()->isVisible());
+        ASSERT_EQ(list->VisibleLines(), lines);
+    }
+    void AppendEvents(int count, const QString& text) {
+        for (int i = 0; i < count; ++i) {
+            form->Events()->Append(QString("%1 %2").arg(form->Events()->rowCount()).arg(text));
+        }
+    }
+    // A line of `text` repeated until it is wider than `pixels` in the list's font.
+    QString LineWiderThan(int pixels, const QString& text = "0123456789 ") const {
+        QString line;
+        while (form->EventList()->fontMetrics().horizontalAdvance(line) <= pixels) {
+            line += text;
+        }
+        return line;
+    }
+    // The last line is in sight, whole, above a horizontal scroll bar.
+    void ExpectTheNewestLineInSight() const {
+        QApplication::processEvents(); // the scroll bars are laid out after the lines came
+        const TEventListView* list = form->EventList();
+        const int lines = form->Events()->rowCount();
+        ASSERT_GT(lines, list->VisibleLines());
+        EXPECT_EQ(list->FirstLine() + list->VisibleLines(), lines)
+            << "first line in sight " << list->FirstLine() << " of " << lines << ", "
+            << list->VisibleLines() << " lines fit";
+        EXPECT_LE(list->VisibleLines() * list->fontMetrics().height(), list->viewport()->height());
+    }
+    // One notch of the mouse wheel over `widget`: up (towards older lines) or down.
+    static void Wheel(QWidget* widget, bool up) {
+        const QPointF at = QRectF(widget->rect()).center();
+        QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
     }
 
     std::vector<TBox> boxes;
@@ -385,6 +432,89 @@ TEST_F(MainFormTest, EventListFollowsNewLinesWhileItsEndIsInSight) {
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     form->Events()->Append("line 501");
     EXPECT_EQ(list->FirstLine(), 502 - visible);
+}
+
+TEST_F(MainFormTest, EventListFollowsPastTheFirstLineWiderThanTheList) {
+    ASSERT_NO_FATAL_FAILURE(FitEventListTo(4));
+    TEventListView* list = form->EventList();
+    AppendEvents(20, "short");
+    ExpectTheNewestLineInSight();
+    const QString wide = LineWiderThan(2 * list->viewport()->width());
+    form->Events()->Append(wide);
+    ASSERT_TRUE(PumpUntil([&] { return list->horizontalScrollBar()->isVisible(); }, 5s));
+    ASSERT_LT(list->VisibleLines(), 4) << "the scroll bar takes a line";
+    ExpectTheNewestLineInSight();
+    // The wide line shows whole in its tool tip; a line that fits has none.
+    const int height = list->fontMetrics().height();
+    const int wideRow = form->Events()->rowCount() - 1;
+    EXPECT_EQ(list->CutLineAt(QPoint(10, (wideRow - list->FirstLine()) * height + height / 2)),
+              wide);
+    EXPECT_EQ(list->CutLineAt(QPoint(10, (wideRow - 1 - list->FirstLine()) * height + 1)),
+              QString());
+    AppendEvents(10, "short");
+    ExpectTheNewestLineInSight();
+}
+
+TEST_F(MainFormTest, EventListFollowsWhenTheWindowIsNarrowed) {
+    ASSERT_NO_FATAL_FAILURE(FitEventListTo(4));
+    TEventListView* list = form->EventList();
+    // Lines that fit the designed width, not the smallest.
+    const QString text = LineWiderThan(form->minimumWidth());
+    ASSERT_LT(list->fontMetrics().horizontalAdvance(text) + 100, list->viewport()->width());
+    AppendEvents(20, text);
+    QApplication::processEvents();
+    ASSERT_FALSE(list->horizontalScrollBar()->isVisible());
+    ExpectTheNewestLineInSight();
+    form->resize(form->minimumWidth(), form->height());
+    ASSERT_TRUE(PumpUntil([&] { return list->horizontalScrollBar()->isVisible(); }, 5s));
+    ExpectTheNewestLineInSight();
+    AppendEvents(5, text);
+    ExpectTheNewestLineInSight();
+}
+
+TEST_F(MainFormTest, EventListScrolledUpSaysItIsPausedAndFollowsAgainAtTheEnd) {
+    TEventListView* list = form->EventList();
+    AppendEvents(50, "event");
+    ExpectTheNewestLineInSight();
+    auto* note = list->findChild<QToolButton*>("FollowNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+
+    // The user scrolls up: the list stays, says so and counts what comes.
+    Wheel(list->viewport(), true);
+    const int first = list->FirstLine();
+    ASSERT_LT(first + list->VisibleLines(), 50);
+    AppendEvents(3, "event");
+    QApplication::processEvents();
+    EXPECT_EQ(list->FirstLine(), first);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "Прокрутка остановлена, новых событий: 3");
+    EXPECT_TRUE(list->viewport()->geometry().contains(note->geometry()));
+
+    // Scrolled back to the end, it follows again.
+    while (list->FirstLine() + list->VisibleLines() < form->Events()->rowCount()) {
+        Wheel(list->viewport(), false);
+    }
+    EXPECT_FALSE(note->isVisible());
+    AppendEvents(2, "event");
+    ExpectTheNewestLineInSight();
+
+    // A click on the note brings it back as well.
+    Wheel(list->viewport(), true);
+    AppendEvents(1, "event");
+    EXPECT_EQ(note->text(), "Прокрутка остановлена, новых событий: 1");
+    note->click();
+    EXPECT_FALSE(note->isVisible());
+    ExpectTheNewestLineInSight();
+    AppendEvents(4, "event");
+    ExpectTheNewestLineInSight();
+
+    // The note speaks the language of the window.
+    Wheel(list->viewport(), true);
+    AppendEvents(2, "event");
+    ASSERT_NE(form->Action("Language2"), nullptr);
+    form->Action("Language2")->trigger();
+    EXPECT_EQ(note->text(), "Scrolling paused, new events: 2");
 }
 
 } // namespace

@@ -239,3 +239,38 @@ TEST(HubConfigTypes, AcceptedTypesIgnoreCase) {
 }
 
 } // namespace
+
+namespace {
+
+nlohmann::json DeviceAt(const std::string& path, std::uint32_t id) {
+    return {{"path", path}, {"deviceId", id}, {"active", true}, {"type", 1}};
+}
+
+TEST(HubAdapt, PlacesFreedByRemovalsAndMovesTakeNewDevices) {
+    THubAdapt adapt;
+    std::vector<std::string> warnings;
+    adapt.OnLimitWarning = [&warnings](const std::string& text) { warnings.push_back(text); };
+    nlohmann::json list = nlohmann::json::array();
+    for (std::uint32_t a = 1; a <= HubMaxAddresses; ++a) {
+        list.push_back(DeviceAt("|1|" + std::to_string(a), a));
+    }
+    adapt.FillDevList(list);
+    EXPECT_TRUE(warnings.empty());
+    // The line is full: a new device is skipped, with one warning for all until the next
+    // list.
+    EXPECT_EQ(adapt.checkListDevItem(DeviceAt("|1|1", 500), hdsReady), nullptr);
+    EXPECT_EQ(adapt.checkListDevItem(DeviceAt("|1|2", 501), hdsReady), nullptr);
+    EXPECT_EQ(warnings, std::vector<std::string>{HubSkippedDevicesText(1)});
+    // One removed, one moved to another line: two places free.
+    adapt.DelDevItem(5);
+    ASSERT_NE(adapt.checkListDevItem(DeviceAt("|2|6", 6), hdsReady), nullptr);
+    EXPECT_NE(adapt.checkListDevItem(DeviceAt("|1|5", 500), hdsReady), nullptr);
+    EXPECT_NE(adapt.checkListDevItem(DeviceAt("|1|6", 501), hdsReady), nullptr);
+    EXPECT_EQ(adapt.checkListDevItem(DeviceAt("|1|7", 502), hdsReady), nullptr);
+    // A known device is updated in place even where the place is full.
+    EXPECT_NE(adapt.checkListDevItem(DeviceAt("|1|9", 9), hdsReady), nullptr);
+    EXPECT_EQ(adapt.DevList().size(), HubMaxAddresses + 1);
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+} // namespace

@@ -85,6 +85,42 @@ TEST(HubTrafficLog, SessionTokenIsMaskedWhereverItAppears) {
     }
 }
 
+TEST(HubTrafficLog, TheTokenIsMaskedHoweverTheAnswerWritesItsId) {
+    const std::string token = "Zm9vYmFyLXRva2Vu";
+    // Every form the transport takes as the answer to request 3.
+    for (const std::string id : {"3", "3.0", "3e0", "30e-1", "3.000"}) {
+        SCOPED_TRACE(id);
+        TTempFolder parent;
+        const std::string logs = parent.Folder() + "logs/";
+        std::filesystem::create_directories(logs);
+        const TLogWriter writer([&logs] { return logs; });
+        THubTrafficLog log("hub.local", &writer);
+        log.Sent(
+            R"({"jsonrpc":"2.0","id":3,"method":"Auth.Session.login","params":["admin","x"]})");
+        log.Received(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"token":")" + token +
+                     "\"}}\n");
+        const std::string text = ReadAll(logs + "hub_hub.local.log");
+        EXPECT_EQ(text.find(token), std::string::npos) << text;
+        EXPECT_NE(text.find(R"("result":{"token":"***"})"), std::string::npos) << text;
+    }
+}
+
+TEST(HubTrafficLog, AnswersNestedTooDeepAreNeverWalked) {
+    TTempFolder parent;
+    const std::string logs = parent.Folder() + "logs/";
+    std::filesystem::create_directories(logs);
+    const TLogWriter writer([&logs] { return logs; });
+    THubTrafficLog log("hub.local", &writer);
+    log.Sent(R"({"jsonrpc":"2.0","id":3,"method":"Auth.Session.login","params":["admin","x"]})");
+    // While the login's answer is awaited every answer is looked into for the token.
+    const std::size_t depth = 100000;
+    log.Received(R"({"jsonrpc":"2.0","id":3,"result":{"token":"T","user":)" +
+                 std::string(depth, '[') + std::string(depth, ']') + "}}\n");
+    log.Received(R"({"id":)" + std::string(depth, '[') + std::string(depth, ']') + "}\n");
+    const std::string text = ReadAll(logs + "hub_hub.local.log");
+    EXPECT_EQ(text.find("\"T\""), std::string::npos) << text.substr(0, 200);
+}
+
 TEST(HubTrafficLog, LoginTextThatIsNotJsonIsNotLoggedAtAll) {
     EXPECT_EQ(
         THubTrafficLog::MaskSecrets(R"({"method":"Auth.Session.login","params":["a","SECRET")"),

@@ -100,6 +100,15 @@ TEST(RpcPacket, AnswersRebuiltAsLineFrames) {
         {"header only: no answer code", {4, 3, 7, 0}, true, 3, 7, {}},
         {"retranslator header only", {10, 7, 7, 0, 5, 0, 0, 0, 0, 0}, true, 7, 7, {}},
         {"length byte shorter than the text", {5, 3, 0, 0, 10, 99, 99}, true, 3, 0, {1, 3, 10}},
+        {"text shorter than its length byte", {8, 3, 0, 0, 5, 0x10}, false, 0, 0, {}},
+        {"retranslator text shorter than its length byte",
+         {14, 7, 0, 0, 5, 0, 0, 0, 0, 0, 5, 0x10},
+         false,
+         0,
+         0,
+         {}},
+        {"length byte below the normal form", {3, 3, 0, 0, 10}, false, 0, 0, {}},
+        {"retranslator shorter than its form", {8, 7, 0, 0, 5, 0, 0, 0}, false, 0, 0, {}},
         {"other type ignored", {7, 5, 0, 0, 10, 0, 0}, false, 0, 0, {}},
         {"too short for a number", {7, 3, 0}, false, 0, 0, {}},
     };
@@ -127,8 +136,10 @@ TEST(RpcPacket, DeviceReportOfTheTypeAnswer) {
     const Case cases[] = {
         {{8, 4, 0, 0, 0, 4, 110, 1}, "4 366"}, // version from two bytes
         {{7, 4, 0, 0, 0, 4, 110}, "4 110"},    // one version byte
-        {{8, 3, 0, 0, 0, 4, 110, 1}, std::nullopt}, {{8, 4, 0, 0, 5, 4, 110, 1}, std::nullopt},
+        {{8, 3, 0, 0, 0, 4, 110, 1}, std::nullopt},
+        {{8, 4, 0, 0, 5, 4, 110, 1}, std::nullopt},
         {{6, 4, 0, 0, 0, 4}, std::nullopt},
+        {{8, 4, 0, 0, 0, 4, 110}, std::nullopt}, // cut: its length byte says 8
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RpcPacket::DeviceVersionReport(c.packet), c.report);

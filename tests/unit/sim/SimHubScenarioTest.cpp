@@ -26,13 +26,15 @@ TEST(SimHubScenarioJson, ReadsLinesDevicesAndHookedDevices) {
           {"id": 3, "timing": {"session_pause": 99}}
         ],
         "schedule": [{"at": 1.5, "every": 10, "count": 2, "command": "lose 20"}],
-        "faults": {"ignorePings": true, "dropAfter": 5, "rawErrors": {"22": 1104}}
+        "faults": {"ignorePings": true, "dropAfter": 5, "deepLogin": 70000,
+                   "rawErrors": {"22": 1104}}
       }})");
     EXPECT_EQ(hub.FInfo.FHardwareType, "KT80-WEB");
     EXPECT_EQ(hub.FLogin, "op");
     EXPECT_EQ(hub.FPassword, "pw");
     EXPECT_TRUE(hub.FPlainToken);
     EXPECT_TRUE(hub.FStoredFirst);
+    EXPECT_EQ(hub.FFaults.FDeepLogin, 70000);
     EXPECT_EQ(hub.FSeed, 9u);
     ASSERT_EQ(hub.FPorts.size(), 2u);
     EXPECT_FALSE(hub.FPorts[1].FActive);

@@ -19,6 +19,8 @@ TEST(MainFormTexts, TheLanguageFileTranslatesEveryText) {
     const int checked =
         CheckTranslatedTexts(builtIn, loaded, {LEK_Caption, LEK_Hint, LEK_OtherString, LEK_String});
     EXPECT_GE(checked, 45);
+    ASSERT_TRUE(dispatcher.SetActiveLanguage(2));
+    EXPECT_EQ(loaded.GetTextOrDefault("EventListPaused"), "Scrolling paused, new events: %1");
 }
 
 TEST(MainFormTexts, BuiltInCaptionsOfTheWindow) {
@@ -28,6 +30,8 @@ TEST(MainFormTexts, BuiltInCaptionsOfTheWindow) {
     EXPECT_EQ(texts.Caption("refresh"), "Считать");
     EXPECT_EQ(texts.Hint("period"), "Период обновления состояния приборов в секундах.");
     EXPECT_EQ(texts.Text(LEK_OtherString, "TVout.Columns[0]"), "Шлейфы");
+    EXPECT_EQ(texts.GetTextOrDefault("EventListPaused"),
+              "Прокрутка остановлена, новых событий: %1");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The rows of the line monitor window without a display: the cells of a frame, the bound
-// on kept rows, the pause, the filter by address and the copied text.
+// on kept rows, the pause, the filter by address and the copied text; the table model's
+// tool tips of the text columns, which their widths may cut.
 
 #include "ui/monitor/MonitorRows.h"
 
 #include "line/LineMonitorText.h"
+#include "ui/monitor/MonitorTableModel.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -141,6 +143,26 @@ TEST(MonitorRows, CopyGivesTheSelectedRowsInOrderTabSeparatedWithCrLf) {
     const std::string copied = rows.CopyText({0});
     EXPECT_EQ(copied.substr(time.size()), "\ttx\t2\t1 poll\t00 01\tbad\t\r\n");
     EXPECT_EQ(rows.CopyText({}), "");
+}
+
+TEST(MonitorTableModel, TextColumnsShowWholeInTheirToolTips) {
+    TMonitorRows rows;
+    TMonitorTableModel model(rows);
+    Bytes wire{0x05, 0x06, 0x00, 0x19};
+    for (int i = 0; i < 40; ++i) {
+        wire.push_back(static_cast<std::uint8_t>(i));
+    }
+    rows.Append({Frame(wire, FD_RX, 1200)});
+    model.Refill();
+    ASSERT_EQ(model.rowCount(), 1);
+    const QString data = model.index(0, MC_Data).data().toString();
+    EXPECT_GT(data.size(), 100);
+    for (int column : {MC_Time, MC_Command, MC_Data}) {
+        EXPECT_EQ(model.index(0, column).data(Qt::ToolTipRole).toString(),
+                  model.index(0, column).data().toString())
+            << column;
+    }
+    EXPECT_FALSE(model.index(0, MC_Address).data(Qt::ToolTipRole).isValid());
 }
 
 } // namespace

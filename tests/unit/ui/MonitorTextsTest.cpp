@@ -23,10 +23,11 @@ TEST(MonitorTexts, TheLanguageFileTranslatesEveryText) {
     ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     TLangContainer& lang = MonitorLang(dispatcher);
     const int checked = CheckTranslatedTexts(lang, lang, {LEK_Caption, LEK_Hint, LEK_String});
-    EXPECT_EQ(checked, 22);
+    EXPECT_EQ(checked, 24);
     ASSERT_TRUE(dispatcher.SetActiveLanguage(2));
     EXPECT_EQ(lang.Caption(MonitorDockContainerName), "Line monitor");
     EXPECT_EQ(lang.GetTextOrDefault("Counts"), "Frames: %1, skipped while paused: %2, lost: %3");
+    EXPECT_EQ(lang.GetTextOrDefault("TablePaused"), "Scrolling paused, new frames: %1");
 }
 
 } // namespace
