@@ -12,7 +12,16 @@ void ITreeInterface::SetisLost(bool value) {
     }
 }
 
+void ITreeInterface::SetTreeID(std::uint32_t treeID) {
+    const std::uint32_t oldID = FTreeID;
+    FTreeID = treeID;
+    if (FParent != nullptr) {
+        FParent->FIndex.Renamed(FParent->FList, oldID, treeID);
+    }
+}
+
 void ITreeInterface::clear() {
+    FIndex.Clear();
     FList.clear();
 }
 
@@ -22,27 +31,29 @@ ITreeInterface* ITreeInterface::AddChild(std::unique_ptr<ITreeInterface> child) 
     }
     child->SetParent(this);
     FList.push_back(std::move(child));
+    FIndex.Appended(FList);
     return FList.back().get();
 }
 
 void ITreeInterface::RemoveChild(std::uint32_t treeID) {
-    for (auto it = FList.begin(); it != FList.end(); ++it) {
-        if ((*it)->TreeID() == treeID) {
-            // Detach first so the child's release never sees itself in the list.
-            std::unique_ptr<ITreeInterface> removed = std::move(*it);
-            FList.erase(it);
-            return;
-        }
-    }
+    // Detached first so the child's release never sees itself in the list.
+    const std::unique_ptr<ITreeInterface> removed = TakeChild(treeID);
 }
 
-ITreeInterface* ITreeInterface::FindElement(std::uint32_t treeID) const {
-    for (const auto& child : FList) {
-        if (child->TreeID() == treeID) {
-            return child.get();
+std::unique_ptr<ITreeInterface> ITreeInterface::TakeChild(std::uint32_t treeID) {
+    for (auto it = FList.begin(); it != FList.end(); ++it) {
+        if ((*it)->TreeID() == treeID) {
+            std::unique_ptr<ITreeInterface> taken = std::move(*it);
+            FList.erase(it);
+            FIndex.Removed(FList, treeID, taken.get());
+            return taken;
         }
     }
     return nullptr;
+}
+
+ITreeInterface* ITreeInterface::FindElement(std::uint32_t treeID) const {
+    return FIndex.Find(FList, treeID);
 }
 
 std::string ITreeInterface::GetPath() const {

@@ -3,6 +3,8 @@
 // A node owns its children; its path is "/" + tree id for each node from the data source
 // down (/0/3/12/5), the key by which windows and listeners find nodes.
 
+#include "core/TreeChildIndex.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +29,8 @@ public:
     ITreeInterface& operator=(const ITreeInterface&) = delete;
 
     std::uint32_t TreeID() const { return FTreeID; }
-    void SetTreeID(std::uint32_t treeID) { FTreeID = treeID; }
+    // A node already in its parent's list stays found by its new id.
+    void SetTreeID(std::uint32_t treeID);
 
     const TChildList& Childs() const { return FList; }
     std::size_t ChildCount() const { return FList.size(); }
@@ -52,13 +55,18 @@ public:
     ITreeInterface* AddChild(std::unique_ptr<ITreeInterface> child);
     // Removes and releases the first child with that id; nothing when there is none.
     void RemoveChild(std::uint32_t treeID);
-    // The first direct child with that id, or nullptr.
+    // Removes the first child with that id and hands it over (its parent stays recorded);
+    // nullptr when there is none.
+    std::unique_ptr<ITreeInterface> TakeChild(std::uint32_t treeID);
+    // The first direct child with that id, or nullptr; without a walk of a long list.
     ITreeInterface* FindElement(std::uint32_t treeID) const;
     std::string GetPath() const;
 
 protected:
     std::uint32_t FTreeID = 0;
+    // Changed only through AddChild, RemoveChild and clear, which keep FIndex.
     TChildList FList;
+    TTreeChildIndex FIndex;
     bool FChecked = false;
     ITreeInterface* FParent = nullptr;
     bool FisLost = false;

@@ -6,6 +6,7 @@
 #include "descriptions/ElementBuilder.h"
 #include "descriptions/StateParser.h"
 #include "hub/HubLine.h"
+#include "hub/HubPlaceChoice.h"
 #include "hub/HubTrafficLog.h"
 #include "hub/HubTransport.h"
 
@@ -14,12 +15,16 @@
 
 namespace {
 
-// A device behind a console shares the tree ids of its console's elements: look for the
-// device among the children, not for the first child with that id.
 TDevice* DeviceChild(const ITreeInterface* parent, std::int32_t id) {
     if (parent == nullptr || id < 0) {
         return nullptr;
     }
+    // A line holds devices only: its index answers.
+    if (parent->level() == TEL_Line) {
+        return dynamic_cast<TDevice*>(parent->FindElement(static_cast<std::uint32_t>(id)));
+    }
+    // A device behind a console shares the tree ids of its console's elements: look for the
+    // device among the children, not for the first child with that id.
     for (const auto& child : parent->Childs()) {
         if (child->TreeID() == static_cast<std::uint32_t>(id)) {
             if (auto* device = dynamic_cast<TDevice*>(child.get())) {
@@ -45,8 +50,13 @@ THubDataSource::THubDataSource(std::uint32_t ID, ITreeInterface* parent)
     a.FOnConnectEvent = [this](THubAdapter*, bool connected) { OnConnect(connected); };
     a.FOnAuthEvent = [this](THubAdapter*, bool) { OnAuth(); };
     a.FOnGetEvent = [this](THubAdapter*, std::int32_t, TjqType type) { OnGet(type); };
-    a.FOnDeviceState = [this](THubAdapter*, std::uint32_t, THubDeviceState state,
-                              THubDevType* entry) { OnDeviceState(state, entry); };
+    a.FOnDeviceState = [this](THubAdapter*, std::uint32_t id, THubDeviceState state,
+                              THubDevType* entry) { OnDeviceState(id, state, entry); };
+    a.FOnDelBusEvent = [this](THubAdapter*, std::int32_t id, bool) {
+        if (id >= 0) {
+            DropLine(static_cast<std::uint32_t>(id));
+        }
+    };
     a.FOnGetRawEvent = [this](THubAdapter*, std::int32_t id, const TStringBytes& bytes) {
         OnRaw(id, bytes);
     };
@@ -159,7 +169,10 @@ void THubDataSource::Disconnect() {
 }
 
 void THubDataSource::clear() {
+    FShown.Clear();
+    FStaticInfo.Clear();
     ITreeDevice::clear();
+    FDroppedLines.clear();
     if (THubAdapt* lists = FHubAdapter->Adapter()) {
         lists->Clear();
     }
@@ -230,8 +243,10 @@ void THubDataSource::OnGet(TjqType type) {
         BuildLines();
         // Devices listed before their lines came find them now.
         BuildDevices(true);
+        AskStaticInfo();
     } else if (type == jqtDevList) {
         BuildDevices(false);
+        AskStaticInfo();
         if (OnDevicesBuilt) {
             OnDevicesBuilt();
         }
@@ -256,9 +271,31 @@ void THubDataSource::BuildLines() {
         }
         DoAddLine(bus->Id, line->GetPath());
     }
+    // Lines the hub no longer lists go.
+    std::vector<std::uint32_t> unlisted;
+    for (const auto& child : Childs()) {
+        if (lists->GetBusById(static_cast<std::int32_t>(child->TreeID())) == nullptr) {
+            unlisted.push_back(child->TreeID());
+        }
+    }
+    for (const std::uint32_t id : unlisted) {
+        DropLine(id);
+    }
 }
 
-ITreeInterface* THubDataSource::FindNode(const THubDevType& entry) const {
+void THubDataSource::DropLine(std::uint32_t id) {
+    ITreeInterface* line = FindElement(id);
+    if (line == nullptr) {
+        return;
+    }
+    const std::string path = line->GetPath();
+    FShown.ForgetUnder(line);
+    line->SetisLost(true);
+    FDroppedLines.push_back(TakeChild(id));
+    DoRemoveLine(static_cast<std::int32_t>(id), path);
+}
+
+TDevice* THubDataSource::NodeAt(const THubDevType& entry) const {
     if (entry.bus < 0) {
         return nullptr;
     }
@@ -291,69 +328,142 @@ TDevice* THubDataSource::BuildDevice(const THubDevType& entry) {
     return line->addDeviceToPKU(static_cast<std::uint32_t>(entry.master), std::move(device));
 }
 
+TDevice* THubDataSource::Follow(const THubDevType& entry, bool build, bool& created) {
+    created = false;
+    TDevice* at = NodeAt(entry);
+    if (TDevice* before = FShown.ById(entry.Id); before != nullptr && before != at) {
+        FShown.Take(entry.Id);
+        ShowGone(*before);
+    }
+    if (at != nullptr) {
+        if (static_cast<std::uint32_t>(at->DeviceID()) != entry.Id) {
+            return nullptr;
+        }
+        FShown.Bind(entry.Id, at);
+        return at;
+    }
+    if (!build || (at = BuildDevice(entry)) == nullptr) {
+        return nullptr;
+    }
+    created = true;
+    FShown.Bind(entry.Id, at);
+    return at;
+}
+
+void THubDataSource::ShowGone(TDevice& device) {
+    device.SetisLost(true);
+    DoLostDevice(static_cast<std::int32_t>(device.TreeID()), device.DeviceType(),
+                 device.DeviceVersion(), device.GetPath());
+    DeviceText(device, DeviceLostText);
+}
+
 void THubDataSource::BuildDevices(bool onlyMissing) {
     THubAdapt* lists = FHubAdapter->Adapter();
     if (lists == nullptr) {
         return;
     }
+    const auto shown = ChooseShownEntries(lists->DevList(), [this](const THubDevType& entry) {
+        const TDevice* at = NodeAt(entry);
+        return at != nullptr && static_cast<std::uint32_t>(at->DeviceID()) == entry.Id;
+    });
     // Devices directly on a line first, so that the devices behind them find them.
     for (const bool behind : {false, true}) {
         for (const auto& entry : lists->DevList()) {
-            if ((entry->master >= 0) != behind) {
+            if ((entry->master >= 0) != behind || !shown.contains(entry.get())) {
                 continue;
             }
-            auto* device = dynamic_cast<TDevice*>(FindNode(*entry));
-            const bool created = device == nullptr;
-            if (!created && onlyMissing) {
+            if (onlyMissing && NodeAt(*entry) != nullptr) {
                 continue;
             }
-            if (created) {
-                device = BuildDevice(*entry);
-                if (device == nullptr) {
-                    continue;
-                }
+            bool created = false;
+            TDevice* device = Follow(*entry, true, created);
+            if (device == nullptr) {
+                continue;
             }
             device->SetisLost(IsLostState(entry->dState));
             if (created) {
-                device->UpdateStaticInfo();
+                FStaticInfo.Add(entry->Id);
             }
             DoFindNewDevice(static_cast<std::int32_t>(device->TreeID()), device->DeviceType(),
                             device->DeviceVersion(), device->GetPath());
         }
     }
+    if (onlyMissing) {
+        return;
+    }
+    // Devices the hub no longer lists are shown lost.
+    std::vector<std::uint32_t> unlisted;
+    for (const auto& [id, node] : FShown.Bound()) {
+        if (lists->GetDevById(id) == nullptr) {
+            unlisted.push_back(id);
+        }
+    }
+    for (const std::uint32_t id : unlisted) {
+        ShowGone(*FShown.Take(id));
+    }
+    // Nodes that show no device stay lost, also after a reconnection marked the whole tree
+    // present.
+    for (TDevice* left : FShown.Left()) {
+        left->SetisLost(true);
+    }
+}
+
+void THubDataSource::AskStaticInfo() {
+    if (FConnectState != CS_CONNECT || !FConnected) {
+        FStaticInfo.Clear(); // the next login builds and asks again
+        return;
+    }
+    FStaticInfo.Drain([this] { return FCallbacks.size(); },
+                      [this](std::uint32_t id) {
+                          if (TDevice* device = FShown.ById(id)) {
+                              device->UpdateStaticInfo();
+                          }
+                      });
 }
 
 void THubDataSource::DeviceText(const TDevice& device, const char* text) {
     DoNewEvent(device.GetPath(), Now(), text + device.name() + ")", TStringBytes());
 }
 
-void THubDataSource::OnDeviceState(THubDeviceState state, THubDevType* entry) {
+void THubDataSource::OnDeviceState(std::uint32_t id, THubDeviceState state, THubDevType* entry) {
     if (entry == nullptr) {
-        return; // a removal: the tree stays as it is
-    }
-    auto* device = dynamic_cast<TDevice*>(FindNode(*entry));
-    if (device == nullptr) {
-        // A device that came to the hub after its list was read joins the tree once ready.
-        if (state != hdsReady || (device = BuildDevice(*entry)) == nullptr) {
-            return;
+        // Removed from the hub: the node that showed the device shows it no longer.
+        if (TDevice* gone = FShown.Take(id)) {
+            ShowGone(*gone);
         }
-        device->UpdateStaticInfo();
+        return;
     }
-    const auto id = static_cast<std::int32_t>(device->TreeID());
+    // A device that moved is as present at its new place as it was at the old one; the
+    // state the hub repeats with the move may be an old one.
+    if (const TDevice* before = FShown.ById(entry->Id);
+        before != nullptr && before != NodeAt(*entry) && state != hdsReady) {
+        state = before->isLost() ? hdsLost : hdsReady;
+    }
+    bool created = false;
+    // A device that came to the hub after its list was read joins the tree once ready.
+    TDevice* device = Follow(*entry, state == hdsReady, created);
+    if (device == nullptr) {
+        return;
+    }
+    if (created) {
+        FStaticInfo.Add(entry->Id);
+        AskStaticInfo();
+    }
+    const auto treeID = static_cast<std::int32_t>(device->TreeID());
     switch (state) {
     case hdsUnknown:
         DeviceText(*device, DeviceUnknownText);
         break;
     case hdsReady:
         device->SetisLost(false);
-        DoFindNewDevice(id, device->DeviceType(), device->DeviceVersion(), device->GetPath());
+        DoFindNewDevice(treeID, device->DeviceType(), device->DeviceVersion(), device->GetPath());
         DeviceText(*device, DeviceBackText);
         break;
     case hdsLost:
     case hdsOffline:
     case hdsRemoved:
         device->SetisLost(true);
-        DoLostDevice(id, device->DeviceType(), device->DeviceVersion(), device->GetPath());
+        DoLostDevice(treeID, device->DeviceType(), device->DeviceVersion(), device->GetPath());
         DeviceText(*device, DeviceLostText);
         break;
     }
@@ -388,6 +498,7 @@ void THubDataSource::OnRaw(std::int32_t id, const TStringBytes& bytes) {
     } catch (...) {
         // An element that fails on its answer does not disturb the hub.
     }
+    AskStaticInfo();
 }
 
 void THubDataSource::OnError(TjqType type, const std::string& text) {
@@ -445,6 +556,7 @@ void THubDataSource::RemoveLine(std::uint32_t portNumber) {
         return;
     }
     const std::string path = line->GetPath();
+    FShown.ForgetUnder(line);
     RemoveChild(portNumber);
     DoRemoveLine(static_cast<std::int32_t>(portNumber), path);
 }
@@ -469,9 +581,7 @@ void THubDataSource::OnDeviceEvent(std::uint32_t id, const TStringBytes& bytes, 
         return;
     }
     const std::int32_t code = bytes[2];
-    THubAdapt* lists = FHubAdapter->Adapter();
-    const THubDevType* entry = lists != nullptr ? lists->GetDevById(id) : nullptr;
-    const ITreeInterface* device = entry != nullptr ? FindNode(*entry) : nullptr;
+    const ITreeInterface* device = FShown.ById(id);
     if (device == nullptr || code == 0) {
         return;
     }

@@ -16,12 +16,15 @@
 #include "hub/HubConfigTypes.h"
 #include "hub/HubConnecOptions.h"
 #include "hub/HubReconnect.h"
+#include "hub/HubDeviceIndex.h"
+#include "hub/HubStaticInfoQueue.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class TDevice;
 class THubLine;
@@ -92,6 +95,8 @@ public:
     THubAdapter& HubAdapter() { return *FHubAdapter; }
     THubLine* LineByID(std::uint32_t lineID) const;
     std::size_t PendingAnswers() const { return FCallbacks.size(); }
+    // New devices whose versions are still to be asked.
+    std::size_t StaticInfoWaiting() const { return FStaticInfo.Waiting(); }
 
     // For programs that report what the data-source events leave out (a refused login, a
     // rejected certificate, a hub that cannot be reached): every error of the adapter.
@@ -117,9 +122,23 @@ private:
     void BuildLines();
     // onlyMissing: only the devices not in the tree yet are built and told.
     void BuildDevices(bool onlyMissing);
-    ITreeInterface* FindNode(const THubDevType& entry) const;
+    // The device node at the entry's place, whichever hub device it was built for.
+    TDevice* NodeAt(const THubDevType& entry) const;
     TDevice* BuildDevice(const THubDevType& entry);
-    void OnDeviceState(THubDeviceState state, THubDevType* entry);
+    // The node showing the entry's device at the entry's place: the one shown before when
+    // the device did not move, else the node there built for it, else (with `build`) a new
+    // one. A node the device left shows it lost. nullptr when the place holds another
+    // device's node, or there is none and none may be built.
+    TDevice* Follow(const THubDevType& entry, bool build, bool& created);
+    // The device the node showed left it (moved, removed): it is shown lost.
+    void ShowGone(TDevice& device);
+    // A line the hub no longer has goes from the tree, its devices lost. Windows may still
+    // hold its nodes (a selection of its elements): they are kept until the data source
+    // is cleared or released.
+    void DropLine(std::uint32_t id);
+    // Asks the versions of waiting new devices while the hub has room for the commands.
+    void AskStaticInfo();
+    void OnDeviceState(std::uint32_t id, THubDeviceState state, THubDevType* entry);
     void OnRaw(std::int32_t id, const TStringBytes& bytes);
     // A device's event, reported by the hub as its initial-control record.
     void OnDeviceEvent(std::uint32_t id, const TStringBytes& bytes, TDateTime time);
@@ -143,4 +162,7 @@ private:
     // The refusal of the attempt under way is reported (the user asked for it).
     bool FTellRefusal = false;
     bool FAttemptRefused = false; // the attempt under way was refused and told so
+    THubDeviceIndex FShown;
+    THubStaticInfoQueue FStaticInfo;
+    std::vector<std::unique_ptr<ITreeInterface>> FDroppedLines;
 };

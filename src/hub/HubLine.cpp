@@ -11,12 +11,8 @@ TDevice* THubLine::addDevice(std::unique_ptr<TDevice> device) {
 }
 
 TDevice* THubLine::addDeviceToPKU(std::uint32_t pkuID, std::unique_ptr<TDevice> device) {
-    TDevice* master = nullptr;
-    for (const auto& child : FList) {
-        if (child->TreeID() == pkuID && (master = dynamic_cast<TDevice*>(child.get()))) {
-            break;
-        }
-    }
+    // A line holds devices only, so the first child with the id is the device.
+    auto* master = dynamic_cast<TDevice*>(FindElement(pkuID));
     ZAssert(master != nullptr, "HubDataSource", 593);
     TDevice* added = device.get();
     return master->AddChildDevice(device) ? added : nullptr;

@@ -7,6 +7,13 @@
 // of the program with all of them built is printed.
 //
 // Usage: bench_hub [lines = 10] [devices per line = 100] [more hubs = 3]
+//        bench_hub sizes
+//
+// `sizes` builds hubs of 6 250, 12 500, 25 000 and 50 000 devices (125 on each line), each in
+// a fresh process, and prints a row per size: the time and CPU from the login, and from the
+// arrival of the device list, to every device built, and the resident memory they took, so
+// that growth with the size shows. The versions of new devices are asked as the hub answers,
+// a few hundred commands at a time: the tree does not wait for them.
 //
 // The simulated hub runs on the same thread as the program, so the CPU figures include
 // the hub's own work: they are upper bounds of the program's.
@@ -32,6 +39,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <string>
 #include <time.h>
 #include <unistd.h>
 
@@ -64,11 +72,37 @@ void CollectDevices(const ITreeInterface& node, std::vector<TDevice*>& out) {
 
 } // namespace
 
+// Builds hubs of several sizes, each in a process of its own (`build-only`), so that no
+// size inherits the memory of the one before.
+int RunSizes(const char* self) {
+    constexpr int PerLine = 125;
+    std::printf("%8s %6s %10s %10s %10s %10s %12s %14s\n", "devices", "lines", "login to", "",
+                "list to", "", "memory", "");
+    std::printf("%8s %6s %10s %10s %10s %10s %12s %14s\n", "", "", "built (ms)", "CPU (ms)",
+                "built (ms)", "CPU (ms)", "(MiB)", "per device");
+    std::fflush(stdout);
+    for (const int lines : {50, 100, 200, 400}) {
+        const std::string command = std::string("'") + self + "' build-only " +
+                                    std::to_string(lines) + " " + std::to_string(PerLine);
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "the build of %d lines failed\n", lines);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "sizes") {
+        return RunSizes(argv[0]);
+    }
+    // build-only LINES PER-LINE: one row of the sizes table.
+    const bool buildOnly = argc > 1 && std::string(argv[1]) == "build-only";
+    const int sizeArg = buildOnly ? 2 : 1;
     QCoreApplication app(argc, argv);
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 10;
-    const int perLine = argc > 2 ? std::atoi(argv[2]) : 100;
-    const int more = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int lines = argc > sizeArg ? std::atoi(argv[sizeArg]) : 10;
+    const int perLine = argc > sizeArg + 1 ? std::atoi(argv[sizeArg + 1]) : 100;
+    const int more = argc > 3 && !buildOnly ? std::atoi(argv[3]) : 3;
     UseTemporaryRegistry();
     const auto bin = BinFolder();
     if (!LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance())) {
@@ -106,6 +140,18 @@ int main(int argc, char** argv) {
     hub.SetConnectTimeOut(5000);
     std::chrono::steady_clock::time_point loggedIn{}, built{};
     double cpuAtLogin = 0, cpuBuilt = 0, rssAtLogin = 0, rssBuilt = 0;
+    // The device list is the largest answer: from its arrival on, the time is the program's
+    // own (the simulated hub built and sent it before).
+    std::chrono::steady_clock::time_point listed{};
+    double cpuListed = 0;
+    std::size_t largest = 0;
+    hub.HubAdapter().FOnGetMsgEvent = [&](THubAdapter*, const std::string& frame) {
+        if (built == std::chrono::steady_clock::time_point{} && frame.size() > largest) {
+            largest = frame.size();
+            listed = std::chrono::steady_clock::now();
+            cpuListed = CpuSeconds();
+        }
+    };
     hub.OnLinkState = [&](bool up) {
         if (up && loggedIn == std::chrono::steady_clock::time_point{}) {
             loggedIn = std::chrono::steady_clock::now();
@@ -127,9 +173,21 @@ int main(int argc, char** argv) {
     std::vector<TDevice*> all;
     CollectDevices(hub, all);
     const double buildMs = std::chrono::duration<double, std::milli>(built - loggedIn).count();
+    const double listMs = std::chrono::duration<double, std::milli>(built - listed).count();
     const double count = static_cast<double>(all.size());
+    if (buildOnly) {
+        std::printf("%8zu %6d %10.1f %10.1f %10.1f %10.1f %12.1f %10.1f KiB\n", all.size(), lines,
+                    buildMs, (cpuBuilt - cpuAtLogin) * 1e3, listMs, (cpuBuilt - cpuListed) * 1e3,
+                    rssBuilt - rssAtLogin, (rssBuilt - rssAtLogin) * 1024.0 / count);
+        std::fflush(stdout);
+        controller.clear();
+        return all.size() == static_cast<std::size_t>(lines) * static_cast<std::size_t>(perLine)
+                   ? 0
+                   : 1;
+    }
     std::printf("devices built: %zu on %d lines\n", all.size(), lines);
-    std::printf("login to every device built: %.1f ms\n", buildMs);
+    std::printf("login to every device built: %.1f ms (from the device list: %.1f ms)\n", buildMs,
+                listMs);
     std::printf("CPU per device built: %.1f us (hub simulator included)\n",
                 (cpuBuilt - cpuAtLogin) / count * 1e6);
     std::printf("resident memory per device: %.1f KiB (%.1f MiB in all, %.1f MiB before)\n",

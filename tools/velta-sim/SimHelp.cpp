@@ -206,6 +206,8 @@ Hub section of a scenario (every key optional but the ids):
     "login": "admin", "password": "admin",
     "plainToken": false    (true: the login answers the bare token, else
                             {"token": ..., "user": {"name": ..., "role": ...}}),
+    "storedFirst": false   (true: the device list gives the stored devices that are
+                            not active first, then the others),
     "defaultTiming": { "ack_pause": 5, "broadcast_pause": 20, "request_command": 50,
                        "request_event": 30, "session_pause": 10 },
     "defaultOptions": { "enableLogging": false, "enableCrypto": false,

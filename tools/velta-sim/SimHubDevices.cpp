@@ -15,7 +15,7 @@ constexpr std::uint8_t SetTimeCommand = 41;
 
 TSimHubDevices::TSimHubDevices(const TSimHub& hub)
     : FStart(std::chrono::steady_clock::now()), FWallStart(std::chrono::system_clock::now()),
-      FPorts(hub.FPorts), FLines(hub.FLines) {
+      FPorts(hub.FPorts), FLines(hub.FLines), FStoredFirst(hub.FStoredFirst) {
     TSimNow now = Now();
     for (const auto& d : hub.FDevices) {
         TEntry e;
@@ -112,8 +112,17 @@ TSimHubJson TSimHubDevices::DeviceJson(const TEntry& e) const {
 
 TSimHubJson TSimHubDevices::DeviceList() const {
     TSimHubJson list = TSimHubJson::array();
+    const auto storedOnly = [](const TEntry& e) {
+        return e.FConfig.FStoreInDB && !e.FReportedPresent;
+    };
+    if (FStoredFirst) {
+        for (const auto& e : FDevices)
+            if (storedOnly(e))
+                list.push_back(DeviceJson(e));
+    }
     for (const auto& e : FDevices)
-        list.push_back(DeviceJson(e));
+        if (!FStoredFirst || !storedOnly(e))
+            list.push_back(DeviceJson(e));
     return list;
 }
 

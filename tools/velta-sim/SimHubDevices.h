@@ -82,4 +82,5 @@ private:
     std::vector<TSimHubPort> FPorts;
     std::vector<TSimHubLine> FLines;
     std::vector<TEntry> FDevices;
+    bool FStoredFirst = false;
 };

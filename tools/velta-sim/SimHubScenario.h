@@ -90,6 +90,9 @@ struct TSimHub {
     std::string FLogin = "admin";
     std::string FPassword = "admin";
     bool FPlainToken = false; // the login answers a bare token string instead of an object
+    // The device list gives the stored devices that are not active before the others, as a
+    // hub that lists its saved configuration before what it found on its lines.
+    bool FStoredFirst = false;
     TSimHubTiming FDefaultTiming;
     TSimHubLineOptions FDefaultOptions;
     std::vector<TSimHubPort> FPorts;

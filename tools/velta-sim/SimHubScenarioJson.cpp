@@ -85,8 +85,8 @@ TSimHub Hub(const json& v, const TSimScenario& scenario) {
     const std::string where = "hub";
     CheckKeys(v, where,
               {"comment", "hardwareType", "hardwareVersion", "serialNumber", "softwareVersion",
-               "buildDate", "recovery", "login", "password", "plainToken", "defaultTiming",
-               "defaultOptions", "ports", "lines", "schedule", "faults"});
+               "buildDate", "recovery", "login", "password", "plainToken", "storedFirst",
+               "defaultTiming", "defaultOptions", "ports", "lines", "schedule", "faults"});
     TSimHub hub;
     hub.FName = scenario.FName;
     hub.FSeed = scenario.FSeed;
@@ -106,6 +106,8 @@ TSimHub Hub(const json& v, const TSimScenario& scenario) {
         hub.FInfo.FRecovery = Bool(v["recovery"], "hub.recovery");
     if (v.contains("plainToken"))
         hub.FPlainToken = Bool(v["plainToken"], "hub.plainToken");
+    if (v.contains("storedFirst"))
+        hub.FStoredFirst = Bool(v["storedFirst"], "hub.storedFirst");
     if (v.contains("defaultTiming"))
         hub.FDefaultTiming = Timing(v["defaultTiming"], "hub.defaultTiming");
     if (v.contains("defaultOptions"))

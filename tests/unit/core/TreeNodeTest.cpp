@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,64 @@ TEST(TreeNode, FindElementTakesTheFirstDirectChildWithTheId) {
     EXPECT_EQ(root.FindElement(9), first);
     EXPECT_EQ(root.FindElement(4), nullptr) << "grandchildren are not searched";
     EXPECT_EQ(root.FindElement(8), nullptr);
+}
+
+// Past a few children the node finds them by an index: it must answer as the walk of the
+// list would, through duplicates, removals and id changes.
+TEST(TreeNode, ALongChildListAnswersAsItsWalkWould) {
+    TPlainNode root(1);
+    const std::uint32_t count = TTreeChildIndex::ScanLimit * 4;
+    std::vector<ITreeInterface*> children;
+    for (std::uint32_t id = 0; id < count; ++id) {
+        children.push_back(root.AddChild(std::make_unique<TPlainNode>(id)));
+    }
+    ITreeInterface* duplicate = root.AddChild(std::make_unique<TPlainNode>(5));
+    const auto walk = [&root](std::uint32_t id) -> ITreeInterface* {
+        for (const auto& child : root.Childs()) {
+            if (child->TreeID() == id) {
+                return child.get();
+            }
+        }
+        return nullptr;
+    };
+    const auto agrees = [&] {
+        for (std::uint32_t id = 0; id <= count + 2; ++id) {
+            if (root.FindElement(id) != walk(id)) {
+                return ::testing::AssertionFailure() << "id " << id;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_EQ(root.FindElement(5), children[5]) << "the first of two with the id";
+    EXPECT_TRUE(agrees());
+
+    root.RemoveChild(5);
+    EXPECT_EQ(root.FindElement(5), duplicate) << "the later one takes its place";
+    root.RemoveChild(5);
+    EXPECT_EQ(root.FindElement(5), nullptr);
+    EXPECT_TRUE(agrees());
+
+    children[7]->SetTreeID(count + 1);
+    EXPECT_EQ(root.FindElement(7), nullptr);
+    EXPECT_EQ(root.FindElement(count + 1), children[7]);
+    // Renamed onto an id an earlier child has: the earlier one stays the first.
+    children[9]->SetTreeID(3);
+    EXPECT_EQ(root.FindElement(3), children[3]);
+    root.RemoveChild(3);
+    EXPECT_EQ(root.FindElement(3), children[9]);
+    EXPECT_TRUE(agrees());
+
+    // Taken out, not released: the caller holds it, the list no longer.
+    const std::unique_ptr<ITreeInterface> taken = root.TakeChild(count + 1);
+    EXPECT_EQ(taken.get(), children[7]);
+    EXPECT_EQ(root.FindElement(count + 1), nullptr);
+    EXPECT_EQ(root.TakeChild(count + 1), nullptr);
+    EXPECT_TRUE(agrees());
+
+    root.clear();
+    EXPECT_EQ(root.FindElement(0), nullptr);
+    ITreeInterface* again = root.AddChild(std::make_unique<TPlainNode>(0));
+    EXPECT_EQ(root.FindElement(0), again);
 }
 
 TEST(TreeNode, RemoveChildReleasesOnlyTheFirstMatchAndItsSubtree) {

@@ -14,7 +14,7 @@ TEST(SimHubScenarioJson, ReadsLinesDevicesAndHookedDevices) {
       "seed": 9,
       "hub": {
         "hardwareType": "KT80-WEB", "serialNumber": "S1", "login": "op", "password": "pw",
-        "plainToken": true,
+        "plainToken": true, "storedFirst": true,
         "defaultTiming": {"ack_pause": 7},
         "ports": [{"id": 4, "type": "RS485"}, {"id": 5, "active": false}],
         "lines": [
@@ -33,6 +33,7 @@ TEST(SimHubScenarioJson, ReadsLinesDevicesAndHookedDevices) {
     EXPECT_EQ(hub.FLogin, "op");
     EXPECT_EQ(hub.FPassword, "pw");
     EXPECT_TRUE(hub.FPlainToken);
+    EXPECT_TRUE(hub.FStoredFirst);
     EXPECT_EQ(hub.FFaults.FDeepLogin, 70000);
     EXPECT_EQ(hub.FSeed, 9u);
     ASSERT_EQ(hub.FPorts.size(), 2u);
