@@ -3,6 +3,7 @@
 #include "SimConsoleRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <utility>
 
@@ -309,6 +310,9 @@ void TSimConsoleLine::Packet(const TPacket& packet, bool scrambled,
             Command(c, packet, now);
         }
         FReplyDelay += std::exchange(c.LateConfirmation, std::chrono::milliseconds{0});
+        if (Roll(c.Config.FFaults.FLate)) {
+            FReplyDelay += std::chrono::milliseconds(std::lround(c.Config.FFaults.FLateMs));
+        }
         Send(c, Marker(packet.Addr, nums, PT_NO_DATA), out);
         return;
     }
