@@ -19,6 +19,8 @@ constexpr std::uint32_t MissesBeforeLoss = 6;
 constexpr int CommandAttempts = 3;
 constexpr int MinAnswerWaitMs = 2000;
 constexpr int BackgroundSearchEvery = 50; // passes between two listed addresses
+// Late replies to earlier packets passed over while the reply to ours is awaited.
+constexpr int LatePacketsPassedOver = 4;
 constexpr double TwoMinutes = 2.0 / (24 * 60);
 
 std::uint8_t RandomCounter() {
@@ -195,7 +197,8 @@ bool TConsoleMode::Write(const TPacket& packet, std::uint8_t key, TClock::time_p
     return ok;
 }
 
-ELinkResult TConsoleMode::Read(TClock::time_point listenFrom, TPacket& packet, bool& scrambled) {
+ELinkResult TConsoleMode::Read(TClock::time_point listenFrom, const TAwaited& awaited,
+                               TPacket& packet, bool& scrambled) {
     const TRSSessionSettings s = S.GetSettings();
     const LineExchange::TExchangeSettings es = ExchangeSettingsOf(s);
     std::lock_guard send(S.FSendLock);
@@ -205,7 +208,8 @@ ELinkResult TConsoleMode::Read(TClock::time_point listenFrom, TPacket& packet, b
     TPortDC dc;
     S.FCommVelta->GetCommState(dc);
     const long long byteUs = LineExchange::WireTimeUs(1, dc);
-    const auto firstByteBy = listenFrom + std::chrono::milliseconds(std::max(s.TimeoutConstant, 1));
+    const auto pollTimeout = std::chrono::milliseconds(std::max(s.TimeoutConstant, 1));
+    auto firstByteBy = listenFrom + pollTimeout;
     auto firstByteLeftMs = [&] {
         const auto left = firstByteBy - TClock::now();
         return (std::chrono::duration_cast<std::chrono::microseconds>(left).count() + 999) / 1000;
@@ -222,6 +226,7 @@ ELinkResult TConsoleMode::Read(TClock::time_point listenFrom, TPacket& packet, b
     };
     std::array<std::uint8_t, MaxWireBytes> buffer{};
     bool begun = false;
+    int passedOver = 0;
     for (;;) {
         if (!begun && firstByteLeftMs() <= 0) {
             return done(LR_NO_ANSWER);
@@ -246,9 +251,15 @@ ELinkResult TConsoleMode::Read(TClock::time_point listenFrom, TPacket& packet, b
             if (state == TReceiver::RS_DONE) {
                 packet = FReceiver.Packet();
                 scrambled = FReceiver.WasScrambled();
-                return done(LR_OK);
-            }
-            if (state == TReceiver::RS_ERROR) {
+                if (awaited(packet) || ++passedOver > LatePacketsPassedOver) {
+                    return done(LR_OK);
+                }
+                // A late reply to an earlier packet: the console answers one packet after
+                // the other, so ours is answered after it.
+                FReceiver.Reset();
+                begun = false;
+                firstByteBy = TClock::now() + pollTimeout;
+            } else if (state == TReceiver::RS_ERROR) {
                 return done(FReceiver.Error());
             }
         }
@@ -273,7 +284,10 @@ TConsoleMode::EReply TConsoleMode::Poll(std::uint8_t addr, TPacket& packet) {
     }
     const TRSSessionSettings s = S.GetSettings();
     bool scrambled = false;
-    const ELinkResult r = Read(listenFrom, packet, scrambled);
+    // Any packet of this console answers a poll: whether it carries data or not, it is what
+    // the console has to say now.
+    const ELinkResult r = Read(
+        listenFrom, [addr](const TPacket& p) { return p.Addr == addr; }, packet, scrambled);
     if (r != LR_OK || packet.Addr != addr) {
         std::lock_guard lock(FLock);
         TAdvPKUData& adv = FAdv[addr];
@@ -679,11 +693,13 @@ std::chrono::milliseconds TConsoleMode::AnswerWait() const {
 
 void TConsoleMode::SendQueued() {
     const TRSSessionSettings s = S.GetSettings();
-    const auto answerWait = AnswerWait();
-    const std::size_t waitingBefore = FWaiting.size();
+    // The batch leaves the send list while it goes out: a console lost on the way drops
+    // the commands on the lists, and those of the batch find it out of the cycle.
+    std::vector<TPending> batch = std::move(FToSend);
+    FToSend.clear();
     std::vector<TPending> later;
-    for (std::size_t i = 0; i < FToSend.size(); ++i) {
-        TPending& p = FToSend[i];
+    std::vector<TPending> confirmed;
+    for (TPending& p : batch) {
         if (!S.WorkOn()) {
             later.push_back(std::move(p));
             continue;
@@ -715,14 +731,21 @@ void TConsoleMode::SendQueued() {
         ELinkResult r = LR_PORT;
         TClock::time_point listenFrom;
         if (Write(p.Packet, key, &listenFrom)) {
-            r = Read(listenFrom, reply, scrambled);
+            // Only the console's confirmation of this very packet: a late confirmation of
+            // an earlier command or a late reply to a poll is passed over.
+            const std::uint8_t nums = p.Packet.Nums();
+            const std::uint8_t console = p.Console;
+            r = Read(
+                listenFrom,
+                [nums, console](const TPacket& q) {
+                    return q.Addr == console && (q.Type & 0x0F) == PT_NO_DATA && q.Counter == nums;
+                },
+                reply, scrambled);
         }
         if (r == LR_OK && reply.Addr == p.Console && (reply.Type & 0x0F) == PT_NO_DATA &&
             reply.Counter == p.Packet.Nums()) {
             Answered(p.Console, scrambled);
-            p.Deadline = TClock::now() + answerWait;
-            p.Numbered = true;
-            FWaiting.push_back(std::move(p));
+            confirmed.push_back(std::move(p));
             continue;
         }
         {
@@ -739,9 +762,19 @@ void TConsoleMode::SendQueued() {
     FToSend = std::move(later);
     // A console hands its answers over only when it is polled, after this batch: on a slow
     // line a long batch would otherwise eat up the wait of the commands sent first.
-    const auto sent = TClock::now();
-    for (std::size_t i = waitingBefore; i < FWaiting.size(); ++i) {
-        FWaiting[i].Deadline = sent + answerWait;
+    const auto deadline = TClock::now() + AnswerWait();
+    for (TPending& p : confirmed) {
+        bool inCycle;
+        {
+            std::lock_guard lock(FLock);
+            inCycle = FPult[p.Console].Status == 1;
+        }
+        if (!inCycle) {
+            Complete(p, TStringBytes());
+            continue;
+        }
+        p.Deadline = deadline;
+        FWaiting.push_back(std::move(p));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -66,14 +67,19 @@ private:
     };
     enum EReply { RP_NONE, RP_NO_DATA, RP_DATA };
 
+    // Whether a packet read is the reply awaited.
+    using TAwaited = std::function<bool(const ConsoleLink::TPacket&)>;
     // Link I/O (worker). Write sends a packet the way a line request goes (direction
     // switching and the release of the line) and tells from when a reply may come; Read
-    // waits for one packet: its first byte within the poll time-out from that moment, then
-    // byte after byte (see ReadTimeouts).
+    // waits for the reply awaited: its first byte within the poll time-out from that
+    // moment, then byte after byte (see ReadTimeouts). A late reply to an earlier packet
+    // that comes first is passed over, and the reply awaited gets the poll time-out again
+    // from its end; a few at most, then the last packet read is returned as it is.
     bool Write(const ConsoleLink::TPacket& packet, std::uint8_t key,
                std::chrono::steady_clock::time_point* listenFrom = nullptr);
     ConsoleLink::ELinkResult Read(std::chrono::steady_clock::time_point listenFrom,
-                                  ConsoleLink::TPacket& packet, bool& scrambled);
+                                  const TAwaited& awaited, ConsoleLink::TPacket& packet,
+                                  bool& scrambled);
     EReply Poll(std::uint8_t addr, ConsoleLink::TPacket& packet);
     void Acknowledge(std::uint8_t addr, std::uint8_t counter);
 

@@ -3,7 +3,9 @@
 #include "SimConsoleRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <utility>
 
 using namespace ConsoleLink;
 using namespace SimConsoleRules;
@@ -307,6 +309,10 @@ void TSimConsoleLine::Packet(const TPacket& packet, bool scrambled,
             c.LastNums = nums;
             Command(c, packet, now);
         }
+        FReplyDelay += std::exchange(c.LateConfirmation, std::chrono::milliseconds{0});
+        if (Roll(c.Config.FFaults.FLate)) {
+            FReplyDelay += std::chrono::milliseconds(std::lround(c.Config.FFaults.FLateMs));
+        }
         Send(c, Marker(packet.Addr, nums, PT_NO_DATA), out);
         return;
     }
@@ -323,6 +329,11 @@ void TSimConsoleLine::Packet(const TPacket& packet, bool scrambled,
     data.Append(c.Current->Body);
     ++FCounters.FDataSent;
     Send(c, data, out);
+}
+
+std::chrono::milliseconds TSimConsoleLine::TakeReplyDelay() {
+    std::lock_guard lock(FLock);
+    return std::exchange(FReplyDelay, std::chrono::milliseconds{0});
 }
 
 std::vector<std::uint8_t> TSimConsoleLine::HandleBytes(std::span<const std::uint8_t> bytes) {
@@ -395,6 +406,13 @@ void TSimConsoleLine::MissNextAck(int console) {
     std::lock_guard lock(FLock);
     if (TConsoleState* c = Find(console)) {
         c->MissAck = true;
+    }
+}
+
+void TSimConsoleLine::ConfirmNextCommandLate(int console, std::chrono::milliseconds delay) {
+    std::lock_guard lock(FLock);
+    if (TConsoleState* c = Find(console)) {
+        c->LateConfirmation = delay;
     }
 }
 

@@ -37,6 +37,9 @@ public:
 
     // Takes bytes from the program; returns the bytes to send back.
     std::vector<std::uint8_t> HandleBytes(std::span<const std::uint8_t> bytes);
+    // How much later than usual the bytes HandleBytes returned last go out (a console busy
+    // on its own line confirms a command late); zero afterwards.
+    std::chrono::milliseconds TakeReplyDelay();
 
     // ---- run-time changes (tests) ----
     // Queues an event as the console would send it (data type 2, 4 or 6).
@@ -49,6 +52,9 @@ public:
     void SetFaults(int console, const TSimConsoleFaults& faults);
     // The next data packet's acknowledgement is ignored, so the packet comes again.
     void MissNextAck(int console);
+    // The console confirms the next command it takes `delay` late; the packets that come
+    // meanwhile wait in its receive buffer and are answered after it, one after the other.
+    void ConfirmNextCommandLate(int console, std::chrono::milliseconds delay);
 
     TSimConsoleCounters Counters() const;
     std::optional<std::uint8_t> Key(int console) const;
@@ -74,6 +80,7 @@ private:
         std::uint8_t LastNums = 0;
         bool Contacted = false;
         bool MissAck = false;
+        std::chrono::milliseconds LateConfirmation{0};
         double SilentUntil = -1;
         std::chrono::system_clock::duration ClockOffset{};
         std::vector<std::uint8_t> LastTranslated;
@@ -98,4 +105,5 @@ private:
     ConsoleLink::TReceiver FReceiver;
     std::mt19937 FRandom;
     TSimConsoleCounters FCounters;
+    std::chrono::milliseconds FReplyDelay{0};
 };

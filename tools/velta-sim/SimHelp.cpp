@@ -141,10 +141,12 @@ CRC-8 marker, CRC-16/ARC body, scrambling once command 1 gave a key):
                             above; their events come as data types 2 (4 before the
                             program first polled the console) and 6 for initiative events),
     "silent": [ { "from": 5, "for": 30 } ]   (the console answers nothing),
-    "faults": { "drop": 0, "corrupt": 0, "framing": 0, "repeat": 0 }
+    "faults": { "drop": 0, "corrupt": 0, "framing": 0, "repeat": 0, "late": 0,
+                "lateMs": 100 }
                            (shares per packet: no reply, a spoiled checksum, a broken
                             escape sequence, an acknowledgement missed so the packet
-                            comes again)
+                            comes again, a command confirmed lateMs late while the
+                            packets that follow wait their turn)
   } ]
 )help";
 }

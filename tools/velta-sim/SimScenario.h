@@ -129,10 +129,12 @@ struct TSimUdpSettings {
 
 // Link faults of a console, as probabilities 0..1 per packet it would send or take.
 struct TSimConsoleFaults {
-    double FDrop = 0;    // no reply to a poll or command
-    double FCorrupt = 0; // a checksum spoiled on the way
-    double FFraming = 0; // a broken escape sequence instead of the reply
-    double FRepeat = 0;  // an acknowledgement is missed: the packet comes again
+    double FDrop = 0;     // no reply to a poll or command
+    double FCorrupt = 0;  // a checksum spoiled on the way
+    double FFraming = 0;  // a broken escape sequence instead of the reply
+    double FRepeat = 0;   // an acknowledgement is missed: the packet comes again
+    double FLate = 0;     // a command is confirmed late (the console busy on its own line)
+    double FLateMs = 100; // how late
 };
 
 // A KT50 console in console mode, with the devices hooked to it (addresses under it).

@@ -307,7 +307,7 @@ TSimConsole Console(const json& value, const std::string& where) {
     if (value.contains("faults")) {
         const json& f = value["faults"];
         const std::string w = where + ".faults";
-        CheckKeys(f, w, {"drop", "corrupt", "framing", "repeat"});
+        CheckKeys(f, w, {"drop", "corrupt", "framing", "repeat", "late", "lateMs"});
         if (f.contains("drop"))
             c.FFaults.FDrop = Number(f["drop"], w + ".drop", 0, 1);
         if (f.contains("corrupt"))
@@ -316,6 +316,10 @@ TSimConsole Console(const json& value, const std::string& where) {
             c.FFaults.FFraming = Number(f["framing"], w + ".framing", 0, 1);
         if (f.contains("repeat"))
             c.FFaults.FRepeat = Number(f["repeat"], w + ".repeat", 0, 1);
+        if (f.contains("late"))
+            c.FFaults.FLate = Number(f["late"], w + ".late", 0, 1);
+        if (f.contains("lateMs"))
+            c.FFaults.FLateMs = Number(f["lateMs"], w + ".lateMs", 0, 10000);
     }
     if (value.contains("own")) {
         json own = value["own"];

@@ -295,13 +295,16 @@ void TVeltaSim::ServeConsolePty() {
         }
         heardUntil = std::max(heardUntil, arrived) + wire.BytesTime(static_cast<std::size_t>(n));
         auto reply = FConsoleLine->HandleBytes(std::span(buffer, static_cast<std::size_t>(n)));
+        const auto late = FConsoleLine->TakeReplyDelay();
         if (reply.empty())
             continue;
         if (!paced) {
+            if (late.count() > 0 && !WaitUntil(TClock::now() + late))
+                return;
             FLine->CountBytesOut(WriteToPty(fd, reply));
             continue;
         }
-        const auto start = heardUntil + wire.Turnaround();
+        const auto start = heardUntil + wire.Turnaround() + late;
         FLine->CountBytesOut(WriteAtWireTime(fd, reply, start, wire));
         heardUntil = start + wire.BytesTime(reply.size());
         if (FStop)
@@ -348,6 +351,9 @@ void TVeltaSim::ServeUdp() {
             if (IsConsoleMode()) {
                 // The converter carries the console link's bytes as they come.
                 auto reply = FConsoleLine->HandleBytes(pack->FData);
+                const auto late = FConsoleLine->TakeReplyDelay();
+                if (late.count() > 0 && !WaitUntil(TClock::now() + late))
+                    return;
                 if (!reply.empty()) {
                     send(BuildConverterPack(counter, SimPackData, reply));
                     ++counter;

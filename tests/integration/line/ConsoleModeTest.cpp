@@ -187,6 +187,30 @@ TEST_F(ConsoleModeTest, LongBatchOfCommandsAt9600BaudIsAnsweredWhole) {
     EXPECT_EQ(empty, 0);
 }
 
+// A console busy on its own line confirms one command after the poll time-out: its late
+// confirmation comes while the next command awaits its own, and every confirmation after it
+// comes one packet later than the command it belongs to. Each is passed over for the one
+// awaited: the console is not taken for silent, not lost, and no command goes unanswered.
+TEST_F(ConsoleModeTest, LateConfirmationDoesNotShiftTheRepliesThatFollow) {
+    Start({3}, 100);
+    ASSERT_TRUE(PumpUntil([&] { return rec.HookedDevice(3, 1) != nullptr; }));
+    sim.Consoles().ConfirmNextCommandLate(3, 150ms);
+    const TCommPackSender to3{3, PK_TRANSLATED};
+    std::vector<std::int32_t> numbers;
+    for (int i = 0; i < 20; ++i) {
+        numbers.push_back(session.CommandRSS(0, TranslatedCommandMessage, TStringBytes{1, 13, 0, 0},
+                                             0, &to3, -1, 0, 0, 1, nullptr));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return rec.Answers.size() == numbers.size(); }, 60s));
+    int empty = 0;
+    for (std::int32_t n : numbers) {
+        empty += rec.Answers[n].Size() <= 9;
+    }
+    EXPECT_EQ(empty, 0);
+    EXPECT_TRUE(rec.Lost.empty());
+    EXPECT_EQ(rec.Found.size(), 1u);
+}
+
 TEST_F(ConsoleModeTest, TranslatedCommandIsAnsweredAndMatched) {
     Start({3, 7});
     ASSERT_TRUE(PumpUntil([&] { return Identified(); }));

@@ -362,6 +362,24 @@ TEST_F(CliFixture, ConsoleModeScanReadsTheConsolesAndTheirHookedDevices) {
     CheckConsoleTree(json::parse(r.Out));
 }
 
+// Consoles busy on their own lines confirm some commands after the poll time-out; the
+// replies that follow each come one packet late. The scan reads every row all the same.
+TEST_F(CliFixture, ConsoleModeScanReadsConsolesThatConfirmLate) {
+    json scenario;
+    std::ifstream(BinFolder() / "sim" / "console.json") >> scenario;
+    for (auto& console : scenario["consoles"]) {
+        console["faults"] = {{"late", 0.05}, {"lateMs", 45}};
+    }
+    const fs::path late = home / "console-late.json";
+    std::ofstream(late) << scenario.dump();
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(late.string())});
+    ASSERT_FALSE(pty.empty());
+    const TCliResult r = RunCli({"scan", "--serial", QString::fromStdString(pty), "--protocol",
+                                 "veltapro", "--seconds", "30", "--json"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    CheckConsoleTree(json::parse(r.Out));
+}
+
 TEST_F(CliFixture, ConsoleModeOverTheUdpConverterReadsTheSameTree) {
     const fs::path scenario = BinFolder() / "sim" / "console.json";
     const std::string where =
