@@ -246,8 +246,9 @@ TEST(SimHub, NotificationsOnDemandReachLoggedInClientsOnly) {
         ASSERT_TRUE(run.hub->Command(c.command, &error)) << error;
         auto params = run.client->WaitNotification(c.method);
         ASSERT_TRUE(params.has_value());
-        if (*c.params)
+        if (*c.params) {
             EXPECT_EQ(*params, json::parse(c.params));
+        }
     }
     // What the commands changed shows in the lists and the answers.
     run.client->FMessages.clear();
@@ -415,10 +416,12 @@ TEST(SimHub, InjectedFaultsShowOnTheWire) {
         ASSERT_TRUE(hub.Start());
         THubTestClient client;
         ASSERT_TRUE(client.Open(hub.Url()));
-        if (!config.FFaults.FRefuseLogin)
+        if (!config.FFaults.FRefuseLogin) {
             ASSERT_TRUE(client.Login("operator", "s3cret").contains("result"));
-        if (*c.command)
+        }
+        if (*c.command) {
             ASSERT_TRUE(hub.Command(c.command));
+        }
         c.check(hub, client);
     }
 }
