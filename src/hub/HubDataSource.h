@@ -15,8 +15,8 @@
 #include "hub/HubAdapter.h"
 #include "hub/HubConfigTypes.h"
 #include "hub/HubConnecOptions.h"
-#include "hub/HubReconnect.h"
 #include "hub/HubDeviceIndex.h"
+#include "hub/HubReconnect.h"
 #include "hub/HubStaticInfoQueue.h"
 
 #include <cstdint>
