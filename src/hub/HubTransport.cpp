@@ -565,7 +565,8 @@ void THubTransport::Refuse(const std::string& text) {
 }
 
 void THubTransport::ProcessMessage(const std::string& text) {
-    const nlohmann::json message = ParseHubJson(text);
+    // Its depth was measured in ReceiveFrame, so it is parsed without measuring again.
+    const nlohmann::json message = nlohmann::json::parse(text);
     if (!message.is_object()) {
         return;
     }
