@@ -47,6 +47,8 @@ const char* KindName(EReportAttention kind) {
         return "lost";
     case EReportAttention::LineQuality:
         return "quality";
+    case EReportAttention::InLoader:
+        return "loader";
     }
     return "";
 }

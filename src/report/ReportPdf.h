@@ -1,7 +1,9 @@
 #pragma once
-// The report as an A4 PDF, laid out by QTextDocument from the report's HTML and printed
-// through QPdfWriter. Needs a QGuiApplication (the offscreen platform will do: no
-// display is used).
+// The report as an A4 PDF drawn through QPdfWriter from the report's tables: each table as
+// wide as the page with columns as wide as their longest word at least, no row split
+// between pages, the header row repeated on each page a table continues on, and the page
+// number at the foot. Needs a QGuiApplication (the offscreen platform will do: no display
+// is used).
 
 #include "report/ServiceReport.h"
 

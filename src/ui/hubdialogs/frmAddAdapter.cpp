@@ -274,7 +274,12 @@ void TfrmAddAdapter::TestEnded(THubTryConnect* test) {
         FocusOn(message.Focus);
         return;
     case THubTestMessage::Question: {
-        const std::string question = HubTrustQuestion(FTexts, test->PeerCertificate());
+        const auto& list = TUserTrustedCertificateList::Instance().Cert();
+        const std::size_t entry = outcome.ErrorCode;
+        const bool changed =
+            entry < list.size() && HubCertificateChanged(list, list[entry].Certificate,
+                                                         list[entry].Host, list[entry].Port);
+        const std::string question = HubTrustQuestion(FTexts, test->PeerCertificate(), changed);
         const bool yes = FServices.AskYesNo &&
                          FServices.AskYesNo(this, windowTitle(),
                                             QString::fromStdString(question).replace("\r\n", "\n"));

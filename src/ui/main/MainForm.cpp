@@ -24,13 +24,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -72,6 +75,24 @@ public:
 
 private:
     QSpinBox* FBox;
+};
+
+// Keeps a label over the whole of a view's viewport.
+class TFillViewport : public QObject {
+public:
+    TFillViewport(QWidget* viewport, QLabel* label) : QObject(label), FLabel(label) {
+        viewport->installEventFilter(this);
+        FLabel->setGeometry(viewport->rect());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            FLabel->setGeometry(static_cast<QWidget*>(watched)->rect());
+        }
+        return false;
+    }
+
+private:
+    QLabel* FLabel;
 };
 
 QString Fill(std::string text, const QString& value) {
@@ -157,6 +178,10 @@ bool TMainForm::PeriodTimerActive() const {
 
 QString TMainForm::Caption(const char* key) const {
     return QString::fromStdString(FTexts.Caption(key));
+}
+
+QString TMainForm::Text(const char* key) const {
+    return QString::fromStdString(FTexts.GetTextOrDefault(key));
 }
 
 QString TMainForm::Hint(const char* key) const {
@@ -297,6 +322,15 @@ void TMainForm::BuildControls() {
     tableFont.setPixelSize(13);
     FTable->setFont(tableFont);
     FTable->setUniformRowHeights(true);
+    // Over the empty table: how to pick zones and add a line. It lets clicks through.
+    FEmptyHint = new QLabel(FTable->viewport());
+    FEmptyHint->setObjectName("EmptyHint");
+    FEmptyHint->setWordWrap(true);
+    FEmptyHint->setAlignment(Qt::AlignCenter);
+    FEmptyHint->setMargin(24);
+    FEmptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FEmptyHint->setForegroundRole(QPalette::PlaceholderText);
+    new TFillViewport(FTable->viewport(), FEmptyHint);
     FModel = new TLoopTableModel(FRows, this);
     FModel->SetStatusIcons(ThemeIcon(nullptr, "loop-ready"), ThemeIcon(nullptr, "loop-busy"));
     FTable->setModel(FModel);
@@ -564,6 +598,7 @@ void TMainForm::Retranslate() {
         Hint("EventListPaused"));
     FTrends->Retranslate();
     FLineMonitor->Retranslate();
+    FEmptyHint->setText(Text("EmptyHint"));
 }
 
 void TMainForm::SetLanguage(int language) {
@@ -623,6 +658,7 @@ void TMainForm::ShowSelection() {
     }
     SetControlsEnabled(!rows.empty());
     FRows.SetElements(std::move(rows));
+    UpdateEmptyHint();
 }
 
 void TMainForm::WMRESETDATA() {
@@ -631,6 +667,13 @@ void TMainForm::WMRESETDATA() {
     FLoopOf.clear();
     FLoopElements.clear();
     FSelectedElementList.clear();
+    UpdateEmptyHint();
+}
+
+void TMainForm::UpdateEmptyHint() {
+    if (FEmptyHint != nullptr) {
+        FEmptyHint->setVisible(FSelectedElementList.empty());
+    }
 }
 
 void TMainForm::ExpandShownRows() {
@@ -738,8 +781,9 @@ void TMainForm::OpenManual() {
         FManualPath.toStdString(), FLanguages.ActiveLanguage(),
         [](const std::string& file) { return QFileInfo::exists(QString::fromStdString(file)); }));
     if (QFileInfo::exists(path)) {
-        if (FServices.OpenDocument) {
-            FServices.OpenDocument(path);
+        // Without a viewer nothing would show: say where the manual is instead.
+        if (FServices.OpenDocument && !FServices.OpenDocument(path)) {
+            ShowBox(MBK_Information, Fill(FTexts.GetTextOrDefault("ManualNoViewer"), path));
         }
         return;
     }
@@ -748,7 +792,7 @@ void TMainForm::OpenManual() {
 }
 
 void TMainForm::SaveServiceReport() {
-    if (!FServices.SaveFileName || (FReportRun && FReportRun->Running())) {
+    if (!FServices.SaveFileName || (FReportRun && FReportRun->Running()) || FReportProgress) {
         return;
     }
     const QString path =
@@ -758,12 +802,65 @@ void TMainForm::SaveServiceReport() {
         return;
     }
     FReportRun = std::make_unique<TServiceReportRun>(FController, FSettings);
-    FReportRun->Start(TServiceReportRun::DevicesOf(FSelectedElementList), path.toStdString(),
-                      [this](const std::string& error) {
-                          if (!error.empty()) {
-                              ShowBox(MBK_Error, QString::fromStdString(error));
-                          }
-                      });
+    auto* progress = new QProgressDialog(this);
+    progress->setObjectName("ReportProgress");
+    progress->setWindowTitle(Action("miServiceReport")->text().remove(QStringLiteral("...")));
+    progress->setCancelButtonText(Text("ReportCancel"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setRange(0, 1);
+    progress->setValue(0);
+    FReportProgress = progress;
+    connect(progress, &QProgressDialog::canceled, this, [this] { CancelServiceReport(); });
+    FReportRun->OnProgress = [this](std::size_t done, std::size_t total) {
+        if (FReportProgress) {
+            FReportProgress->setMaximum(static_cast<int>(std::max<std::size_t>(total, 1)));
+            FReportProgress->setValue(static_cast<int>(done));
+            FReportProgress->setLabelText(Text("ReportReading").arg(done).arg(total));
+        }
+    };
+    FReportRun->OnWriting = [this] {
+        if (FReportProgress) {
+            FReportProgress->setLabelText(Text("ReportWriting"));
+            FReportProgress->setCancelButton(nullptr); // writing takes a moment, and is not cut
+        }
+    };
+    progress->show();
+    FReportRun->Start(TServiceReportRun::ReportDevicesOf(FSelectedElementList), path.toStdString(),
+                      [this, path](const std::string& error) { ServiceReportDone(path, error); });
+}
+
+void TMainForm::ServiceReportDone(const QString& path, const std::string& error) {
+    CloseReportProgress();
+    if (!error.empty()) {
+        ShowBox(MBK_Error,
+                Fill(FTexts.GetTextOrDefault("ReportNotSaved"), QString::fromStdString(error)));
+        return;
+    }
+    if (FServices.ShowSavedFile) {
+        const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        FServices.ShowSavedFile(this,
+                                {windowTitle(), Fill(FTexts.GetTextOrDefault("ReportSaved"), shown),
+                                 path, Text("OpenFile"), Text("OpenFolder"), Text("CannotOpen")});
+    }
+}
+
+void TMainForm::CancelServiceReport() {
+    if (FReportRun) {
+        FReportRun->Cancel();
+    }
+    CloseReportProgress();
+}
+
+void TMainForm::CloseReportProgress() {
+    if (FReportProgress) {
+        QProgressDialog* progress = FReportProgress;
+        FReportProgress = nullptr;
+        progress->hide();
+        progress->deleteLater();
+    }
 }
 
 void TMainForm::About() {

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -54,7 +55,7 @@ protected:
         };
         services.OpenDocument = [this](const QString& path) {
             opened.push_back(path);
-            return true;
+            return viewerOpens;
         };
         ASSERT_NO_FATAL_FAILURE(StartLineAndWindow(Port, services, {1, 2}));
         form->SetManualPath(QString::fromStdString((temp.Path() / "manual.pdf").string()));
@@ -129,6 +130,7 @@ protected:
     }
 
     std::vector<TBox> boxes;
+    bool viewerOpens = true;
     std::vector<QString> opened;
 };
 
@@ -235,6 +237,35 @@ TEST_F(MainFormTest, ManualBoxWhileNoManualIsInstalled) {
     EXPECT_EQ(boxes.size(), 1u);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], path);
+}
+
+TEST_F(MainFormTest, ManualWithoutAViewerSaysWhereItIs) {
+    const QString path = QString::fromStdString((temp.Path() / "manual.pdf").string());
+    WriteWholeFile(temp.Path() / "manual.pdf", "%PDF-1.4\n");
+    viewerOpens = false;
+    form->Action("NHelp_instruction")->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Kind, MBK_Information);
+    EXPECT_TRUE(boxes[0].Text.contains(path)) << boxes[0].Text.toStdString();
+}
+
+TEST_F(MainFormTest, AnEmptyTableSaysHowToPickZonesAndAddALine) {
+    auto* hint = form->findChild<QLabel*>("EmptyHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().contains("Ctrl+F")) << hint->text().toStdString();
+    EXPECT_TRUE(hint->text().contains("Добавить")) << hint->text().toStdString();
+    // It covers the table's empty area.
+    EXPECT_EQ(hint->geometry(), form->Table()->viewport()->rect());
+    form->Action("Language2")->trigger();
+    EXPECT_TRUE(hint->text().contains("Ctrl+F") && hint->text().contains("Add"))
+        << hint->text().toStdString();
+    form->Action("Language1")->trigger();
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    EXPECT_FALSE(hint->isVisible());
+    form->WMRESETDATA();
+    EXPECT_TRUE(hint->isVisible());
 }
 
 TEST_F(MainFormTest, ManualOfTheActiveLanguageElseTheRussianOne) {
