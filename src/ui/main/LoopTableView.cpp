@@ -111,6 +111,10 @@ void TLoopTableView::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+int TLoopTableView::ContentWidth(int column) const {
+    return std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
+}
+
 QRect TLoopTableView::StatusIconRect(const QModelIndex& index) const {
     if (!index.isValid() || index.column() != 0 || index.parent().isValid() ||
         index.data(Qt::DecorationRole).isNull()) {

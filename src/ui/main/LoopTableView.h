@@ -30,6 +30,8 @@ public:
     explicit TLoopTableView(QWidget* parent = nullptr);
 
     TLoopCellDelegate* CellDelegate() const { return FDelegate; }
+    // The width the column needs for its header and the cells of the rows laid out.
+    int ContentWidth(int column) const;
     // Where a loop row's status icon is drawn (empty for a row without one).
     QRect StatusIconRect(const QModelIndex& index) const;
 

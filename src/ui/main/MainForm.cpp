@@ -35,6 +35,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -421,8 +422,15 @@ void TMainForm::BuildControls() {
                              FTable->setExpanded(parent, true);
                          }
                      });
-    QObject::connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ExpandShownRows(); });
-    QObject::connect(FTable->header(), &QHeaderView::sectionResized, this, [this] {
+    QObject::connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        ExpandShownRows();
+        FColumnsSizedByHand = false;
+        FitColumnsSoon();
+    });
+    QObject::connect(FTable->header(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section < ValueColumn && !FFitting && FTable->header()->underMouse()) {
+            FColumnsSizedByHand = true;
+        }
         if (FTable->CellDelegate()->FWordWrap) {
             FTable->doItemsLayout();
         }
@@ -577,9 +585,9 @@ void TMainForm::SetLanguage(int language) {
         action->setChecked(action->objectName() == QString("Language%1").arg(language));
     }
     Retranslate();
-    // Element names and values come from the model in the language they were made in;
-    // the table is repainted for the texts that are looked up on each paint.
-    FTable->viewport()->update();
+    // The model's names follow the language (TCatalogueText): every row is asked again.
+    FRows.RepaintAll();
+    FitColumnsSoon();
 }
 
 void TMainForm::UpdateControls() {
@@ -642,6 +650,33 @@ void TMainForm::ExpandShownRows() {
     }
 }
 
+void TMainForm::FitColumnsSoon() {
+    if (FFitPending || FColumnsSizedByHand) {
+        return;
+    }
+    FFitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        FFitPending = false;
+        FitColumnsNow();
+    });
+}
+
+void TMainForm::FitColumnsNow() {
+    if (FColumnsSizedByHand || FRows.Empty()) {
+        return;
+    }
+    QHeaderView* header = FTable->header();
+    const TColumnStart fit =
+        FitColumns(FTable->viewport()->width(),
+                   header->minimumSectionSize() + header->minimumSectionSize() / 2,
+                   {header->sectionSize(0), header->sectionSize(1)},
+                   {FTable->ContentWidth(0), FTable->ContentWidth(1)});
+    FFitting = true;
+    header->resizeSection(0, fit.Loop);
+    header->resizeSection(1, fit.Param);
+    FFitting = false;
+}
+
 void TMainForm::UpdateSortMark() {
     QHeaderView* header = FTable->header();
     header->setSortIndicatorShown(FRows.SortState() != SS_None);
@@ -700,6 +735,7 @@ void TMainForm::ElementUpdated(TDeviceElement* element) {
     if (found != FLoopOf.end()) {
         FTrends->Record(*found->second);
         FCycle.EndReading(found->second);
+        FitColumnsSoon();
     }
 }
 

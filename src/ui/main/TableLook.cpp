@@ -26,6 +26,18 @@ bool NeedsToolTip(int column, int columnWidth, int textWidth, int textMargin, in
     return columnWidth <= room;
 }
 
+TColumnStart FitColumns(int available, int valueRoom, TColumnStart now, TColumnStart content) {
+    TColumnStart fit{std::max(now.Loop, content.Loop), std::max(now.Param, content.Param)};
+    const int room = available - valueRoom;
+    if (fit.Loop + fit.Param > room) {
+        fit.Param = std::max(now.Param, room - fit.Loop);
+    }
+    if (fit.Loop + fit.Param > room) {
+        fit.Loop = std::max(now.Loop, room - fit.Param);
+    }
+    return fit;
+}
+
 std::string CopyText(const std::vector<TCopiedRow>& rows) {
     std::string text;
     for (const TCopiedRow& row : rows) {

@@ -34,6 +34,16 @@ int RowHeight(bool wordWrap, int tallestCell);
 // plus twice the text margin plus the cell margin (plus 61 pixels in column 0).
 bool NeedsToolTip(int column, int columnWidth, int textWidth, int textMargin, int cellMargin);
 
+// Start widths of the loop and parameter columns (the value column takes the rest): each
+// as wide as its widest cell, never narrower than it is. When the table is too narrow for
+// both beside `valueRoom` pixels of values, the parameter column gives way first, then the
+// loop column, neither below the width it had.
+struct TColumnStart {
+    int Loop = 0;
+    int Param = 0;
+};
+TColumnStart FitColumns(int available, int valueRoom, TColumnStart now, TColumnStart content);
+
 // The selected rows as text: one line per row, cells separated by a tab, parameter rows
 // indented by one tab, lines ending with CR LF.
 struct TCopiedRow {

@@ -44,6 +44,26 @@ TEST(TableLook, ToolTipOnlyForTextsTheColumnCuts) {
     EXPECT_FALSE(NeedsToolTip(0, 172, 100, 3, 4));
 }
 
+TEST(TableLook, ColumnsStartWideEnoughForTheirCells) {
+    struct Case {
+        const char* what;
+        int available;
+        TColumnStart now, content, fit;
+    };
+    const Case cases[] = {
+        {"room for all: both as wide as their cells", 740, {162, 191}, {300, 240}, {300, 240}},
+        {"narrow cells keep the columns as they are", 740, {162, 191}, {120, 90}, {162, 191}},
+        {"too narrow: the parameter column gives way", 600, {162, 140}, {300, 240}, {300, 160}},
+        {"the loop column gives way after it", 500, {162, 191}, {300, 240}, {169, 191}},
+        {"neither goes below its width", 400, {162, 191}, {300, 240}, {162, 191}},
+    };
+    for (const Case& c : cases) {
+        const TColumnStart fit = FitColumns(c.available, 140, c.now, c.content);
+        EXPECT_EQ(fit.Loop, c.fit.Loop) << c.what;
+        EXPECT_EQ(fit.Param, c.fit.Param) << c.what;
+    }
+}
+
 TEST(TableLook, CopiedRowsAsTabSeparatedLines) {
     const std::string text = CopyText({{false, {"[/0/1/2/3] Loop 3", "State", "Normal"}},
                                        {true, {"", "ADC", "128"}},
