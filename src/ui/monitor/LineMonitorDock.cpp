@@ -21,9 +21,11 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 // Tags of the controller listeners of this window.
@@ -99,7 +101,8 @@ TLineMonitorDock::TLineMonitorDock(TDeviceController& controller, TLangDispatche
     FTable->setWordWrap(false);
     FTable->verticalHeader()->hide();
     FTable->verticalHeader()->setDefaultSectionSize(FTable->fontMetrics().height() + 4);
-    FTable->horizontalHeader()->setStretchLastSection(true);
+    FTable->horizontalHeader()->setStretchLastSection(false);
+    FTable->horizontalHeader()->setSectionResizeMode(MC_Data, QHeaderView::Stretch);
     FTable->setMinimumHeight(120);
     layout->addWidget(FTable, 1);
     setWidget(body);
@@ -173,6 +176,18 @@ void TLineMonitorDock::Retranslate() {
     words.Short = FTexts.GetTextOrDefault("Short");
     words.CrcOk = FTexts.GetTextOrDefault("CrcOk");
     words.CrcBad = FTexts.GetTextOrDefault("CrcBad");
+    // Every column but the data, which takes the rest, shows its widest cell whole.
+    const TMonitorRow widest = TMonitorRows::WidestCells(words);
+    QHeaderView* header = FTable->horizontalHeader();
+    const QFontMetrics metrics(FTable->font());
+    const int margin = 2 * FTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    for (int column = 0; column < MC_Count; ++column) {
+        if (column != MC_Data) {
+            const QString cell = QString::fromStdString(widest.Cells[column]);
+            header->resizeSection(column, std::max(header->sectionSizeHint(column),
+                                                   metrics.horizontalAdvance(cell) + margin));
+        }
+    }
     FRows.SetWords(std::move(words)); // rows from now on
     ShowCounts();
 }
