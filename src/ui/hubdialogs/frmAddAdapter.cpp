@@ -17,6 +17,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -72,6 +73,8 @@ void TfrmAddAdapter::BuildControls() {
     FHost->setPlaceholderText(textHint("Host.TextHint"));
     FHubList = new QComboBox(this);
     FHubList->setObjectName("cbHubList");
+    // "type host:port" whole: two hubs on one address differ only in the port.
+    FHubList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FHubList->setVisible(false);
     auto* hostPlace = new QWidget(this);
     auto* hostLine = new QHBoxLayout(hostPlace);
@@ -145,6 +148,11 @@ void TfrmAddAdapter::BeginEdit() {
         }
         FHubList->setCurrentIndex(-1);
     }
+    // The window grows to the widest hub's name.
+    if (QLayout* box = layout()) {
+        box->invalidate();
+    }
+    setFixedSize(sizeHint().expandedTo(size()));
     setTabOrder(FPoller, FHubList);
     setTabOrder(FHubList, FPort);
     ShowFields();

@@ -1,5 +1,7 @@
 #include "ui/main/TableLook.h"
 
+#include "ui/main/LoopElement.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +64,11 @@ TEST(TableLook, ColumnsStartWideEnoughForTheirCells) {
         EXPECT_EQ(fit.Loop, c.fit.Loop) << c.what;
         EXPECT_EQ(fit.Param, c.fit.Param) << c.what;
     }
+}
+
+TEST(TableLook, LoopRowNamesPathDeviceAndElement) {
+    EXPECT_EQ(LoopTitle("/0/1/3/2", "SK-1", "Loop 2"), "[/0/1/3/2] SK-1 \u00B7 Loop 2");
+    EXPECT_EQ(LoopTitle("/0/1/3/2", "", "Loop 2"), "[/0/1/3/2] Loop 2");
 }
 
 TEST(TableLook, CopiedRowsAsTabSeparatedLines) {
