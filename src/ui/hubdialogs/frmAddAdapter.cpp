@@ -148,8 +148,11 @@ void TfrmAddAdapter::BeginEdit() {
         }
         FHubList->setCurrentIndex(-1);
     }
-    // The window grows to the widest hub's name.
-    if (QLayout* box = layout()) {
+    // The list and the window grow to the widest hub's name; the layouts forget the sizes
+    // they measured before the names were there.
+    FHubList->setMinimumWidth(FHubList->sizeHint().width());
+    FHubList->parentWidget()->updateGeometry();
+    for (QLayout* box : findChildren<QLayout*>()) {
         box->invalidate();
     }
     setFixedSize(sizeHint().expandedTo(size()));

@@ -127,6 +127,18 @@ QRect TLoopTableView::StatusIconRect(const QModelIndex& index) const {
     return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
 }
 
+TLoopTableView::TCellText TLoopTableView::CellText(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    FDelegate->initStyleOption(&option, index);
+    return {style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this),
+            QFontMetrics(option.font).horizontalAdvance(option.text)};
+}
+
 void TLoopTableView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     const QModelIndex index = indexAt(at);

@@ -34,6 +34,13 @@ public:
     int ContentWidth(int column) const;
     // Where a loop row's status icon is drawn (empty for a row without one).
     QRect StatusIconRect(const QModelIndex& index) const;
+    // Where a cell's text is drawn (viewport coordinates, its margins included) and how wide
+    // the whole text is in the cell's font.
+    struct TCellText {
+        QRect Rect;
+        int Width = 0;
+    };
+    TCellText CellText(const QModelIndex& index) const;
 
 signals:
     void SpacePressed();

@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
@@ -51,6 +52,8 @@ namespace {
 // The designed size of the window, and its smallest.
 constexpr int DesignedWidth = 760;
 constexpr int DesignedHeight = 560;
+// The designed widths of the loop and parameter columns.
+constexpr TColumnStart DesignedColumns{162, 191};
 constexpr int EventListHeight = 97;
 
 QIcon ThemeIcon(const char* themeName, const char* ownName) {
@@ -301,8 +304,8 @@ void TMainForm::BuildControls() {
     FModel = new TLoopTableModel(FRows, this);
     FModel->SetStatusIcons(ThemeIcon(nullptr, "loop-ready"), ThemeIcon(nullptr, "loop-busy"));
     FTable->setModel(FModel);
-    FTable->header()->resizeSection(0, 162);
-    FTable->header()->resizeSection(1, 191);
+    FTable->header()->resizeSection(0, DesignedColumns.Loop);
+    FTable->header()->resizeSection(1, DesignedColumns.Param);
     FTable->header()->resizeSection(2, 140);
     FTable->header()->setMinimumSectionSize(100);
     FTable->header()->setStretchLastSection(true);
@@ -427,8 +430,12 @@ void TMainForm::BuildControls() {
         FColumnsSizedByHand = false;
         FitColumnsSoon();
     });
+    // A vertical scroll bar that comes or goes changes the room of the columns.
+    QObject::connect(FTable->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                     [this] { FitColumnsSoon(); });
     QObject::connect(FTable->header(), &QHeaderView::sectionResized, this, [this](int section) {
-        if (section < ValueColumn && !FFitting && FTable->header()->underMouse()) {
+        // Widths set by anything but the fitting (the user's mouse, a test) are kept.
+        if (section < ValueColumn && !FFitting) {
             FColumnsSizedByHand = true;
         }
         if (FTable->CellDelegate()->FWordWrap) {
@@ -666,14 +673,24 @@ void TMainForm::FitColumnsNow() {
         return;
     }
     QHeaderView* header = FTable->header();
-    const TColumnStart fit =
-        FitColumns(FTable->viewport()->width(),
-                   header->minimumSectionSize() + header->minimumSectionSize() / 2,
-                   {header->sectionSize(0), header->sectionSize(1)},
-                   {FTable->ContentWidth(0), FTable->ContentWidth(1)});
+    // The room a vertical scroll bar takes is kept free whether it is shown or not: rows that
+    // come later do not push the values out of sight.
+    const QScrollBar* bar = FTable->verticalScrollBar();
+    const int available =
+        FTable->viewport()->width() - (bar->isVisible() ? 0 : bar->sizeHint().width());
+    // Parameter names and values keep room for about 16 and 10 characters.
+    const int character = FTable->fontMetrics().averageCharWidth();
+    const int least = header->minimumSectionSize();
+    const TColumnLeast leastWidths{least, std::max(least, 16 * character),
+                                   std::max(least, 10 * character)};
+    const TColumnStart fit = FitColumns(available, leastWidths, DesignedColumns,
+                                        {FTable->ContentWidth(0), FTable->ContentWidth(1)});
     FFitting = true;
     header->resizeSection(0, fit.Loop);
     header->resizeSection(1, fit.Param);
+    // The values take the rest (the stretched last column does not narrow by itself).
+    header->resizeSection(ValueColumn,
+                          std::max(leastWidths.Value, available - fit.Loop - fit.Param));
     FFitting = false;
 }
 
@@ -761,6 +778,8 @@ void TMainForm::RestoreDefaultLayout() {
             }
         }
         FSettings.ClearAllWindowState();
+        FColumnsSizedByHand = false;
+        FitColumnsSoon();
         return;
     }
     const TLangContainer& main = FLanguages.Container(MainLangContainerName);
@@ -815,6 +834,8 @@ void TMainForm::RestoreLayouts() {
         FServices.LoadLayout(*this, false);
         FCentred = true; // the store placed the window
     }
+    // Stored widths are where the columns start; they widen to their cells as before.
+    FColumnsSizedByHand = false;
 }
 
 void TMainForm::SaveLayout() {

@@ -26,15 +26,14 @@ bool NeedsToolTip(int column, int columnWidth, int textWidth, int textMargin, in
     return columnWidth <= room;
 }
 
-TColumnStart FitColumns(int available, int valueRoom, TColumnStart now, TColumnStart content) {
-    TColumnStart fit{std::max(now.Loop, content.Loop), std::max(now.Param, content.Param)};
-    const int room = available - valueRoom;
-    if (fit.Loop + fit.Param > room) {
-        fit.Param = std::max(now.Param, room - fit.Loop);
-    }
-    if (fit.Loop + fit.Param > room) {
-        fit.Loop = std::max(now.Loop, room - fit.Param);
-    }
+TColumnStart FitColumns(int available, TColumnLeast least, TColumnStart designed,
+                        TColumnStart content) {
+    const int room = available - least.Value;
+    TColumnStart fit;
+    fit.Loop =
+        std::max(least.Loop, std::min(std::max(designed.Loop, content.Loop), room - least.Param));
+    fit.Param =
+        std::max(least.Param, std::min(std::max(designed.Param, content.Param), room - fit.Loop));
     return fit;
 }
 

@@ -35,14 +35,21 @@ int RowHeight(bool wordWrap, int tallestCell);
 bool NeedsToolTip(int column, int columnWidth, int textWidth, int textMargin, int cellMargin);
 
 // Start widths of the loop and parameter columns (the value column takes the rest): each
-// as wide as its widest cell, never narrower than it is. When the table is too narrow for
-// both beside `valueRoom` pixels of values, the parameter column gives way first, then the
-// loop column, neither below the width it had.
+// as wide as its widest cell, and at least as wide as designed. When the table is too
+// narrow for that, the parameter column gives way first, down to `least.Param`, then the
+// loop column, down to `least.Loop`, so that the values keep `least.Value` pixels: the row's
+// title, which tells the loop, is the last to be cut.
 struct TColumnStart {
     int Loop = 0;
     int Param = 0;
 };
-TColumnStart FitColumns(int available, int valueRoom, TColumnStart now, TColumnStart content);
+struct TColumnLeast {
+    int Loop = 0;
+    int Param = 0;
+    int Value = 0;
+};
+TColumnStart FitColumns(int available, TColumnLeast least, TColumnStart designed,
+                        TColumnStart content);
 
 // The selected rows as text: one line per row, cells separated by a tab, parameter rows
 // indented by one tab, lines ending with CR LF.

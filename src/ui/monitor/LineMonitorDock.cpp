@@ -21,6 +21,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -105,7 +106,14 @@ TLineMonitorDock::TLineMonitorDock(TDeviceController& controller, TLangDispatche
     FTable->horizontalHeader()->setSectionResizeMode(MC_Data, QHeaderView::Stretch);
     FTable->setMinimumHeight(120);
     layout->addWidget(FTable, 1);
-    setWidget(body);
+    // A window made smaller than the pane's controls need scrolls them into sight rather
+    // than cutting them off.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("MonitorScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    setWidget(scroll);
     FFollower = new TEndFollower(*FTable);
 
     // Ctrl+C in the table copies like the button.

@@ -50,17 +50,19 @@ TEST(TableLook, ColumnsStartWideEnoughForTheirCells) {
     struct Case {
         const char* what;
         int available;
-        TColumnStart now, content, fit;
+        TColumnStart content, fit;
     };
+    // Designed 162 and 191 pixels; at least 100, 128 and 100 pixels.
     const Case cases[] = {
-        {"room for all: both as wide as their cells", 740, {162, 191}, {300, 240}, {300, 240}},
-        {"narrow cells keep the columns as they are", 740, {162, 191}, {120, 90}, {162, 191}},
-        {"too narrow: the parameter column gives way", 600, {162, 140}, {300, 240}, {300, 160}},
-        {"the loop column gives way after it", 500, {162, 191}, {300, 240}, {169, 191}},
-        {"neither goes below its width", 400, {162, 191}, {300, 240}, {162, 191}},
+        {"room for all: both as wide as their cells", 900, {500, 240}, {500, 240}},
+        {"narrow cells keep the designed widths", 740, {120, 90}, {162, 191}},
+        {"the parameter column gives way first", 740, {500, 240}, {500, 140}},
+        {"down to its least, then the loop column", 600, {500, 240}, {372, 128}},
+        {"the values keep their least", 743, {515, 240}, {515, 128}},
+        {"the loop column is cut last, not below its least", 300, {500, 240}, {100, 128}},
     };
     for (const Case& c : cases) {
-        const TColumnStart fit = FitColumns(c.available, 140, c.now, c.content);
+        const TColumnStart fit = FitColumns(c.available, {100, 128, 100}, {162, 191}, c.content);
         EXPECT_EQ(fit.Loop, c.fit.Loop) << c.what;
         EXPECT_EQ(fit.Param, c.fit.Param) << c.what;
     }
