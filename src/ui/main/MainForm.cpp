@@ -36,8 +36,10 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,6 +55,8 @@ namespace {
 // The designed size of the window, and its smallest.
 constexpr int DesignedWidth = 760;
 constexpr int DesignedHeight = 560;
+// The designed widths of the loop and parameter columns.
+constexpr TColumnStart DesignedColumns{162, 191};
 constexpr int EventListHeight = 97;
 
 QIcon ThemeIcon(const char* themeName, const char* ownName) {
@@ -334,8 +338,8 @@ void TMainForm::BuildControls() {
     FModel = new TLoopTableModel(FRows, this);
     FModel->SetStatusIcons(ThemeIcon(nullptr, "loop-ready"), ThemeIcon(nullptr, "loop-busy"));
     FTable->setModel(FModel);
-    FTable->header()->resizeSection(0, 162);
-    FTable->header()->resizeSection(1, 191);
+    FTable->header()->resizeSection(0, DesignedColumns.Loop);
+    FTable->header()->resizeSection(1, DesignedColumns.Param);
     FTable->header()->resizeSection(2, 140);
     FTable->header()->setMinimumSectionSize(100);
     FTable->header()->setStretchLastSection(true);
@@ -455,8 +459,19 @@ void TMainForm::BuildControls() {
                              FTable->setExpanded(parent, true);
                          }
                      });
-    QObject::connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ExpandShownRows(); });
-    QObject::connect(FTable->header(), &QHeaderView::sectionResized, this, [this] {
+    QObject::connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        ExpandShownRows();
+        FColumnsSizedByHand = false;
+        FitColumnsSoon();
+    });
+    // A vertical scroll bar that comes or goes changes the room of the columns.
+    QObject::connect(FTable->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                     [this] { FitColumnsSoon(); });
+    QObject::connect(FTable->header(), &QHeaderView::sectionResized, this, [this](int section) {
+        // Widths set by anything but the fitting (the user's mouse, a test) are kept.
+        if (section < ValueColumn && !FFitting) {
+            FColumnsSizedByHand = true;
+        }
         if (FTable->CellDelegate()->FWordWrap) {
             FTable->doItemsLayout();
         }
@@ -612,9 +627,9 @@ void TMainForm::SetLanguage(int language) {
         action->setChecked(action->objectName() == QString("Language%1").arg(language));
     }
     Retranslate();
-    // Element names and values come from the model in the language they were made in;
-    // the table is repainted for the texts that are looked up on each paint.
-    FTable->viewport()->update();
+    // The model's names follow the language (TCatalogueText): every row is asked again.
+    FRows.RepaintAll();
+    FitColumnsSoon();
 }
 
 void TMainForm::UpdateControls() {
@@ -685,6 +700,43 @@ void TMainForm::ExpandShownRows() {
     }
 }
 
+void TMainForm::FitColumnsSoon() {
+    if (FFitPending || FColumnsSizedByHand) {
+        return;
+    }
+    FFitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        FFitPending = false;
+        FitColumnsNow();
+    });
+}
+
+void TMainForm::FitColumnsNow() {
+    if (FColumnsSizedByHand || FRows.Empty()) {
+        return;
+    }
+    QHeaderView* header = FTable->header();
+    // The room a vertical scroll bar takes is kept free whether it is shown or not: rows that
+    // come later do not push the values out of sight.
+    const QScrollBar* bar = FTable->verticalScrollBar();
+    const int available =
+        FTable->viewport()->width() - (bar->isVisible() ? 0 : bar->sizeHint().width());
+    // Parameter names and values keep room for about 16 and 10 characters.
+    const int character = FTable->fontMetrics().averageCharWidth();
+    const int least = header->minimumSectionSize();
+    const TColumnLeast leastWidths{least, std::max(least, 16 * character),
+                                   std::max(least, 10 * character)};
+    const TColumnStart fit = FitColumns(available, leastWidths, DesignedColumns,
+                                        {FTable->ContentWidth(0), FTable->ContentWidth(1)});
+    FFitting = true;
+    header->resizeSection(0, fit.Loop);
+    header->resizeSection(1, fit.Param);
+    // The values take the rest (the stretched last column does not narrow by itself).
+    header->resizeSection(ValueColumn,
+                          std::max(leastWidths.Value, available - fit.Loop - fit.Param));
+    FFitting = false;
+}
+
 void TMainForm::UpdateSortMark() {
     QHeaderView* header = FTable->header();
     header->setSortIndicatorShown(FRows.SortState() != SS_None);
@@ -743,6 +795,7 @@ void TMainForm::ElementUpdated(TDeviceElement* element) {
     if (found != FLoopOf.end()) {
         FTrends->Record(*found->second);
         FCycle.EndReading(found->second);
+        FitColumnsSoon();
     }
 }
 
@@ -768,6 +821,8 @@ void TMainForm::RestoreDefaultLayout() {
             }
         }
         FSettings.ClearAllWindowState();
+        FColumnsSizedByHand = false;
+        FitColumnsSoon();
         return;
     }
     const TLangContainer& main = FLanguages.Container(MainLangContainerName);
@@ -876,6 +931,8 @@ void TMainForm::RestoreLayouts() {
         FServices.LoadLayout(*this, false);
         FCentred = true; // the store placed the window
     }
+    // Stored widths are where the columns start; they widen to their cells as before.
+    FColumnsSizedByHand = false;
 }
 
 void TMainForm::SaveLayout() {

@@ -120,6 +120,10 @@ private:
     std::vector<std::size_t> SelectedLoops() const;
     std::vector<std::pair<std::size_t, std::size_t>> SelectionInOrder() const;
     void ExpandShownRows();
+    // Widens the loop and parameter columns to their cells (TableLook FitColumns) until the
+    // user sizes one of them by hand; soon after, once, however often it is asked.
+    void FitColumnsSoon();
+    void FitColumnsNow();
     void UpdateSortMark();
     void ShowBox(EMessageBoxKind kind, const QString& text);
     void RestoreDefaultLayout();
@@ -154,6 +158,9 @@ private:
     std::unique_ptr<TQtPeriodTimer> FTimer;
     TReadingCycle FCycle;
     bool FListening = false;
+    bool FFitPending = false;
+    bool FFitting = false;
+    bool FColumnsSizedByHand = false;
 
     TLoopTableModel* FModel = nullptr;
     TLoopTableView* FTable = nullptr;
