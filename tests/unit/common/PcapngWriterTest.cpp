@@ -39,6 +39,11 @@ Bytes FileBytes(const std::string& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::string WriteCapture(const TTempFolder& temp) {
     const std::string path = temp.File("line.pcapng");
     TPcapngWriter writer;
@@ -121,15 +126,18 @@ TEST(PcapngWriter, TsharkReadsTheFile) {
     const TTempFolder temp;
     const std::string path = WriteCapture(temp);
     const std::string out = temp.File("tshark.txt");
+    const std::string err = temp.File("tshark-errors.txt");
+    // Only the fields are parsed: tshark writes its warnings (run as root, for one) to
+    // standard error.
     const std::string command =
-        "tshark -r '" + path + "' -T fields -e frame.len > '" + out + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+        "tshark -r '" + path + "' -T fields -e frame.len > '" + out + "' 2> '" + err + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << FileText(err);
     std::ifstream in(out);
     std::vector<std::size_t> lengths;
     for (std::size_t n; in >> n;) {
         lengths.push_back(n);
     }
-    ASSERT_EQ(lengths.size(), Frames.size());
+    ASSERT_EQ(lengths.size(), Frames.size()) << FileText(out) << FileText(err);
     for (std::size_t i = 0; i < Frames.size(); ++i) {
         EXPECT_EQ(lengths[i], Frames[i].Frame.size());
     }
