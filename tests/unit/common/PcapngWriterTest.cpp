@@ -113,6 +113,34 @@ TEST(PcapngWriter, TheReaderRefusesABlockWhoseLengthsDisagree) {
     EXPECT_NE(error.find("trailing length"), std::string::npos) << error;
 }
 
+TEST(PcapngWriter, CommentsComeBackWithTheirPackets) {
+    const TTempFolder temp;
+    const std::string path = temp.File("comments.pcapng");
+    // Comment lengths 1, 3 and 4 cover every padding of the option.
+    const std::vector<std::string> comments = {"", "k", "key", "velta session key: 0x2A", "abcd"};
+    {
+        TPcapngWriter writer;
+        ASSERT_TRUE(writer.Open(path, TPcapngWriter::LinkTypeUser0, "zonari-cli", "COM1"));
+        for (std::size_t i = 0; i < comments.size(); ++i) {
+            ASSERT_TRUE(writer.Write(static_cast<std::int64_t>(i), Frames[i % Frames.size()].Frame,
+                                     i % 2 == 0, comments[i]));
+        }
+    }
+    std::string error;
+    const auto file = ReadPcapng(path, error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_EQ(file->Packets.size(), comments.size());
+    for (std::size_t i = 0; i < comments.size(); ++i) {
+        const TPcapngPacket& p = file->Packets[i];
+        // An empty comment writes no option; the flags stay after the comment.
+        EXPECT_EQ(p.Comments, comments[i].empty() ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{comments[i]});
+        ASSERT_TRUE(p.Flags);
+        EXPECT_EQ(*p.Flags, i % 2 == 0 ? 1u : 2u);
+        EXPECT_EQ(p.Bytes, Frames[i % Frames.size()].Frame);
+    }
+}
+
 TEST(PcapngWriter, AFileThatCannotBeCreatedIsReported) {
     TPcapngWriter writer;
     EXPECT_FALSE(writer.Open("/nonexistent-folder/x.pcapng", 147, "a", "b"));
