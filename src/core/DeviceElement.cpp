@@ -102,11 +102,11 @@ bool TDeviceElement::AddParam(std::unique_ptr<TElementParam> param, bool isDefau
         list.push_back(nullptr);
         list.back() = std::move(param);
         TElementParam* row = list.back().get();
-        row->SetOnEndUpdate(TIDCallback::Bind(this, &TDeviceElement::ParamEndUpdate));
+        row->SetOnEndUpdate(TIDCallback::Bind<&TDeviceElement::ParamEndUpdate>(this));
         row->SetSensorStateDecode(
-            TOnSensorStateDecode::Bind(this, &TDeviceElement::DecodeSensorState));
+            TOnSensorStateDecode::Bind<&TDeviceElement::DecodeSensorState>(this));
         row->SetSensorStateColor(
-            TOnSensorStateColor::Bind(this, &TDeviceElement::SensorStateToColor));
+            TOnSensorStateColor::Bind<&TDeviceElement::SensorStateToColor>(this));
         return true;
     } catch (...) {
         return false;

@@ -22,8 +22,13 @@ void TElementParam::clearValue() {
 void TElementParam::SetValue(const std::string& value) {
     Fvalue = value;
     if (FSensorState) {
-        FSensorStateValue = TStringBytes(Utf8ToCp1251(value));
+        FSensorStateValue = std::make_unique<TStringBytes>(Utf8ToCp1251(value));
     }
+}
+
+const TStringBytes& TElementParam::SensorStateValue() const {
+    static const TStringBytes none;
+    return FSensorStateValue ? *FSensorStateValue : none;
 }
 
 bool TElementParam::update(std::int32_t AdapterId, std::int32_t DeviceID) {

@@ -9,6 +9,7 @@
 #include "core/CallBackInterfaces.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Raised with the row id after each answer.
@@ -47,7 +48,8 @@ public:
     std::int32_t ID() const { return FID; }
     bool SensorState() const { return FSensorState; }
     void SetSensorState(bool value) { FSensorState = value; }
-    const TStringBytes& SensorStateValue() const { return FSensorStateValue; }
+    // The raw bytes of a sensor-state value; a value never assigned for other rows.
+    const TStringBytes& SensorStateValue() const;
 
     const TIDCallback& OnEndUpdate() const { return FOnEndUpdate; }
     void SetOnEndUpdate(TIDCallback value) { FOnEndUpdate = std::move(value); }
@@ -65,7 +67,9 @@ protected:
     TOnSensorStateDecode FSensorStateDecode;
     TOnSensorStateColor FSensorStateColor;
     bool FSensorState = false;
-    TStringBytes FSensorStateValue;
+    // Held only once a sensor-state value was set: most rows never have one, and a byte
+    // string takes its full size.
+    std::unique_ptr<TStringBytes> FSensorStateValue;
 
 private:
     void AnswerReceived(std::int32_t AdapterId, std::int32_t ID, const TStringBytes& answer);

@@ -82,6 +82,23 @@ TElementBuilder& TElementBuilder::GetInstance() {
     return instance;
 }
 
+const std::string& TElementBuilder::Text(const std::string& silangID) {
+    const TLangDataModule& lang = TLangDataModule::GetInstance();
+    const TLangContainer& texts = lang.MainLang();
+    if (&texts != FTextsOf || texts.Revision() != FTextsRevision ||
+        texts.ActiveLanguage() != FTextsLanguage) {
+        FTexts.clear();
+        FTextsOf = &texts;
+        FTextsRevision = texts.Revision();
+        FTextsLanguage = texts.ActiveLanguage();
+    }
+    auto found = FTexts.find(silangID);
+    if (found == FTexts.end()) {
+        found = FTexts.emplace(silangID, lang.GetTextOrDefault(silangID)).first;
+    }
+    return found->second;
+}
+
 std::string TElementBuilder::GetDefaultDynamicName() {
     return TLangDataModule::GetInstance().ElementTypeToString(
         static_cast<std::int16_t>(DynamicElementType));
@@ -92,13 +109,13 @@ std::unique_ptr<TDeviceElement> TElementBuilder::MakeElement(const TElementDescr
     const std::int16_t type = static_cast<std::int16_t>(descriptor.ElementType);
     std::string name;
     if (!descriptor.NameSilangID.empty()) {
-        name = lang.GetTextOrDefault(descriptor.NameSilangID);
+        name = Text(descriptor.NameSilangID);
     } else if (descriptor.ElementType == DynamicElementType) {
         name = lang.ElementTypeToString(type);
     } else {
-        const std::string key =
+        const std::string& key =
             TStorage::GetInstance().GetParamNameID(descriptor.ElementType, descriptor.ParamSetID);
-        name = key.empty() ? lang.ElementTypeToString(type) : lang.GetTextOrDefault(key);
+        name = key.empty() ? lang.ElementTypeToString(type) : Text(key);
     }
 
     switch (descriptor.ElementType) {
@@ -142,15 +159,14 @@ std::unique_ptr<TElementParam> TElementBuilder::MakeParam(std::int32_t paramType
 
 bool TElementBuilder::fillElement(TDeviceElement& element, std::int32_t ParamSetID,
                                   std::int32_t ParamVersion, std::int32_t ParamTable, bool) {
-    const std::vector<TParamDescriptor> rows =
+    const std::vector<TParamDescriptor>& rows =
         TStorage::GetInstance().GetParamList(ParamTable, ParamSetID, ParamVersion);
     if (rows.empty()) {
         return false;
     }
-    const TLangDataModule& lang = TLangDataModule::GetInstance();
     const auto id = static_cast<std::int32_t>(element.TreeID());
     for (const TParamDescriptor& row : rows) {
-        auto param = MakeParam(row.ElementParamType, id, lang.GetTextOrDefault(row.NameSilangID));
+        auto param = MakeParam(row.ElementParamType, id, Text(row.NameSilangID));
         // A row whose parameters do not fit still exists and sends what it has; numbers
         // that are no bytes are not given to it at all.
         if (row.ElementParamsAreBytes) {

@@ -9,9 +9,12 @@
 #include "core/DeviceElement.h"
 #include "descriptions/StorageStructs.h"
 
+class TLangContainer;
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class TBaseDeviceBuilder {
 public:
@@ -73,4 +76,15 @@ public:
     // The row of a parameter kind; an unknown kind is an assertion failure.
     static std::unique_ptr<TElementParam> MakeParam(std::int32_t paramType, std::int32_t ID,
                                                     std::string name);
+
+private:
+    // The main language module's text of a string key, as GetTextOrDefault gives it; kept
+    // for the many elements and rows of the same names while the texts and the active
+    // language stay as they are.
+    const std::string& Text(const std::string& silangID);
+
+    std::unordered_map<std::string, std::string> FTexts;
+    const TLangContainer* FTextsOf = nullptr;
+    std::uint64_t FTextsRevision = 0;
+    int FTextsLanguage = 0;
 };

@@ -2,12 +2,34 @@
 
 #include "support/LangDispatcher.h"
 
+#include <atomic>
+
+namespace {
+
+std::uint64_t NextRevision() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
+
 TLangContainer::TLangContainer(std::string name, const TLangDispatcher* dispatcher)
-    : FName(std::move(name)), FDispatcher(dispatcher) {}
+    : FName(std::move(name)), FDispatcher(dispatcher), FRevision(NextRevision()) {}
 
 void TLangContainer::SetBuiltIn(ELangEntryKind kind, std::string_view key, std::string text,
                                 int language) {
     FBuiltIn.SetText(kind, key, language, std::move(text));
+    FRevision = NextRevision();
+}
+
+void TLangContainer::SetLoaded(TLangEntries loaded) {
+    FLoaded = std::move(loaded);
+    FRevision = NextRevision();
+}
+
+void TLangContainer::ClearLoaded() {
+    FLoaded.Clear();
+    FRevision = NextRevision();
 }
 
 bool TLangContainer::Contains(ELangEntryKind kind, std::string_view key) const {

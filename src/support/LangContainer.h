@@ -7,6 +7,7 @@
 
 #include "support/LangEntries.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,8 @@ public:
     const TLangEntries& BuiltIn() const { return FBuiltIn; }
 
     // Texts from a language file; replaces whatever was loaded before.
-    void SetLoaded(TLangEntries loaded) { FLoaded = std::move(loaded); }
-    void ClearLoaded() { FLoaded.Clear(); }
+    void SetLoaded(TLangEntries loaded);
+    void ClearLoaded();
     const TLangEntries& Loaded() const { return FLoaded; }
 
     bool Contains(ELangEntryKind kind, std::string_view key) const;
@@ -38,6 +39,10 @@ public:
     std::string GetExactText(ELangEntryKind kind, std::string_view key, int language) const;
 
     int ActiveLanguage() const;
+    // Changes whenever a text is set or the loaded texts change, and differs between any
+    // two containers of the process: with the active language it tells whether texts looked
+    // up before may still stand.
+    std::uint64_t Revision() const { return FRevision; }
     // Lookups in the active language.
     std::string Text(ELangEntryKind kind, std::string_view key) const {
         return GetText(kind, key, ActiveLanguage());
@@ -51,4 +56,5 @@ private:
     const TLangDispatcher* FDispatcher;
     TLangEntries FBuiltIn;
     TLangEntries FLoaded;
+    std::uint64_t FRevision;
 };

@@ -4,6 +4,7 @@
 // ASCII letters A to Z only; every other character, Cyrillic included, must match exactly.
 
 #include <array>
+#include <functional>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -50,12 +51,15 @@ public:
     std::string Text(ELangEntryKind kind, std::string_view key, int language) const;
 
     // Entries of one kind, ordered by folded key.
-    const std::map<std::string, TLangTexts>& Entries(ELangEntryKind kind) const {
+    // By folded key; looked up by a folded view, without a string made for it.
+    using TKindEntries = std::map<std::string, TLangTexts, std::less<>>;
+
+    const TKindEntries& Entries(ELangEntryKind kind) const {
         return FEntries[kind];
     }
     bool Empty() const;
     void Clear();
 
 private:
-    std::array<std::map<std::string, TLangTexts>, LangEntryKindCount> FEntries;
+    std::array<TKindEntries, LangEntryKindCount> FEntries;
 };

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <regex>
 
 namespace {
 
@@ -231,7 +232,9 @@ TEST_F(HubDataSource, LoginBringsTheHubsLinesAndDevicesIntoTheTree) {
     EXPECT_EQ(entry->Addr, 3);
 
     // The traffic log holds the exchange, but neither the password nor its hash.
-    const fs::path log = home.Path() / "zonari-logs" / "hub_127.0.0.1.log";
+    // One file per host and port, every entry after its time.
+    const fs::path log =
+        home.Path() / "zonari-logs" / ("hub_127.0.0.1_" + std::to_string(sim->Port()) + ".log");
     ASSERT_TRUE(fs::exists(log));
     const std::string traffic = ReadWholeFile(log);
     EXPECT_NE(traffic.find("\"Adapter.Device.getList\""), std::string::npos);
@@ -239,6 +242,9 @@ TEST_F(HubDataSource, LoginBringsTheHubsLinesAndDevicesIntoTheTree) {
     const auto login = traffic.find("\"Auth.Session.login\"");
     const std::string loginLine = traffic.substr(login, traffic.find('\n', login) - login);
     EXPECT_NE(loginLine.find("[\"admin\",\"***\"]"), std::string::npos) << loginLine;
+    EXPECT_TRUE(
+        std::regex_search(traffic, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \{)")))
+        << traffic.substr(0, 80);
 
     // A second list answer adds nothing but tells every line and device again.
     hub->HubAdapter().Adapter()->GetBusList();
