@@ -18,6 +18,14 @@ using TIDCallback = TListener<void(std::int32_t ID)>;
 using TOnSensorStateDecode = TListener<std::string(const TStringBytes& bytes)>;
 using TOnSensorStateColor = TListener<TColor(TColor color, const TStringBytes& bytes)>;
 
+// The notifications of a row. The rows of an element all have the same, so they share one
+// set; a row given one of its own gets its own copy.
+struct TElementParamHooks {
+    TIDCallback OnEndUpdate;
+    TOnSensorStateDecode SensorStateDecode;
+    TOnSensorStateColor SensorStateColor;
+};
+
 class TElementParam {
 public:
     TElementParam(std::int32_t ID, std::string name);
@@ -51,28 +59,35 @@ public:
     // The raw bytes of a sensor-state value; a value never assigned for other rows.
     const TStringBytes& SensorStateValue() const;
 
-    const TIDCallback& OnEndUpdate() const { return FOnEndUpdate; }
-    void SetOnEndUpdate(TIDCallback value) { FOnEndUpdate = std::move(value); }
-    const TOnSensorStateDecode& SensorStateDecode() const { return FSensorStateDecode; }
-    void SetSensorStateDecode(TOnSensorStateDecode value) { FSensorStateDecode = std::move(value); }
-    const TOnSensorStateColor& SensorStateColor() const { return FSensorStateColor; }
-    void SetSensorStateColor(TOnSensorStateColor value) { FSensorStateColor = std::move(value); }
+    const TIDCallback& OnEndUpdate() const { return Hooks().OnEndUpdate; }
+    void SetOnEndUpdate(TIDCallback value) { OwnHooks().OnEndUpdate = std::move(value); }
+    const TOnSensorStateDecode& SensorStateDecode() const { return Hooks().SensorStateDecode; }
+    void SetSensorStateDecode(TOnSensorStateDecode value) {
+        OwnHooks().SensorStateDecode = std::move(value);
+    }
+    const TOnSensorStateColor& SensorStateColor() const { return Hooks().SensorStateColor; }
+    void SetSensorStateColor(TOnSensorStateColor value) {
+        OwnHooks().SensorStateColor = std::move(value);
+    }
+    // All three notifications at once, shared with other rows.
+    void ShareHooks(std::shared_ptr<const TElementParamHooks> hooks) { FHooks = std::move(hooks); }
 
 protected:
     std::string FName;
     std::string Fvalue;
     TColor Fcolor = 0;
     std::int32_t FID = 0;
-    TIDCallback FOnEndUpdate;
-    TOnSensorStateDecode FSensorStateDecode;
-    TOnSensorStateColor FSensorStateColor;
     bool FSensorState = false;
     // Held only once a sensor-state value was set: most rows never have one, and a byte
     // string takes its full size.
     std::unique_ptr<TStringBytes> FSensorStateValue;
 
 private:
+    const TElementParamHooks& Hooks() const;
+    // The row's own set, copied from the shared one first.
+    TElementParamHooks& OwnHooks();
     void AnswerReceived(std::int32_t AdapterId, std::int32_t ID, const TStringBytes& answer);
 
+    std::shared_ptr<const TElementParamHooks> FHooks;
     TAnswerGuard FGuard;
 };

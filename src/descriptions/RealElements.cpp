@@ -173,15 +173,15 @@ TStringBytes T87Element::GetCommand() {
 }
 
 std::string T87Element::GetValue() const {
-    if (FSensorState && FSensorStateDecode) {
-        return FSensorStateDecode(SensorStateValue());
+    if (FSensorState && SensorStateDecode()) {
+        return SensorStateDecode()(SensorStateValue());
     }
     return Fvalue;
 }
 
 TColor T87Element::Getcolor() const {
-    if (FSensorStateColor) {
-        return FSensorStateColor(Fcolor, SensorStateValue());
+    if (SensorStateColor()) {
+        return SensorStateColor()(Fcolor, SensorStateValue());
     }
     return Fcolor;
 }

@@ -362,6 +362,11 @@ TEST_F(HubDataSource, UnansweredPingsGiveTheConnectionUp) {
     EXPECT_NE(std::find(errors.begin(), errors.end(),
                         std::pair<TjqType, std::string>{jqtPing, "Потеря связи"}),
               errors.end());
+    // The traffic log keeps the pings that failed, each with a note.
+    const std::string traffic = ReadWholeFile(
+        home.Path() / "zonari-logs" / ("hub_127.0.0.1_" + std::to_string(sim->Port()) + ".log"));
+    EXPECT_NE(traffic.find(R"("method":"RPC.ping")"), std::string::npos) << traffic;
+    EXPECT_NE(traffic.find("(no answer to the ping, id "), std::string::npos) << traffic;
 }
 
 TEST_F(HubDataSource, AWrongPasswordLeavesTheTreeEmpty) {

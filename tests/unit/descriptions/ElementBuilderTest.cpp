@@ -7,6 +7,8 @@
 #include "descriptions/dynamicShleif.h"
 #include "support/LangDataModule.h"
 
+#include <cstdint>
+
 namespace {
 
 using ElementBuilder = TBuilderFixture;
@@ -26,6 +28,10 @@ TEST(ElementBuilderVersion, FormatsHundredths) {
     EXPECT_EQ(TDeviceBuilder::FormatVersion(1234), "12.34");
     EXPECT_EQ(TDeviceBuilder::FormatVersion(0), "0.00");
     EXPECT_EQ(TDeviceBuilder::FormatVersion(-150), "-1.50");
+    EXPECT_EQ(TDeviceBuilder::FormatVersion(-5), "-0.05");
+    EXPECT_EQ(TDeviceBuilder::FormatVersion(123456), "1234.56");
+    EXPECT_EQ(TDeviceBuilder::FormatVersion(INT32_MAX), "21474836.47");
+    EXPECT_EQ(TDeviceBuilder::FormatVersion(INT32_MIN), "-21474836.48");
 }
 
 TEST_F(ElementBuilder, DeviceOfTypeAndVersion) {
@@ -173,3 +179,41 @@ TEST_F(ElementBuilder, CheckElement) {
 }
 
 } // namespace
+
+namespace {
+
+// The rows of all elements of a device named `name`.
+std::size_t RowsNamed(const TDevice& device, const std::string& name) {
+    std::size_t count = 0;
+    for (const TDeviceElement* element : device.Elements()) {
+        for (const auto* list : {&element->BaseParamList(), &element->ExtendParamList()}) {
+            for (const auto& row : *list) {
+                count += row->Name() == name ? 1 : 0;
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// Elements and rows take the texts in force when they are built: a text changed between two
+// builds shows in the second device only, and the old text again once it is back.
+TEST_F(ElementBuilder, NamesAreTheTextsInForceWhenBuilt) {
+    TLangContainer& texts = TLangDataModule::GetInstance().MainLang();
+    const std::string before = Text("param_state");
+    const std::string changed = before + " (изменено)";
+    TDeviceBuilder& builder = TDeviceBuilder::GetInstance();
+    const auto first = builder.BuildDevice(kDevice, kAdapter, 12, 7, 115, nullptr);
+    texts.SetBuiltIn(LEK_String, "param_state", changed);
+    const auto second = builder.BuildDevice(kDevice, kAdapter, 13, 7, 115, nullptr);
+    texts.SetBuiltIn(LEK_String, "param_state", before);
+    const auto third = builder.BuildDevice(kDevice, kAdapter, 14, 7, 115, nullptr);
+
+    const std::size_t rows = RowsNamed(*first, before);
+    EXPECT_GT(rows, 0u);
+    EXPECT_EQ(RowsNamed(*first, changed), 0u);
+    EXPECT_EQ(RowsNamed(*second, changed), rows);
+    EXPECT_EQ(RowsNamed(*second, before), 0u);
+    EXPECT_EQ(RowsNamed(*third, before), rows);
+}
