@@ -4,8 +4,8 @@
 // ASCII letters A to Z only; every other character, Cyrillic included, must match exactly.
 
 #include <array>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,9 +54,7 @@ public:
     // By folded key; looked up by a folded view, without a string made for it.
     using TKindEntries = std::map<std::string, TLangTexts, std::less<>>;
 
-    const TKindEntries& Entries(ELangEntryKind kind) const {
-        return FEntries[kind];
-    }
+    const TKindEntries& Entries(ELangEntryKind kind) const { return FEntries[kind]; }
     bool Empty() const;
     void Clear();
 
