@@ -47,7 +47,7 @@ void TLineScan::Start() {
     FSearched = 0;
     FSweeps = 1;
     FSweepStart = Quality();
-    FPhaseStart = FLastStep = FLastFound = TClock::now();
+    FPhaseStart = FSweepBegan = FLastStep = FLastFound = TClock::now();
     Listen(true);
     FTimer.start();
 }
@@ -182,12 +182,15 @@ void TLineScan::Check() {
         const bool searchEnded = line->getSearchState() == LSS_BASESEARCH &&
                                  now - FLastFound >= FSettings.QuietAfterSearch;
         const bool overTime = now - FPhaseStart >= FSettings.SearchLimit;
-        if (searchEnded && !overTime && FSweeps < FSettings.SearchSweeps &&
+        // Another sweep only where it can end within the limit, taking as long as the last
+        // one did: a sweep cut short by the limit would leave the scan incomplete.
+        const bool roomForSweep = (now - FPhaseStart) + (now - FSweepBegan) < FSettings.SearchLimit;
+        if (searchEnded && roomForSweep && FSweeps < FSettings.SearchSweeps &&
             line->FastSearchSupport() && SweepLostAnswers()) {
             // Every address that kept quiet is probed once more.
             ++FSweeps;
             FSweepStart = Quality();
-            FLastFound = now;
+            FSweepBegan = FLastFound = now;
             line->StartFastSearch();
             break;
         }

@@ -114,6 +114,7 @@ private:
     std::size_t FSearched = 0;
     int FSweeps = 0;
     std::optional<TLineQualitySnapshot> FSweepStart; // the line's counters as a sweep began
+    TClock::time_point FSweepBegan;
     std::size_t FLoopTypeDevices = 0;
     std::size_t FLoopTypesLeft = 0;
     std::set<TDeviceElement*> FPending; // compared, never dereferenced
