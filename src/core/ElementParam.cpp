@@ -17,6 +17,7 @@ TColor TElementParam::Getcolor() const {
 
 void TElementParam::clearValue() {
     Fvalue.clear();
+    FRawAnswer.clear();
 }
 
 void TElementParam::SetValue(const std::string& value) {
@@ -47,6 +48,7 @@ void TElementParam::AnswerReceived(std::int32_t AdapterId, std::int32_t ID,
     // this row (a loop rebuilding its rows), so nothing of it is touched afterwards.
     const TIDCallback onEndUpdate = FOnEndUpdate;
     const std::int32_t id = FID;
+    FRawAnswer = answer.AsBytes();
     try {
         ParseAnswer(AdapterId, ID, answer);
     } catch (...) {

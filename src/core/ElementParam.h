@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Raised with the row id after each answer.
 using TIDCallback = TListener<void(std::int32_t ID)>;
@@ -48,6 +49,9 @@ public:
     bool SensorState() const { return FSensorState; }
     void SetSensorState(bool value) { FSensorState = value; }
     const TStringBytes& SensorStateValue() const { return FSensorStateValue; }
+    // The device's last answer to the row's command, as it came (empty before the first
+    // one, and again after clearValue).
+    const std::vector<std::uint8_t>& RawAnswer() const { return FRawAnswer; }
 
     const TIDCallback& OnEndUpdate() const { return FOnEndUpdate; }
     void SetOnEndUpdate(TIDCallback value) { FOnEndUpdate = std::move(value); }
@@ -66,6 +70,7 @@ protected:
     TOnSensorStateColor FSensorStateColor;
     bool FSensorState = false;
     TStringBytes FSensorStateValue;
+    std::vector<std::uint8_t> FRawAnswer;
 
 private:
     void AnswerReceived(std::int32_t AdapterId, std::int32_t ID, const TStringBytes& answer);

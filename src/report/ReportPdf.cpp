@@ -11,7 +11,14 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 
-bool WriteReportPdf(const TServiceReport& report, const std::string& path, std::string& error) {
+bool WriteReportPdf(const TServiceReport& report, const std::string& path, std::string& error,
+                    const TSnapshotComparison* changes) {
+    return WriteHtmlPdf(ReportHtml(report, changes),
+                        ReportText(EReportText::Title) + ": " + report.Site, path, error);
+}
+
+bool WriteHtmlPdf(const std::string& html, const std::string& title, const std::string& path,
+                  std::string& error) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         error = "a PDF needs a QGuiApplication";
         return false;
@@ -30,14 +37,14 @@ bool WriteReportPdf(const TServiceReport& report, const std::string& path, std::
     writer.setPageOrientation(QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
     writer.setResolution(300);
-    writer.setTitle(QString::fromStdString(ReportText(EReportText::Title) + ": " + report.Site));
+    writer.setTitle(QString::fromStdString(title));
     writer.setCreator(QStringLiteral("Zonari"));
 
     QTextDocument document;
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(8);
     document.setDefaultFont(font);
-    document.setHtml(QString::fromStdString(ReportHtml(report)));
+    document.setHtml(QString::fromStdString(html));
     document.print(&writer);
     if (QFile(file).size() == 0) {
         error = "cannot write " + path;

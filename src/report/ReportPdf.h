@@ -7,5 +7,12 @@
 
 #include <string>
 
-// False, with the reason in `error`, when the file cannot be written.
-bool WriteReportPdf(const TServiceReport& report, const std::string& path, std::string& error);
+struct TSnapshotComparison;
+
+// False, with the reason in `error`, when the file cannot be written. With the changes
+// since an earlier visit, they come first.
+bool WriteReportPdf(const TServiceReport& report, const std::string& path, std::string& error,
+                    const TSnapshotComparison* changes = nullptr);
+// Any page of the report's kind (HtmlPageStart) as an A4 PDF titled `title`.
+bool WriteHtmlPdf(const std::string& html, const std::string& title, const std::string& path,
+                  std::string& error);

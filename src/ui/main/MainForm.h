@@ -123,6 +123,7 @@ private:
     void OpenManual();
     // Asks where to save, reads every element of the shown devices and writes the report.
     void SaveServiceReport();
+    void CompareVisits();
     void About();
     QString Caption(const char* key) const;
     QString Hint(const char* key) const;
