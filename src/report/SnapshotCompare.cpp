@@ -279,11 +279,20 @@ private:
             if (before == FOld.LineQuality->end()) {
                 continue;
             }
+            // A line's own misses count every empty address the search asked, so that its
+            // share follows how many devices there are: only its devices' shares are
+            // compared.
+            const bool device =
+                std::any_of(FNew.Devices.begin(), FNew.Devices.end(),
+                            [&](const TReportDevice& d) { return d.Path == now.Path; });
             const std::pair<const char*, double> watched[] = {
                 {QualityMeasureMissPercent, FT.MissPercent},
                 {QualityMeasureCrcPercent, FT.CrcPercent},
                 {QualityMeasureLatencyMean, FT.LatencyMs}};
             for (const auto& [name, limit] : watched) {
+                if (!device && std::string(name) == QualityMeasureMissPercent) {
+                    continue;
+                }
                 const auto a = Measure(*before, name);
                 const auto b = Measure(now, name);
                 if (a && b && std::fabs(*b - *a) > limit) {

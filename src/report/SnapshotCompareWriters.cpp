@@ -98,7 +98,7 @@ TReportTable ComparisonTable(const TSnapshotComparison& comparison) {
     t.Headers = {ReportText(EReportText::ColChange), ReportText(EReportText::ColPath),
                  ReportText(EReportText::ColObject), ReportText(EReportText::ColWhat),
                  ReportText(EReportText::ColBefore), ReportText(EReportText::ColNow)};
-    t.Widths = {16, 9, 27, 16, 16, 16};
+    t.Widths = {14, 11, 27, 18, 15, 15};
     for (const TSnapshotChange& c : comparison.Changes) {
         t.Rows.push_back({SnapshotChangeText(c.Kind), c.Path, c.Object, WhatText(c), c.Old, c.New});
     }

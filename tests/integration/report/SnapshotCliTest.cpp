@@ -129,12 +129,20 @@ TEST_F(SnapshotCli, TheSecondVisitNamesExactlyWhatChanged) {
     }
     EXPECT_EQ(files, 2u);
 
-    // The report's PDF opens with the changes since the first visit.
-    const std::string text = ToolOutput("pdftotext", {QString::fromStdString(pdf.string()), "-"});
-    const auto since = text.find("Изменения с " + first["created"].get<std::string>());
+    // The report's PDF opens with the changes since the first visit. Texts may wrap
+    // anywhere in their cells: compared without blanks and line breaks.
+    const auto squeezed = [](std::string s) {
+        std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+        return s;
+    };
+    const std::string text =
+        squeezed(ToolOutput("pdftotext", {QString::fromStdString(pdf.string()), "-"}));
+    const auto since = text.find(squeezed("Изменения с " + first["created"].get<std::string>()));
     EXPECT_NE(since, std::string::npos) << text;
-    EXPECT_LT(since, text.find("Требует внимания")) << text;
-    EXPECT_NE(text.find("Устройство убрано"), std::string::npos) << text;
+    EXPECT_LT(since, text.find("Требуетвнимания")) << text;
+    // The device taken away is named only there, as it was.
+    EXPECT_NE(text.find("Устройствоубрано"), std::string::npos) << text;
+    EXPECT_NE(text.find("(6,3.00)"), std::string::npos) << text;
 
     // zonari-cli compare says the same of the two files.
     const TCliResult compared = RunCli({"compare", QString::fromStdString(firstSnapshot),

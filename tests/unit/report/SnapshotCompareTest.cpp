@@ -172,10 +172,12 @@ TEST(SnapshotCompare, NamesEachKindOfChange) {
              RowOf(n, 0, "ADC").Value = "0";
          },
          {OpenBreak}},
+        // The line's own share of misses counts the search's empty addresses: only the
+        // devices' shares are compared.
         {"line quality",
          [](TSiteSnapshot&, TSiteSnapshot& n) {
              (*n.Report.LineQuality)[1] = Quality("/0/1/8", 4.0, 30); // misses +3.5 points
-             (*n.Report.LineQuality)[0] = Quality("/0/1", 0.5, 90);   // latency +70 ms
+             (*n.Report.LineQuality)[0] = Quality("/0/1", 9.5, 90);   // latency +70 ms
          },
          {OpenBreak, "lineQuality /0/1 latencyMeanMs: 20.00 -> 90.00",
           "lineQuality /0/1/8 missPercent: 0.50 -> 4.00"}},
