@@ -310,8 +310,19 @@ std::string WriteSnapshot(const TSiteSnapshot& snapshot, const std::string& fold
         return {};
     }
     const fs::path dir(folder);
-    std::string temp = (dir / ".snapshot-XXXXXX").string();
-    const int fd = ::mkstemp(temp.data());
+    // A name of its own in the folder, made with the permissions the user's umask gives
+    // new files (mkstemp would make it readable to the owner alone).
+    std::string temp;
+    int fd = -1;
+    for (int n = 0; fd < 0 && n < 100; ++n) {
+        temp =
+            (dir / (".snapshot-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp"))
+                .string();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
     if (fd < 0) {
         error = "cannot write in " + folder + ": " + std::strerror(errno);
         return {};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace {
 
@@ -101,6 +102,7 @@ TEST(Snapshot, RefusesWhatItCannotRead) {
 }
 
 TEST(Snapshot, WritesEachOnceAndNeverReplacesOne) {
+    const mode_t umaskBefore = ::umask(022);
     const TTempFolder temp;
     const std::string folder = SiteSnapshotFolder(temp.Folder(), "Школа 5");
     std::string error;
@@ -108,6 +110,10 @@ TEST(Snapshot, WritesEachOnceAndNeverReplacesOne) {
     const std::string a = WriteSnapshot(first, folder, error);
     ASSERT_FALSE(a.empty()) << error;
     EXPECT_EQ(fs::path(a).filename(), "2026-03-01_10-15-00.json");
+    // Readable as any new file of the user (the umask's rule), for the copy sent to the
+    // office.
+    EXPECT_EQ(fs::status(a).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                               fs::perms::group_read | fs::perms::others_read);
     const std::string firstText = ReadWholeFile(a);
     // A second one of the same second gets a name of its own.
     TSiteSnapshot second = Sample();
@@ -125,6 +131,7 @@ TEST(Snapshot, WritesEachOnceAndNeverReplacesOne) {
     }
     EXPECT_EQ(files, 3u);
     EXPECT_EQ(ListSnapshots(folder), (std::vector<std::string>{a, b, c}));
+    ::umask(umaskBefore);
 }
 
 TEST(Snapshot, TheLastOneReadableIsTheOneComparedWith) {
