@@ -36,8 +36,10 @@ TQualityLimits ReadQualityLimits(const std::string& settingsFilePath);
 // cent of the earlier value (their units differ between devices), voltage in volts; the
 // shares of misses and checksum errors in points of their per cent, the mean answer
 // latency in milliseconds. A detector gains a few points of dust in a quarter; a loop's
-// resistance or ADC moving by a tenth, a supply by half a volt or a line losing two more
-// frames in a hundred is worth a look.
+// resistance or ADC moving by a tenth or a supply by half a volt is worth a look. The
+// shares move by the step of the report's own limits (MissRatioLimit): a report run polls
+// a device a few dozen times, so that one stray loss alone moves its share by two or three
+// points.
 inline constexpr const char* CompareDustinessKey = "CompareDustiness";
 inline constexpr const char* CompareResistanceKey = "CompareResistance";
 inline constexpr const char* CompareAdcKey = "CompareAdc";
@@ -51,8 +53,8 @@ struct TCompareThresholds {
     double ResistancePercent = 10.0;
     double AdcPercent = 10.0;
     double Voltage = 0.5;
-    double MissPercent = 2.0;
-    double CrcPercent = 2.0;
+    double MissPercent = 5.0;
+    double CrcPercent = 5.0;
     double LatencyMs = 50.0;
 };
 

@@ -176,11 +176,11 @@ TEST(SnapshotCompare, NamesEachKindOfChange) {
         // devices' shares are compared.
         {"line quality",
          [](TSiteSnapshot&, TSiteSnapshot& n) {
-             (*n.Report.LineQuality)[1] = Quality("/0/1/8", 4.0, 30); // misses +3.5 points
+             (*n.Report.LineQuality)[1] = Quality("/0/1/8", 6.0, 30); // misses +5.5 points
              (*n.Report.LineQuality)[0] = Quality("/0/1", 9.5, 90);   // latency +70 ms
          },
          {OpenBreak, "lineQuality /0/1 latencyMeanMs: 20.00 -> 90.00",
-          "lineQuality /0/1/8 missPercent: 0.50 -> 4.00"}},
+          "lineQuality /0/1/8 missPercent: 0.50 -> 6.00"}},
     };
     for (const TCase& c : cases) {
         TSiteSnapshot older = Visit();
@@ -217,8 +217,8 @@ TEST(SnapshotCompare, ThresholdsComeFromTheSettingsFile) {
     EXPECT_EQ(defaults.ResistancePercent, 10.0);
     EXPECT_EQ(defaults.AdcPercent, 10.0);
     EXPECT_EQ(defaults.Voltage, 0.5);
-    EXPECT_EQ(defaults.MissPercent, 2.0);
-    EXPECT_EQ(defaults.CrcPercent, 2.0);
+    EXPECT_EQ(defaults.MissPercent, 5.0);
+    EXPECT_EQ(defaults.CrcPercent, 5.0);
     EXPECT_EQ(defaults.LatencyMs, 50.0);
     WriteWholeFile(ini, "[Report]\r\nCompareDustiness=2,5\r\nCompareResistance=-1\r\n"
                         "CompareAdc=x\r\nCompareVoltage=1.5\r\nCompareLatency=200\r\n");
