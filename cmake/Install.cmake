@@ -21,6 +21,12 @@ configure_file(${CMAKE_SOURCE_DIR}/data/desktop/zonari.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/desktop/zonari.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/zonari.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+if(BUILD_TESTING)
+  add_test(NAME Docs.DesktopEntryAndMetainfoValidate
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/check-desktop-files.sh
+            ${CMAKE_SOURCE_DIR}/data/desktop/zonari.desktop ${CMAKE_BINARY_DIR}/desktop/zonari.metainfo.xml)
+  set_tests_properties(Docs.DesktopEntryAndMetainfoValidate PROPERTIES SKIP_RETURN_CODE 77)
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/zonari.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size ${ZONARI_ICON_SIZES})

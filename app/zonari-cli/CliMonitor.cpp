@@ -4,12 +4,25 @@
 #include "line/MRSS.h"
 #include "line/RebuildRss.h"
 
+#include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 namespace {
 constexpr int DrainIntervalMs = 50;
+
+// The comment of a request scrambled with a session key: the key, so that a dissector can
+// show the body (and its answer's) in clear as the text output does.
+std::string KeyComment(const TMonitorFrame& frame) {
+    const int key = RequestSessionKey(frame);
+    if (key < 0) {
+        return {};
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "velta session key: 0x%02X", key);
+    return text;
 }
+} // namespace
 
 TCliMonitor::TCliMonitor(bool json, std::string capturePath)
     : FJson(json), FCapturePath(std::move(capturePath)) {
@@ -64,7 +77,7 @@ void TCliMonitor::Drain() {
     for (const TMonitorFrame& frame : FTaken) {
         Print(frame);
         if (FCapture.IsOpen()) {
-            FCapture.Write(frame.WallUs, frame.View(), frame.Dir == FD_RX);
+            FCapture.Write(frame.WallUs, frame.View(), frame.Dir == FD_RX, KeyComment(frame));
         }
     }
     if (!FTaken.empty()) {

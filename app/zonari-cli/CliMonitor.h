@@ -1,7 +1,8 @@
 #pragma once
 // The frames of `zonari-cli monitor`: a line monitor attached to the session of the run's
 // port, drained on the main thread every few milliseconds, printed as text or JSON lines
-// and written to the capture file.
+// and written to the capture file, each request scrambled with a session key carrying that
+// key in its packet comment.
 
 #include "common/PcapngWriter.h"
 #include "line/LineMonitor.h"

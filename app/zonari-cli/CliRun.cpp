@@ -302,10 +302,10 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                         });
                 }
                 if (std::getenv("ZONARI_CLI_TIMING") != nullptr) {
-                    std::cerr << "timing: search " << lineScan.SearchTime().count()
-                              << " ms, loop types " << lineScan.LoopTypeTime().count()
-                              << " ms, readings " << lineScan.ReadingTime().count() << " ms"
-                              << std::endl;
+                    std::cerr << "timing: search " << lineScan.SearchTime().count() << " ms ("
+                              << lineScan.Sweeps() << " sweeps), loop types "
+                              << lineScan.LoopTypeTime().count() << " ms, readings "
+                              << lineScan.ReadingTime().count() << " ms" << std::endl;
                 }
             }
             if (options.Command == CC_Stats) {

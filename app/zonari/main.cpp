@@ -5,6 +5,7 @@
 
 #include "AppOptions.h"
 #include "DemoHub.h"
+#include "LoopRowsText.h"
 #include "SelectAllElements.h"
 #include "TrendPaneShot.h"
 #include "ZonariVersion.h"
@@ -297,6 +298,8 @@ int main(int argc, char** argv) {
                     picture = form.grab();
                 } else {
                     picture = form.grab();
+                    // Where the loop rows' titles are drawn and what they say.
+                    std::cout << LoopRowsText(form).toStdString() << std::flush;
                 }
                 if (!picture.save(file, "PNG")) {
                     std::cerr << "zonari: cannot write " << options->Screenshot << std::endl;

@@ -10,6 +10,7 @@ constexpr std::uint32_t EnhancedPacketBlock = 6;
 constexpr std::uint32_t ByteOrderMagic = 0x1A2B3C4D;
 
 constexpr std::uint16_t OptEnd = 0;
+constexpr std::uint16_t OptComment = 1;
 constexpr std::uint16_t ShbUserApplication = 4;
 constexpr std::uint16_t IfName = 2;
 constexpr std::uint16_t IfTsResolution = 9;
@@ -72,7 +73,8 @@ bool TPcapngWriter::Open(const std::string& path, std::uint16_t linkType,
     return WriteBlock(SectionHeaderBlock, shb) && WriteBlock(InterfaceBlock, idb);
 }
 
-bool TPcapngWriter::Write(std::int64_t wallUs, std::span<const std::uint8_t> bytes, bool inbound) {
+bool TPcapngWriter::Write(std::int64_t wallUs, std::span<const std::uint8_t> bytes, bool inbound,
+                          std::string_view comment) {
     if (FFile == nullptr) {
         return false;
     }
@@ -85,6 +87,11 @@ bool TPcapngWriter::Write(std::int64_t wallUs, std::span<const std::uint8_t> byt
     Put<std::uint32_t>(epb, static_cast<std::uint32_t>(bytes.size()));
     epb.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     Pad(epb);
+    if (!comment.empty()) {
+        // An option's length field is 16 bits wide.
+        comment = comment.substr(0, 0xFFFC);
+        PutOption(epb, OptComment, comment.data(), comment.size());
+    }
     const std::uint32_t flags = inbound ? FlagInbound : FlagOutbound;
     PutOption(epb, EpbFlags, &flags, sizeof flags);
     PutEnd(epb);

@@ -5,3 +5,7 @@
 std::string DeviceInLoadModeText() {
     return TLangDataModule::GetInstance().GetTextOrDefault("IDS_DEVICE_IN_LOAD_MODE");
 }
+
+std::string ElementLinkLostText() {
+    return TLangDataModule::GetInstance().GetTextOrDefault("element_link_lost");
+}

@@ -6,5 +6,5 @@
 // The text after the firmware version of a device in loader mode, from the catalogue.
 std::string DeviceInLoadModeText();
 
-// Shown instead of every value of an element whose connection is lost.
-inline constexpr const char* ElementLinkLostText = "связь потеряна";
+// Shown instead of every value of an element whose connection is lost, from the catalogue.
+std::string ElementLinkLostText();

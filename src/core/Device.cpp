@@ -14,7 +14,7 @@ void TDeviceStaticInfo::Assign(const TDeviceStaticInfo& other) {
 }
 
 TDevice::TDevice(std::uint32_t treeID, ITreeInterface* parent, std::int32_t DeviceID,
-                 std::int32_t AdapterID, std::int32_t DeviceType, std::string name,
+                 std::int32_t AdapterID, std::int32_t DeviceType, TCatalogueText name,
                  std::string version)
     : ITreeInterface(treeID, parent), FAdapterID(AdapterID), FDeviceID(DeviceID),
       FDeviceType(DeviceType), FDeviceVersion(std::move(version)), FName(std::move(name)) {
@@ -26,7 +26,7 @@ TDevice::~TDevice() = default;
 std::string TDevice::name() const {
     const std::string version =
         FLoaderMode ? FDeviceVersion + " - " + DeviceInLoadModeText() + "!" : FDeviceVersion;
-    return FName + " (" + version + ")";
+    return FName.Text() + " (" + version + ")";
 }
 
 void TDevice::SetisLost(bool value) {

@@ -7,6 +7,7 @@
 #include "core/CallBackInterfaces.h"
 #include "core/DeviceElement.h"
 #include "core/TreeInterface.h"
+#include "support/CatalogueText.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,7 +46,8 @@ class TDevice : public ITreeInterface {
 public:
     // A device starts lost; its data source clears the flag once the device is found.
     TDevice(std::uint32_t treeID, ITreeInterface* parent, std::int32_t DeviceID,
-            std::int32_t AdapterID, std::int32_t DeviceType, std::string name, std::string version);
+            std::int32_t AdapterID, std::int32_t DeviceType, TCatalogueText name,
+            std::string version);
     ~TDevice() override;
 
     // Name and version: "name (1.10)", in loader mode "name (1.10 - <loader text>!)".
@@ -54,7 +56,8 @@ public:
     // Elements follow the device; hooked devices stay lost when they were lost before.
     void SetisLost(bool value) override;
 
-    std::string NameOnly() const { return FName; }
+    // The name in the active language.
+    std::string NameOnly() const { return FName.Text(); }
     // Only a control panel (type code 0) takes devices; otherwise the caller keeps it.
     bool AddChildDevice(std::unique_ptr<TDevice>& child);
     // Attaches an element built for this device; a missing element is an assertion
@@ -92,7 +95,7 @@ protected:
     std::int32_t FDeviceType;
     std::string FDeviceVersion;
     bool FLoaderMode = false;
-    std::string FName;
+    TCatalogueText FName;
     TDeviceStaticInfo FStaticInfo;
     EDeviceElementSeachState FElemetSearchState = dessStatick;
     std::uint32_t FSearchElementCount = 0;

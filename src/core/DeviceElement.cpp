@@ -4,7 +4,7 @@
 #include "common/CodePage.h"
 #include "core/CoreTexts.h"
 
-TDeviceElement::TDeviceElement(std::uint32_t ID, std::string name, ITreeInterface* parent)
+TDeviceElement::TDeviceElement(std::uint32_t ID, TCatalogueText name, ITreeInterface* parent)
     : ITreeInterface(ID, parent), FName(std::move(name)) {}
 
 TDeviceElement::~TDeviceElement() = default;
@@ -132,7 +132,7 @@ std::string TDeviceElement::GetDescription(std::size_t index) const {
 
 std::string TDeviceElement::GetValue(std::size_t index) const {
     if (FisLost) {
-        return ElementLinkLostText;
+        return ElementLinkLostText();
     }
     return Param(index)->Value();
 }
@@ -198,7 +198,7 @@ void TDeviceElement::ParamEndUpdate(std::int32_t) {
 }
 
 TStaticDeviceElement::TStaticDeviceElement(std::uint32_t ID, std::uint16_t staticType,
-                                           std::string name, ITreeInterface* parent)
+                                           TCatalogueText name, ITreeInterface* parent)
     : TDeviceElement(ID, std::move(name), parent), FStaticType(staticType) {}
 
 bool TStaticDeviceElement::UpdateType(bool) {

@@ -10,6 +10,7 @@
 #include "core/CallBackInterfaces.h"
 #include "core/ElementParam.h"
 #include "core/TreeInterface.h"
+#include "support/CatalogueText.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,12 +33,13 @@ class TDeviceElement : public ITreeInterface {
 public:
     using TParamList = std::vector<std::unique_ptr<TElementParam>>;
 
-    TDeviceElement(std::uint32_t ID, std::string name, ITreeInterface* parent = nullptr);
+    TDeviceElement(std::uint32_t ID, TCatalogueText name, ITreeInterface* parent = nullptr);
     ~TDeviceElement() override;
 
     // Sets the flag and ends a running update (its answers may never come).
     void SetisLost(bool value) override;
-    std::string name() const override { return FName; }
+    // The name in the active language.
+    std::string name() const override { return FName.Text(); }
     ETreeElementLevel level() const override { return TEL_Param; }
 
     // Requests the element's type from the device.
@@ -81,7 +83,7 @@ public:
     std::int32_t Counter() const { return FCounter; }
     const TParamList& BaseParamList() const { return FBaseParamList; }
     const TParamList& ExtendParamList() const { return FExtendParamList; }
-    void SetName(std::string name) { FName = std::move(name); }
+    void SetName(TCatalogueText name) { FName = std::move(name); }
 
     const TOnFullUpdateElement& OnUpdate() const { return FOnUpdate; }
     void SetOnUpdate(TOnFullUpdateElement value) { FOnUpdate = std::move(value); }
@@ -98,7 +100,7 @@ protected:
     // Answer counting: the handler of every row's OnEndUpdate.
     void ParamEndUpdate(std::int32_t ID);
 
-    std::string FName;
+    TCatalogueText FName;
     bool FIsUpdate = false;
     bool Fextend = false;
     TParamList FBaseParamList;
@@ -112,7 +114,7 @@ protected:
 
 class TStaticDeviceElement : public TDeviceElement {
 public:
-    TStaticDeviceElement(std::uint32_t ID, std::uint16_t staticType, std::string name,
+    TStaticDeviceElement(std::uint32_t ID, std::uint16_t staticType, TCatalogueText name,
                          ITreeInterface* parent = nullptr);
 
     // A static element has no type to read: asking for it is a programming error.

@@ -3,7 +3,8 @@
 #include "common/CodePage.h"
 #include "core/DeviceController.h"
 
-TElementParam::TElementParam(std::int32_t ID, std::string name) : FName(std::move(name)), FID(ID) {}
+TElementParam::TElementParam(std::int32_t ID, TCatalogueText name)
+    : FName(std::move(name)), FID(ID) {}
 
 TElementParam::~TElementParam() = default;
 

@@ -7,6 +7,7 @@
 #include "common/StringBytes.h"
 #include "core/AnswerGuard.h"
 #include "core/CallBackInterfaces.h"
+#include "support/CatalogueText.h"
 
 #include <cstdint>
 #include <string>
@@ -20,7 +21,7 @@ using TOnSensorStateColor = TListener<TColor(TColor color, const TStringBytes& b
 
 class TElementParam {
 public:
-    TElementParam(std::int32_t ID, std::string name);
+    TElementParam(std::int32_t ID, TCatalogueText name);
     virtual ~TElementParam();
     TElementParam(const TElementParam&) = delete;
     TElementParam& operator=(const TElementParam&) = delete;
@@ -39,7 +40,8 @@ public:
     // arrives, and OnEndUpdate is raised afterwards even when parsing failed.
     bool update(std::int32_t AdapterId, std::int32_t DeviceID);
 
-    const std::string& Name() const { return FName; }
+    // The row's name in the active language.
+    std::string Name() const { return FName.Text(); }
     std::string Value() const { return GetValue(); }
     // Stores the text; for a sensor state also its raw bytes (ANSI code page).
     void SetValue(const std::string& value);
@@ -61,7 +63,7 @@ public:
     void SetSensorStateColor(TOnSensorStateColor value) { FSensorStateColor = std::move(value); }
 
 protected:
-    std::string FName;
+    TCatalogueText FName;
     std::string Fvalue;
     TColor Fcolor = 0;
     std::int32_t FID = 0;

@@ -31,8 +31,8 @@ std::string Trim(const std::string& text) {
 
 std::unique_ptr<TDevice> TBaseDeviceBuilder::CreateDevice(std::int32_t DeviceID,
                                                           std::int32_t AdapterID, std::int32_t ID,
-                                                          std::int32_t DeviceType, std::string name,
-                                                          std::string version,
+                                                          std::int32_t DeviceType,
+                                                          TCatalogueText name, std::string version,
                                                           ITreeInterface* parent) {
     return std::make_unique<TDevice>(static_cast<std::uint32_t>(ID), parent, DeviceID, AdapterID,
                                      DeviceType, std::move(name), std::move(version));
@@ -62,9 +62,8 @@ std::unique_ptr<TDevice> TDeviceBuilder::BuildDevice(std::int32_t DeviceID, std:
                                                      std::int32_t DeviceVersion,
                                                      ITreeInterface* parent) {
     std::string version = FormatVersion(DeviceVersion);
-    std::string name = TLangDataModule::GetInstance().GetDeviceNameByType(DeviceType);
-    auto device = CreateDevice(DeviceID, AdapterID, ID, DeviceType, std::move(name),
-                               std::move(version), parent);
+    auto device = CreateDevice(DeviceID, AdapterID, ID, DeviceType,
+                               TCatalogueText::DeviceType(DeviceType), std::move(version), parent);
     TElementBuilder& elements = TElementBuilder::GetInstance();
     for (const TElementDescriptor& descriptor :
          TStorage::GetInstance().GetElementList(DeviceType, DeviceVersion)) {
@@ -88,17 +87,17 @@ std::string TElementBuilder::GetDefaultDynamicName() {
 }
 
 std::unique_ptr<TDeviceElement> TElementBuilder::MakeElement(const TElementDescriptor& descriptor) {
-    const TLangDataModule& lang = TLangDataModule::GetInstance();
     const std::int16_t type = static_cast<std::int16_t>(descriptor.ElementType);
-    std::string name;
+    TCatalogueText name;
     if (!descriptor.NameSilangID.empty()) {
-        name = lang.GetTextOrDefault(descriptor.NameSilangID);
+        name = TCatalogueText::Key(descriptor.NameSilangID);
     } else if (descriptor.ElementType == DynamicElementType) {
-        name = lang.ElementTypeToString(type);
+        name = TCatalogueText::ElementType(type);
     } else {
-        const std::string key =
+        std::string key =
             TStorage::GetInstance().GetParamNameID(descriptor.ElementType, descriptor.ParamSetID);
-        name = key.empty() ? lang.ElementTypeToString(type) : lang.GetTextOrDefault(key);
+        name =
+            key.empty() ? TCatalogueText::ElementType(type) : TCatalogueText::Key(std::move(key));
     }
 
     switch (descriptor.ElementType) {
@@ -122,7 +121,7 @@ std::unique_ptr<TDeviceElement> TElementBuilder::MakeElement(const TElementDescr
 }
 
 std::unique_ptr<TElementParam> TElementBuilder::MakeParam(std::int32_t paramType, std::int32_t ID,
-                                                          std::string name) {
+                                                          TCatalogueText name) {
     switch (paramType) {
     case EPT_25:
         return std::make_unique<T25Element>(ID, std::move(name));
@@ -147,10 +146,9 @@ bool TElementBuilder::fillElement(TDeviceElement& element, std::int32_t ParamSet
     if (rows.empty()) {
         return false;
     }
-    const TLangDataModule& lang = TLangDataModule::GetInstance();
     const auto id = static_cast<std::int32_t>(element.TreeID());
     for (const TParamDescriptor& row : rows) {
-        auto param = MakeParam(row.ElementParamType, id, lang.GetTextOrDefault(row.NameSilangID));
+        auto param = MakeParam(row.ElementParamType, id, TCatalogueText::Key(row.NameSilangID));
         // A row whose parameters do not fit still exists and sends what it has; numbers
         // that are no bytes are not given to it at all.
         if (row.ElementParamsAreBytes) {
@@ -167,7 +165,11 @@ bool TElementBuilder::CheckElement(std::int32_t ParamTable, std::int32_t ParamID
 }
 
 std::string TElementBuilder::GetElementName(std::int32_t ParamTable, std::int32_t ParamID) const {
-    const TLangDataModule& lang = TLangDataModule::GetInstance();
-    const std::string key = TStorage::GetInstance().GetParamNameID(ParamTable, ParamID);
-    return key.empty() ? lang.unknownDevice() : lang.GetTextOrDefault(key);
+    return GetElementNameText(ParamTable, ParamID).Text();
+}
+
+TCatalogueText TElementBuilder::GetElementNameText(std::int32_t ParamTable,
+                                                   std::int32_t ParamID) const {
+    std::string key = TStorage::GetInstance().GetParamNameID(ParamTable, ParamID);
+    return TCatalogueText::Key(key.empty() ? std::string("unknown_device") : std::move(key));
 }

@@ -25,7 +25,7 @@ public:
 protected:
     static std::unique_ptr<TDevice> CreateDevice(std::int32_t DeviceID, std::int32_t AdapterID,
                                                  std::int32_t ID, std::int32_t DeviceType,
-                                                 std::string name, std::string version,
+                                                 TCatalogueText name, std::string version,
                                                  ITreeInterface* parent);
     static TDeviceElement* AddElement(TDevice& device, std::unique_ptr<TDeviceElement> element);
 };
@@ -68,9 +68,11 @@ public:
     bool CheckElement(std::int32_t ParamTable, std::int32_t ParamID) const;
     // The block's name, or the unknown-device text when the block has none.
     std::string GetElementName(std::int32_t ParamTable, std::int32_t ParamID) const;
+    // The same name, kept as its key so that it follows the language.
+    TCatalogueText GetElementNameText(std::int32_t ParamTable, std::int32_t ParamID) const;
     static std::string GetDefaultDynamicName();
 
     // The row of a parameter kind; an unknown kind is an assertion failure.
     static std::unique_ptr<TElementParam> MakeParam(std::int32_t paramType, std::int32_t ID,
-                                                    std::string name);
+                                                    TCatalogueText name);
 };

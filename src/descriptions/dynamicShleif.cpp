@@ -20,7 +20,7 @@ enum : std::uint8_t {
 
 } // namespace
 
-TDynamicShleif::TDynamicShleif(std::uint32_t ID, std::string name, std::int32_t TableID,
+TDynamicShleif::TDynamicShleif(std::uint32_t ID, TCatalogueText name, std::int32_t TableID,
                                ECMDType CmdLevel, ITreeInterface* parent)
     : TDeviceElement(ID, std::move(name), parent), FTableID(TableID), FCmdLevel(CmdLevel) {
     ResetType();
@@ -30,11 +30,11 @@ TDynamicShleif::~TDynamicShleif() = default;
 
 std::string TDynamicShleif::name() const {
     if (FQuery.Version <= 0) {
-        return FName;
+        return FName.Text();
     }
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, " ver: %3.2f", FQuery.Version / 100.0);
-    return FName + suffix;
+    return FName.Text() + suffix;
 }
 
 void TDynamicShleif::ResetType() {
@@ -42,7 +42,7 @@ void TDynamicShleif::ResetType() {
     FQuery.Version = -1;
     FRequestParam = false;
     FRealType = DynamicElementType;
-    FName = TElementBuilder::GetDefaultDynamicName();
+    FName = TCatalogueText::ElementType(static_cast<std::int16_t>(DynamicElementType));
     ClearParam();
 }
 
@@ -119,7 +119,7 @@ void TDynamicShleif::TypeKnown() {
         FQuery.Type = kLoopTypeUnknown;
     }
     FRealType = FQuery.Type == kLoopTypeUnknown ? 0 : 3;
-    FName = builder.GetElementName(FTableID, FQuery.Type);
+    FName = builder.GetElementNameText(FTableID, FQuery.Type);
 
     const std::int32_t version = FCmdLevel == CT_8xV ? FQuery.Version : FCmdLevel;
     ClearParam();

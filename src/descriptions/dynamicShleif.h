@@ -17,7 +17,7 @@ public:
     // Parameter table and loop types whose sensor-state words have their own texts.
     static constexpr std::int32_t SensorStateTable = 210;
 
-    TDynamicShleif(std::uint32_t ID, std::string name, std::int32_t TableID, ECMDType CmdLevel,
+    TDynamicShleif(std::uint32_t ID, TCatalogueText name, std::int32_t TableID, ECMDType CmdLevel,
                    ITreeInterface* parent = nullptr);
     ~TDynamicShleif() override;
 

@@ -16,6 +16,14 @@ int AnswerFrameMask(std::uint8_t answerAddressByte, std::uint8_t requestAddressB
     return requestMask;
 }
 
+int RequestSessionKey(const TMonitorFrame& frame) {
+    if (frame.Dir != FD_TX || frame.Size < 3 || (frame.Bytes[0] & ScrambleBit) == 0 ||
+        frame.Bytes[2] == 0 || frame.Mask == UnknownMask) {
+        return -1;
+    }
+    return (frame.Mask ^ frame.Bytes[2]) & 0xFF;
+}
+
 TDecodedFrame DecodeFrame(std::span<const std::uint8_t> wire, EFrameDir dir, int mask) {
     TDecodedFrame d;
     if (wire.empty()) {

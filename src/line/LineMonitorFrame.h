@@ -51,3 +51,8 @@ TDecodedFrame DecodeFrame(std::span<const std::uint8_t> wire, EFrameDir dir, int
 // request without it: then the device holds a key we do not.
 int AnswerFrameMask(std::uint8_t answerAddressByte, std::uint8_t requestAddressByte,
                     std::uint8_t requestMask);
+
+// The session key a request was scrambled with, worked back from its mask and key byte
+// (the mask is the key XOR the key byte); -1 for an answer, a request in clear and a mask
+// the session does not know.
+int RequestSessionKey(const TMonitorFrame& frame);

@@ -28,6 +28,7 @@ void TQualityCounters::Merge(const TQualityCounters& other) {
     CrcErrors += other.CrcErrors;
     LengthErrors += other.LengthErrors;
     OtherErrors += other.OtherErrors;
+    Late += other.Late;
     Retries += other.Retries;
     Lost += other.Lost;
     Found += other.Found;
@@ -102,6 +103,11 @@ void TLineQuality::Request(std::uint8_t address, std::uint8_t command, TClock::t
 void TLineQuality::Retry(std::uint8_t address) {
     std::lock_guard lock(FLock);
     ++FDevices[address & 0x7F].Retries;
+}
+
+void TLineQuality::Late(std::uint8_t address) {
+    std::lock_guard lock(FLock);
+    ++FDevices[address & 0x7F].Late;
 }
 
 void TLineQuality::Note(const TRSNotice& notice) {

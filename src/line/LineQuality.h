@@ -39,6 +39,8 @@ struct TQualityCounters {
     std::uint64_t LengthErrors = 0; // an answer whose length does not match its length byte
     std::uint64_t OtherErrors = 0;  // from another address, or with a code not allowed
     std::uint64_t Retries = 0;      // second and later attempts of a queued command
+    std::uint64_t Late = 0;         // an answer after its time: found waiting before the
+                                    // next request, or heard while another was awaited
     std::uint64_t Lost = 0;         // times reported lost
     std::uint64_t Found = 0;        // times reported found (the first finding included)
     TLatencyStats Latency;          // accepted answers: from the write to the last byte read
@@ -87,6 +89,8 @@ public:
         Request(address, command, sentAt, TClock::now(), outcome);
     }
     void Retry(std::uint8_t address);
+    // An answer of `address` came after its request was given up on.
+    void Late(std::uint8_t address);
     // Counts the devices lost and found among the session's notices.
     void Note(const TRSNotice& notice);
 

@@ -79,6 +79,8 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
     {
         std::lock_guard send(FSendLock);
         ok = WriteRead(sealed, timeouts, awaitAnswer, received);
+        // Given up on without an answer: whatever it sends afterwards comes late.
+        FLastAwaited = ok && awaitAnswer && received.empty() ? addr : 0;
     }
     if (!ok) {
         result.PortFailed = true;
@@ -95,6 +97,9 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
     }
     TAnswerCheck check = CheckAnswer(received, sealed.Info);
     FQuality.Request(addr, cmd, sentAt, QualityOutcomeOf(check.Result));
+    if (check.Result == AC_ADDRESS) {
+        FQuality.Late(check.Address); // its own request was given up on before
+    }
     if (check.Result != AC_OK) {
         if (s.LogCommand) {
             const std::string text = RejectionText(check, Stamp());

@@ -93,7 +93,13 @@ bool TRSSession::WriteRead(const LineFrames::TSealedRequest& request, const TCom
     es.SmartPI = s.SmartPI;
     es.IsOneWriteFile = s.IsOneWriteFile;
     es.TailInUS = s.TailinUS;
-    // A late answer to an earlier request must not be taken for this one's answer.
+    // A late answer to an earlier request must not be taken for this one's answer; that
+    // one came at all is noted against the address that was given up on.
+    TCommStatus waiting;
+    if (const std::uint8_t previous = FLastAwaited.exchange(0);
+        previous != 0 && FCommVelta->ClearCommError(waiting) && waiting.InQueue > 0) {
+        FQuality.Late(previous);
+    }
     FCommVelta->PurgeComm(PURGE_RXABORT | PURGE_RXCLEAR);
     LineExchange::TRawAnswer raw;
     TapSent(FMonitor, request, PortDC);

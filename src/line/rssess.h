@@ -378,6 +378,8 @@ private:
     mutable std::mutex FCountersLock;
     TRSSessionCounters FCounters;
     TLineQuality FQuality;
+    // The address of the last request that got no answer in time, until the next request.
+    std::atomic<std::uint8_t> FLastAwaited{0};
 
     std::mutex FSendLock; // the port: the worker per request, TestAddress for its duration
     std::atomic<TLineMonitor*> FMonitor{nullptr}; // used under FSendLock

@@ -4,6 +4,7 @@
 #include "core/Device.h"
 #include "core/DeviceController.h"
 #include "core/DeviceElement.h"
+#include "core/LineQualitySource.h"
 #include "core/TreeDevice.h"
 
 namespace {
@@ -44,6 +45,8 @@ void TLineScan::Start() {
     FPhase = EScanPhase::Search;
     FComplete = true;
     FSearched = 0;
+    FSweeps = 1;
+    FSweepStart = Quality();
     FPhaseStart = FLastStep = FLastFound = TClock::now();
     Listen(true);
     FTimer.start();
@@ -73,6 +76,31 @@ bool TLineScan::IsOnLine(const std::string& path) const {
     }
     const std::string prefix = line->GetPath() + "/";
     return path == line->GetPath() || path.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::optional<TLineQualitySnapshot> TLineScan::Quality() const {
+    const auto* quality = dynamic_cast<const ILineQualitySource*>(&FSource);
+    return quality != nullptr ? quality->LineQuality(FLineID) : std::nullopt;
+}
+
+bool TLineScan::SweepLostAnswers() const {
+    const std::optional<TLineQualitySnapshot> now = Quality();
+    if (!FSweepStart || !now) {
+        return false; // a line without statistics: nothing tells that answers were lost
+    }
+    for (std::size_t a = 1; a < TLineQualitySnapshot::AddressCount; ++a) {
+        const TQualityCounters& before = FSweepStart->Devices[a];
+        const TQualityCounters& after = now->Devices[a];
+        // An address that has answered holds a device; silence elsewhere is the rule.
+        const bool holdsDevice = after.Answers > 0;
+        if ((holdsDevice && after.Misses > before.Misses) ||
+            (!holdsDevice && after.OtherErrors > before.OtherErrors) ||
+            after.CrcErrors > before.CrcErrors || after.LengthErrors > before.LengthErrors ||
+            after.Late > before.Late) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void TLineScan::Listen(bool on) {
@@ -154,6 +182,15 @@ void TLineScan::Check() {
         const bool searchEnded = line->getSearchState() == LSS_BASESEARCH &&
                                  now - FLastFound >= FSettings.QuietAfterSearch;
         const bool overTime = now - FPhaseStart >= FSettings.SearchLimit;
+        if (searchEnded && !overTime && FSweeps < FSettings.SearchSweeps &&
+            line->FastSearchSupport() && SweepLostAnswers()) {
+            // Every address that kept quiet is probed once more.
+            ++FSweeps;
+            FSweepStart = Quality();
+            FLastFound = now;
+            line->StartFastSearch();
+            break;
+        }
         if (searchEnded || overTime) {
             FComplete = FComplete && searchEnded;
             FSearchTime = Since(FPhaseStart);

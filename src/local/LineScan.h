@@ -5,14 +5,22 @@
 // moves on from the controller's notifications; one timer of its own covers what has
 // no notification: the quiet time after a search (a console reports its devices after
 // it) and giving up on a line that stopped making progress.
+//
+// A search sweep probes each free address once. A sweep during which the line lost
+// answers (a device known to answer went unanswered, an answer was heard where none was
+// expected, or arrived spoiled) proves nothing about the addresses that kept quiet: a
+// slow device's answer may have come too late for its probe. Such a sweep is run again,
+// so that a scan that ends has given every address its chance.
 
 #include "core/CallBackInterfaces.h"
+#include "line/LineQuality.h"
 
 #include <QTimer>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -37,6 +45,8 @@ struct TScanSettings {
     std::chrono::milliseconds QuietAfterSearch{2000};
     // A phase without a single step done for this long is given up.
     std::chrono::milliseconds StallLimit{30000};
+    // Sweeps in all while each ends with answers lost on the line (within SearchLimit).
+    int SearchSweeps = 3;
 };
 
 class TLineScan {
@@ -58,6 +68,8 @@ public:
     void Stop();
 
     EScanPhase Phase() const { return FPhase; }
+    // The search sweeps run so far.
+    int Sweeps() const { return FSweeps; }
     // The devices of the line in tree order, devices behind a console after it.
     std::vector<TDevice*> Devices() const;
     // How long each phase took, for the phases that ended.
@@ -76,6 +88,9 @@ private:
     void Report(std::size_t done, std::size_t total);
     std::size_t DevicesReadingLoopTypes() const;
     bool IsOnLine(const std::string& path) const;
+    std::optional<TLineQualitySnapshot> Quality() const;
+    // True when the line lost answers since the sweep began: it is to be run again.
+    bool SweepLostAnswers() const;
 
     void Found(std::int32_t adapterId, std::int32_t id, std::int32_t type,
                const std::string& version, const std::string& path);
@@ -97,6 +112,8 @@ private:
     TClock::time_point FLastStep;
     TClock::time_point FLastFound;
     std::size_t FSearched = 0;
+    int FSweeps = 0;
+    std::optional<TLineQualitySnapshot> FSweepStart; // the line's counters as a sweep began
     std::size_t FLoopTypeDevices = 0;
     std::size_t FLoopTypesLeft = 0;
     std::set<TDeviceElement*> FPending; // compared, never dereferenced

@@ -9,6 +9,7 @@
 #include "line/MRSS.h"
 #include "local/LocalLineJson.h"
 #include "local/LocalRSSessionLine.h"
+#include "support/LangDataModule.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -25,6 +26,10 @@ TLocalDataSource::~TLocalDataSource() {
     // The manager must not call into a data source that is gone.
     Disconnect();
     clear();
+}
+
+std::string TLocalDataSource::name() const {
+    return TLangDataModule::GetInstance().GetTextOrDefault("local_computer");
 }
 
 bool TLocalDataSource::IsSupportedProtocol(ELineType, EProtocolType protocol) {

@@ -34,7 +34,6 @@ public:
         std::int32_t FAddress;
     };
 
-    static constexpr const char* Name = "Локальный компьютер";
     static constexpr std::uint32_t DirectKind = 1027;
     static constexpr std::uint32_t ConsoleKind = 1026;
 
@@ -47,7 +46,8 @@ public:
 
     using ITreeDevice::AddEthernetLine;
 
-    std::string name() const override { return Name; }
+    // "Локальный компьютер" in the active language.
+    std::string name() const override;
     EAdapterType adpterType() override { return AT_LOCAL; }
     bool IsSupportedLineType(ELineType lineType) override { return lineType == LT_RS; }
     bool IsSupportedProtocol(ELineType lineType, EProtocolType protocol) override;

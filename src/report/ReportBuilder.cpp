@@ -100,6 +100,13 @@ public:
                  ReportText(EReportText::LostNow));
             return; // its elements show the lost text, nothing of them is current
         }
+        if (added.Loader) {
+            // It runs its loader instead of its program: it guards nothing until its
+            // firmware is written again or it is restarted.
+            Note(EReportAttention::InLoader, added.Path, ObjectName(added, nullptr),
+                 ReportText(EReportText::InLoader) +
+                     (added.Version.empty() ? std::string() : ", " + added.Version));
+        }
         for (std::size_t i = 0; i < added.Elements.size(); ++i) {
             Judge(added, added.Elements[i], *elements[i]);
         }

@@ -26,6 +26,8 @@ std::string ReportAttentionKindText(EReportAttention kind) {
         return ReportText(EReportText::KindDeviceLost);
     case EReportAttention::LineQuality:
         return ReportText(EReportText::KindLineQuality);
+    case EReportAttention::InLoader:
+        return ReportText(EReportText::KindInLoader);
     }
     return {};
 }

@@ -48,6 +48,7 @@ const TEntry Entries[] = {
     {EReportText::KindSensorFault, "report_kind_sensor", "Неисправность извещателя"},
     {EReportText::KindDeviceLost, "report_kind_lost", "Устройство потеряно"},
     {EReportText::KindLineQuality, "report_kind_quality", "Качество линии"},
+    {EReportText::KindInLoader, "report_kind_loader", "Устройство в режиме загрузчика"},
     {EReportText::LostNow, "report_lost_now", "нет связи"},
     {EReportText::LostAndFound, "report_lost_found", "терялось, найдено снова"},
     {EReportText::InLoader, "report_loader", "в режиме загрузчика"},

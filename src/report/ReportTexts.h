@@ -42,6 +42,7 @@ enum class EReportText {
     KindSensorFault,
     KindDeviceLost,
     KindLineQuality,
+    KindInLoader,
     LostNow,
     LostAndFound,
     InLoader,

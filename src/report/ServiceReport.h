@@ -76,6 +76,7 @@ enum class EReportAttention {
     SensorFault,    // a sensor reports fault flags
     DeviceLost,     // a device was lost during the run or is lost now
     LineQuality,    // the line's counters call for a look
+    InLoader,       // a device sits in its firmware loader: it runs no program
 };
 
 struct TReportAttentionItem {

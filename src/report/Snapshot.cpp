@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 using TJson = nlohmann::ordered_json;
 
 constexpr EReportAttention AttentionKinds[] = {
-    EReportAttention::StateNotNormal, EReportAttention::Dusty, EReportAttention::SensorFault,
-    EReportAttention::DeviceLost, EReportAttention::LineQuality};
+    EReportAttention::StateNotNormal, EReportAttention::Dusty,       EReportAttention::SensorFault,
+    EReportAttention::DeviceLost,     EReportAttention::LineQuality, EReportAttention::InLoader};
 
 TJson DeviceJson(const TReportDevice& d) {
     TJson elements = TJson::array();
@@ -131,8 +131,19 @@ const char* AttentionKindName(EReportAttention kind) {
         return "lost";
     case EReportAttention::LineQuality:
         return "quality";
+    case EReportAttention::InLoader:
+        return "loader";
     }
     return "";
+}
+
+std::optional<EReportAttention> AttentionKindOfName(const std::string& name) {
+    for (const EReportAttention kind : AttentionKinds) {
+        if (name == AttentionKindName(kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string SnapshotJson(const TSiteSnapshot& snapshot) {
@@ -220,10 +231,8 @@ std::optional<TSiteSnapshot> ParseSnapshot(const std::string& text, std::string&
         for (const TJson& f : j.value("findings", TJson::array())) {
             TReportAttentionItem item;
             const std::string kind = f.at("kind").get<std::string>();
-            const auto known =
-                std::find_if(std::begin(AttentionKinds), std::end(AttentionKinds),
-                             [&](EReportAttention k) { return kind == AttentionKindName(k); });
-            if (known == std::end(AttentionKinds)) {
+            const std::optional<EReportAttention> known = AttentionKindOfName(kind);
+            if (!known) {
                 error = "a finding of an unknown kind \"" + kind + "\"";
                 return std::nullopt;
             }

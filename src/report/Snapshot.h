@@ -21,8 +21,10 @@ struct TSiteSnapshot {
 };
 
 // The name a finding's kind has in a snapshot ("state", "dusty", "sensor", "lost",
-// "quality").
+// "quality", "loader").
 const char* AttentionKindName(EReportAttention kind);
+// The kind a snapshot's name stands for; nothing for a name no kind has.
+std::optional<EReportAttention> AttentionKindOfName(const std::string& name);
 
 std::string SnapshotJson(const TSiteSnapshot& snapshot);
 // The snapshot of a text; nothing, with the reason in `error`, when it is no snapshot or

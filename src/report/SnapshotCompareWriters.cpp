@@ -1,7 +1,6 @@
 #include "report/SnapshotCompareWriters.h"
 
 #include "report/ReportCsv.h"
-#include "report/ReportHtml.h"
 #include "report/ReportPdf.h"
 #include "report/ReportQuality.h"
 #include "report/ReportTexts.h"
@@ -33,13 +32,8 @@ std::string WhatText(const TSnapshotChange& c) {
     case ESnapshotChange::FindingNew:
     case ESnapshotChange::FindingCleared:
     case ESnapshotChange::FindingOpen:
-        for (const EReportAttention kind :
-             {EReportAttention::StateNotNormal, EReportAttention::Dusty,
-              EReportAttention::SensorFault, EReportAttention::DeviceLost,
-              EReportAttention::LineQuality}) {
-            if (c.What == AttentionKindName(kind)) {
-                return ReportAttentionKindText(kind);
-            }
+        if (const std::optional<EReportAttention> kind = AttentionKindOfName(c.What)) {
+            return ReportAttentionKindText(*kind);
         }
         return c.What;
     case ESnapshotChange::LineQuality:
@@ -163,16 +157,18 @@ std::string ComparisonJson(const TSnapshotComparison& comparison) {
     return out.dump();
 }
 
-std::string ComparisonSectionHtml(const TSnapshotComparison& comparison) {
-    return ReportTableHtml(ComparisonTable(comparison), false, ReportText(EReportText::NoChanges));
+TReportPdfTable ComparisonPdfTable(const TSnapshotComparison& comparison) {
+    TReportPdfTable drawn;
+    drawn.Table = ComparisonTable(comparison);
+    drawn.EmptyNote = ReportText(EReportText::NoChanges);
+    return drawn;
 }
 
 bool WriteComparisonPdf(const TSnapshotComparison& comparison, const std::string& path,
                         std::string& error) {
-    const std::string title = ReportText(EReportText::CompareTitle) + ": " + comparison.Site;
-    std::string html = HtmlPageStart() + "<h1>" + HtmlEscape(title) + "</h1><p>" +
-                       HtmlEscape(comparison.OldCreated) + " &rarr; " +
-                       HtmlEscape(comparison.NewCreated) + "</p>";
-    html += ComparisonSectionHtml(comparison) + "</body></html>";
-    return WriteHtmlPdf(html, title, path, error);
+    TReportPdfDocument document;
+    document.Title = ReportText(EReportText::CompareTitle) + ": " + comparison.Site;
+    document.Lines = {comparison.OldCreated + " \xE2\x86\x92 " + comparison.NewCreated};
+    document.Tables.push_back(ComparisonPdfTable(comparison));
+    return WriteTablesPdf(document, path, error);
 }

@@ -17,7 +17,6 @@ std::unique_ptr<TLangDataModule>& Instance() {
 
 TLangDataModule::TLangDataModule() : FMainLang(&FDispatcher.Container(MainLangContainerName)) {
     AddMainLangBuiltIns(*FMainLang);
-    FUnknownDeviceString = GetTextOrDefault("unknown_device");
 }
 
 TLangDataModule::TLangDataModule(const std::string& langFolder, int activeLanguage)
@@ -34,7 +33,6 @@ TLangDataModule::TLangDataModule(const std::string& langFolder, int activeLangua
     } catch (...) {
         // A broken language file leaves the built-in texts in force, without a message.
     }
-    FUnknownDeviceString = GetTextOrDefault("unknown_device");
 }
 
 TLangDataModule& TLangDataModule::GetInstance() {
@@ -74,7 +72,7 @@ std::string TLangDataModule::GetTextOrDefault(const std::string& silangID) const
 std::string TLangDataModule::GetDeviceNameByType(int DeviceType) const {
     std::string text = FMainLang->GetExactText(LEK_String, "device_" + std::to_string(DeviceType),
                                                FDispatcher.ActiveLanguage());
-    return text.empty() ? FUnknownDeviceString : text;
+    return text.empty() ? unknownDevice() : text;
 }
 
 std::string TLangDataModule::GetMask(int number) const {
@@ -84,17 +82,13 @@ std::string TLangDataModule::GetMask(int number) const {
 std::string TLangDataModule::ElementTypeToString(std::int16_t elementType) const {
     switch (elementType) {
     case 3:
-        return "Шлейф";
     case 8:
-        return "Считыватель";
     case 9:
-        return "Реле";
     case 30:
-        return "Адресат";
     case 2045:
-        return "Определяется";
+        return GetTextOrDefault("element_type_" + std::to_string(elementType));
     default:
-        return "Неизвестный элемент";
+        return GetTextOrDefault("element_type_unknown");
     }
 }
 

@@ -71,7 +71,8 @@ public:
     requires std::is_enum_v<E> std::string ProtocolTypeToString(E protocol)
     const { return ProtocolTypeToString(static_cast<int>(protocol)); }
 
-    const std::string& unknownDevice() const { return FUnknownDeviceString; }
+    // The unknown-device text in the active language.
+    std::string unknownDevice() const { return GetTextOrDefault("unknown_device"); }
     std::string unknownEvent() const;
     std::string unknownState() const;
     std::string unknownValue() const;
@@ -82,5 +83,4 @@ private:
     TLangDispatcher FDispatcher;
     TLangContainer* FMainLang;
     std::string FLangFilePath;
-    std::string FUnknownDeviceString;
 };

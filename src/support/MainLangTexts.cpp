@@ -28,6 +28,14 @@ constexpr std::pair<const char*, const char*> DialogCaptions[] = {
 constexpr std::pair<const char*, const char*> Strings[] = {
     {"unknown_device", "Неизвестное устройство"},
     {"IDS_DEVICE_IN_LOAD_MODE", "прибор в режиме загрузчика"},
+    {"local_computer", "Локальный компьютер"},
+    {"element_link_lost", "связь потеряна"},
+    {"element_type_3", "Шлейф"},
+    {"element_type_8", "Считыватель"},
+    {"element_type_9", "Реле"},
+    {"element_type_30", "Адресат"},
+    {"element_type_2045", "Определяется"},
+    {"element_type_unknown", "Неизвестный элемент"},
 
     {"param_acp", "АЦП"},
     {"param_acp_in", "АЦП входа"},

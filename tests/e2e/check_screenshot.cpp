@@ -5,6 +5,11 @@
 // of that size with a filled tree, and TREE (the tree as the program printed it, one node a
 // line: indentation, kind, "[path] name") holds the demo line on COM 1 and a hub data
 // source, each with devices that have elements.
+// check_screenshot --rows PNG WIDTH HEIGHT ROWS [en]: the picture is the main window of that
+// size, and ROWS (the loop rows in sight as the program printed them, one a line: where the
+// title is drawn, the whole title's width, the title) names at least three loops by path,
+// device and loop, each drawn whole: the drawn text spans the whole title's width. With en
+// no title holds a Cyrillic letter.
 
 #include <QColor>
 #include <QFile>
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -147,16 +153,107 @@ bool CheckZoneTree(const char* file) {
     return ok;
 }
 
+// The columns of `area` with a pixel far from the area's background (its bottom-right
+// corner, beyond the text): the leftmost and rightmost, or {-1, -1}.
+std::pair<int, int> InkColumns(const QImage& image, const QRect& area) {
+    const QColor background = image.pixelColor(area.bottomRight());
+    std::pair<int, int> ink{-1, -1};
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            const int distance = std::abs(c.red() - background.red()) +
+                                 std::abs(c.green() - background.green()) +
+                                 std::abs(c.blue() - background.blue());
+            if (distance > 200) {
+                ink.first = ink.first < 0 ? x : ink.first;
+                ink.second = x;
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
+bool CheckLoopRows(const char* png, int width, int height, const char* file, bool english) {
+    const QImage image(QString::fromLocal8Bit(png));
+    if (image.width() != width || image.height() != height) {
+        std::fprintf(stderr, "picture is %dx%d, the window %dx%d\n", image.width(), image.height(),
+                     width, height);
+        return false;
+    }
+    QFile in(QString::fromLocal8Bit(file));
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "%s: cannot be read\n", file);
+        return false;
+    }
+    // "[/0/1/1/2] device · loop": the path whole, a device and a loop name.
+    static const QRegularExpression form(
+        QString::fromUtf8(R"(^(\d+) (\d+) (\d+) (\d+) (\d+) (\[/[0-9/]+\] \S.* · \S.*)$)"));
+    static const QRegularExpression cyrillic(QString::fromUtf8("[\u0400-\u04FF]"));
+    QTextStream stream(&in);
+    bool ok = true;
+    int rows = 0;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        if (line.isEmpty()) {
+            continue;
+        }
+        const auto match = form.match(line);
+        if (!match.hasMatch()) {
+            std::fprintf(stderr, "not a loop row naming path, device and loop: %s\n",
+                         qPrintable(line));
+            ok = false;
+            continue;
+        }
+        ++rows;
+        const QRect area(match.captured(1).toInt(), match.captured(2).toInt(),
+                         match.captured(3).toInt(), match.captured(4).toInt());
+        const int whole = match.captured(5).toInt();
+        const QString title = match.captured(6);
+        if (!image.rect().contains(area)) {
+            std::fprintf(stderr, "%s: outside the picture\n", qPrintable(title));
+            ok = false;
+            continue;
+        }
+        // A cut title is drawn shortened to the column: narrower than the whole. Glyphs
+        // start and end a pixel or two inside their advance.
+        const auto [left, right] = InkColumns(image, area);
+        const int drawn = left < 0 ? 0 : right - left + 1;
+        std::printf("%s: drawn %d of %d pixels\n", qPrintable(title), drawn, whole);
+        if (drawn < whole - 6 || drawn > whole + 2) {
+            std::fprintf(stderr, "%s: not drawn whole\n", qPrintable(title));
+            ok = false;
+        }
+        if (english && title.contains(cyrillic)) {
+            std::fprintf(stderr, "%s: not in English\n", qPrintable(title));
+            ok = false;
+        }
+    }
+    if (rows < 3) {
+        std::fprintf(stderr, "only %d loop rows in sight\n", rows);
+        ok = false;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const bool zones = argc == 6 && QString(argv[1]) == "--zones";
-    if (argc != 4 && !zones) {
+    const bool rows = (argc == 6 || argc == 7) && QString(argv[1]) == "--rows";
+    if (argc != 4 && !zones && !rows) {
         std::fprintf(stderr, "usage: check_screenshot PNG WIDTH HEIGHT\n"
-                             "       check_screenshot --zones PNG WIDTH HEIGHT TREE\n");
+                             "       check_screenshot --zones PNG WIDTH HEIGHT TREE\n"
+                             "       check_screenshot --rows PNG WIDTH HEIGHT ROWS [en]\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
+    if (rows) {
+        return CheckLoopRows(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5],
+                             argc == 7 && QString(argv[6]) == "en")
+                   ? 0
+                   : 1;
+    }
     char** args = zones ? argv + 1 : argv;
     const int width = std::atoi(args[2]), height = std::atoi(args[3]);
     if (zones) {

@@ -3,6 +3,8 @@
 # seconds, or with WINDOW zones the zone selection window after 10 seconds together with
 # the tree the program prints beside it (PNG with .txt for .png). WINDOW peers is the zone
 # window of a demo run against a velta-sim line and hub started here, as a soak run does.
+# WINDOW rows (rows-en: in English) is the main window again, with the loop rows the
+# program prints beside it: each names its path, device and loop and is drawn whole.
 set -euo pipefail
 xvfb_run=$1 zonari=$2 checker=$3 png=$4 window=${5:-main}
 rm -f "$png"
@@ -29,6 +31,18 @@ if [ "$window" = zones ]; then
     --after 10 --window zones >"$tree"
   # The window's designed size (no stored layout in the demo's fresh home).
   QT_QPA_PLATFORM=offscreen "$checker" --zones "$png" 600 520 "$tree"
+  exit
+fi
+if [ "$window" = rows ] || [ "$window" = rows-en ]; then
+  rows=${png%.png}.txt
+  language=(--language 1) check=()
+  if [ "$window" = rows-en ]; then
+    language=(--language 2) check=(en)
+  fi
+  rm -f "$rows"
+  "$xvfb_run" -a -s "-screen 0 1280x1024x24" "$zonari" --demo "${language[@]}" \
+    --screenshot "$png" --after 8 >"$rows"
+  QT_QPA_PLATFORM=offscreen "$checker" --rows "$png" 760 560 "$rows" "${check[@]}"
   exit
 fi
 # The window's designed size (no stored layout in the demo's fresh home).

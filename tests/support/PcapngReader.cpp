@@ -134,6 +134,8 @@ std::optional<TPcapngFile> ReadPcapng(const std::string& path, std::string& erro
                             std::uint32_t f;
                             std::memcpy(&f, v, 4);
                             p.Flags = f;
+                        } else if (code == 1) {
+                            p.Comments.emplace_back(reinterpret_cast<const char*>(v), n);
                         }
                     },
                     error)) {

@@ -22,6 +22,7 @@ struct TPcapngPacket {
     std::vector<std::uint8_t> Bytes;
     std::uint32_t OriginalLength = 0;
     std::optional<std::uint32_t> Flags; // epb_flags
+    std::vector<std::string> Comments;  // opt_comment, in file order
 };
 
 struct TPcapngFile {

@@ -92,6 +92,8 @@ Scenario format (JSON; unknown keys are errors):
     "absent": [ { "from": 60, "for": 10 } ]   (disappears, then comes back reset:
                             it forgets its session key, and its time when clockSet is false),
     "faults": { ... }      (replaces the line's fault shares for this device),
+    "lateAnswers": n, "lateMs": ms   (slow to come up: its first n answers go out ms
+                            later than the turnaround),
     "elements": [ {
       "id": 1..255         (the element number in commands),
       "states": [16]       (loop state codes: command 25, 57 type 2, 87 types 2 and 19),

@@ -2,6 +2,8 @@
 
 #include "DeviceFrames.h"
 
+#include <utility>
+
 TSimLine::TSimLine(const TSimScenario& scenario)
     : FStart(std::chrono::steady_clock::now()), FWallStart(std::chrono::system_clock::now()),
       FFaults(scenario.FSeed) {
@@ -143,7 +145,16 @@ std::optional<std::vector<std::uint8_t>> TSimLine::HandleFrame(std::span<const s
         bytes.back() ^= 0x5A;
     }
     ++FCounters.FAnswers;
+    if (++FAnswersGiven[address] <= device->Config().FLateAnswers) {
+        FAnswerDelay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double, std::milli>(device->Config().FLateMs));
+    }
     return bytes;
+}
+
+std::chrono::steady_clock::duration TSimLine::TakeAnswerDelay() {
+    std::lock_guard lock(FLock);
+    return std::exchange(FAnswerDelay, std::chrono::steady_clock::duration{});
 }
 
 void TSimLine::CountBadFrame() {

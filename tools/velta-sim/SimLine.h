@@ -30,6 +30,9 @@ public:
     std::optional<std::vector<std::uint8_t>> HandleFrame(std::span<const std::uint8_t> frame);
     std::optional<std::vector<std::uint8_t>> HandleFrame(std::span<const std::uint8_t> frame,
                                                          const TSimNow& now);
+    // How much later than the line's turnaround the answer HandleFrame returned last goes
+    // out (a device slow to come up); zero afterwards.
+    std::chrono::steady_clock::duration TakeAnswerDelay();
 
     // Serving ends report what they saw below the frame level.
     void CountBadFrame();
@@ -74,4 +77,6 @@ private:
     TSimFaultPlan FFaults;
     TSimCounters FCounters;
     TSimPollRate FPollRate;
+    std::map<int, int> FAnswersGiven; // by address
+    std::chrono::steady_clock::duration FAnswerDelay{};
 };

@@ -107,6 +107,10 @@ struct TSimDevice {
     std::vector<TSimScheduledEvent> FEvents;
     std::vector<TSimWindow> FAbsent;        // disappears for these windows, then comes back reset
     std::optional<TSimFaultShares> FFaults; // overrides the line's shares for this device
+    // A device slow to come up: its first FLateAnswers answers go out FLateMs later than
+    // the line's turnaround.
+    int FLateAnswers = 0;
+    double FLateMs = 0;
 };
 
 struct TSimLineSettings {

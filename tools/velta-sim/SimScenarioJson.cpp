@@ -240,7 +240,7 @@ TSimDevice Device(const json& value, const std::string& where) {
     CheckKeys(value, where,
               {"address", "type", "version", "versionBytes", "subVersion", "monitorVersion",
                "configVersion", "configMinVersion", "loader", "clockSet", "elements", "events",
-               "absent", "faults", "comment"});
+               "absent", "faults", "lateAnswers", "lateMs", "comment"});
     TSimDevice d;
     if (!value.contains("address") || !value.contains("type") || !value.contains("version"))
         Fail(where, "needs \"address\", \"type\" and \"version\"");
@@ -289,6 +289,11 @@ TSimDevice Device(const json& value, const std::string& where) {
         d.FAbsent = Windows(value["absent"], where + ".absent");
     if (value.contains("faults"))
         d.FFaults = Faults(value["faults"], where + ".faults");
+    if (value.contains("lateAnswers"))
+        d.FLateAnswers =
+            static_cast<int>(Int(value["lateAnswers"], where + ".lateAnswers", 0, 1000000));
+    if (value.contains("lateMs"))
+        d.FLateMs = Number(value["lateMs"], where + ".lateMs", 0, 10000);
     return d;
 }
 

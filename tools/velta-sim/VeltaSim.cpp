@@ -199,7 +199,8 @@ void TVeltaSim::ServePty() {
         if (!answer)
             return true;
         auto due =
-            wire.AnswerDue(frame.FFirstByte, frame.FLastByte, frame.FBytes.size(), answer->size());
+            wire.AnswerDue(frame.FFirstByte, frame.FLastByte, frame.FBytes.size(), answer->size()) +
+            FLine->TakeAnswerDelay();
         if (!WaitUntil(due))
             return false;
         FLine->CountBytesOut(WriteToPty(fd, *answer));
@@ -363,7 +364,8 @@ void TVeltaSim::ServeUdp() {
             auto answer = FLine->HandleFrame(pack->FData);
             if (!answer)
                 continue;
-            auto due = wire.AnswerDue(arrived, arrived, pack->FData.size(), answer->size());
+            auto due = wire.AnswerDue(arrived, arrived, pack->FData.size(), answer->size()) +
+                       FLine->TakeAnswerDelay();
             if (!WaitUntil(due))
                 return;
             send(BuildConverterPack(counter, SimPackData, *answer));

@@ -111,6 +111,14 @@ void TfrmDeviceInfo::Fill() {
     FView->setUpdatesEnabled(false);
     FList->Fill();
     FModel->RefreshQuality();
+    // Address and name are what tells the rows apart: as wide as their texts.
+    for (int column : {1, 2}) {
+        const int width = FView->header()->sectionSize(column);
+        FView->resizeColumnToContents(column);
+        if (FView->header()->sectionSize(column) < width) {
+            FView->header()->resizeSection(column, width);
+        }
+    }
     FView->setUpdatesEnabled(true);
 }
 

@@ -10,6 +10,15 @@
 
 class TLangContainer;
 
+struct TUserTrustedCertificate;
+
 // `certificate`: the hub's own certificate (DER); without one the question stands alone.
+// `changed`: another certificate was trusted for this host and port before; the question
+// then says so and what it may mean.
 std::string HubTrustQuestion(const TLangContainer& hubTexts,
-                             const std::vector<std::uint8_t>& certificate);
+                             const std::vector<std::uint8_t>& certificate, bool changed = false);
+
+// True when the user trusted a certificate other than `fingerprint` (MD5, any case) for
+// `host` (any case) and `port`: the hub presents a new one.
+bool HubCertificateChanged(const std::vector<TUserTrustedCertificate>& trusted,
+                           const std::string& fingerprint, const std::string& host, int port);

@@ -17,6 +17,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -72,6 +73,8 @@ void TfrmAddAdapter::BuildControls() {
     FHost->setPlaceholderText(textHint("Host.TextHint"));
     FHubList = new QComboBox(this);
     FHubList->setObjectName("cbHubList");
+    // "type host:port" whole: two hubs on one address differ only in the port.
+    FHubList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FHubList->setVisible(false);
     auto* hostPlace = new QWidget(this);
     auto* hostLine = new QHBoxLayout(hostPlace);
@@ -145,6 +148,14 @@ void TfrmAddAdapter::BeginEdit() {
         }
         FHubList->setCurrentIndex(-1);
     }
+    // The list and the window grow to the widest hub's name; the layouts forget the sizes
+    // they measured before the names were there.
+    FHubList->setMinimumWidth(FHubList->sizeHint().width());
+    FHubList->parentWidget()->updateGeometry();
+    for (QLayout* box : findChildren<QLayout*>()) {
+        box->invalidate();
+    }
+    setFixedSize(sizeHint().expandedTo(size()));
     setTabOrder(FPoller, FHubList);
     setTabOrder(FHubList, FPort);
     ShowFields();
@@ -274,7 +285,12 @@ void TfrmAddAdapter::TestEnded(THubTryConnect* test) {
         FocusOn(message.Focus);
         return;
     case THubTestMessage::Question: {
-        const std::string question = HubTrustQuestion(FTexts, test->PeerCertificate());
+        const auto& list = TUserTrustedCertificateList::Instance().Cert();
+        const std::size_t entry = outcome.ErrorCode;
+        const bool changed =
+            entry < list.size() && HubCertificateChanged(list, list[entry].Certificate,
+                                                         list[entry].Host, list[entry].Port);
+        const std::string question = HubTrustQuestion(FTexts, test->PeerCertificate(), changed);
         const bool yes = FServices.AskYesNo &&
                          FServices.AskYesNo(this, windowTitle(),
                                             QString::fromStdString(question).replace("\r\n", "\n"));

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-TDeleteLineModel::TDeleteLineModel(std::vector<ITreeDevice*> adapters, TEditorFormMode mode)
-    : FAdapters(AdaptersForMode(adapters, mode)), FMode(mode) {
+TDeleteLineModel::TDeleteLineModel(std::vector<ITreeDevice*> adapters, TEditorFormMode mode,
+                                   TLineDetail detail)
+    : FAdapters(AdaptersForMode(adapters, mode)), FMode(mode), FDetail(std::move(detail)) {
     if (FMode == efmHub) {
         FillItems();
     } else {
@@ -41,7 +42,11 @@ void TDeleteLineModel::FillItems() {
     const ITreeDevice* adapter = FAdapters[static_cast<std::size_t>(FAdapterIndex)];
     for (std::size_t i = 0; i < adapter->ChildCount(); ++i) {
         const ITreeInterface* line = adapter->Child(i);
-        FItems.push_back({static_cast<std::int32_t>(line->TreeID()), line->name(), false});
+        std::string name = line->name();
+        if (const std::string detail = FDetail ? FDetail(*line) : std::string(); !detail.empty()) {
+            name += " (" + detail + ")";
+        }
+        FItems.push_back({static_cast<std::int32_t>(line->TreeID()), std::move(name), false});
     }
 }
 

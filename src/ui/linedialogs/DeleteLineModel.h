@@ -5,10 +5,15 @@
 #include "ui/linedialogs/LineDialogModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class TDeviceController;
+class ITreeInterface;
+
+// What a line is attached to (a serial port's device, "/dev/ttyUSB0"); empty: nothing to add.
+using TLineDetail = std::function<std::string(const ITreeInterface& line)>;
 
 class TDeleteLineModel {
 public:
@@ -18,8 +23,10 @@ public:
         bool Checked = false;
     };
 
-    // `adapters`: the controller's data sources in display order.
-    TDeleteLineModel(std::vector<ITreeDevice*> adapters, TEditorFormMode mode);
+    // `adapters`: the controller's data sources in display order. A line's item reads
+    // "name (detail)" when `detail` gives it one.
+    TDeleteLineModel(std::vector<ITreeDevice*> adapters, TEditorFormMode mode,
+                     TLineDetail detail = {});
 
     TEditorFormMode Mode() const { return FMode; }
     // Lines mode: the local data sources to choose from.
@@ -43,6 +50,7 @@ private:
 
     std::vector<ITreeDevice*> FAdapters;
     TEditorFormMode FMode;
+    TLineDetail FDetail;
     int FAdapterIndex = -1;
     std::vector<TItem> FItems;
 };

@@ -1,5 +1,9 @@
 #include "ui/linedialogs/frmDeleteLine.h"
 
+#include "common/Registry.h"
+#include "line/ComVelta.h"
+#include "local/LineSettingsStore.h"
+#include "local/LocalRSSessionLine.h"
 #include "support/LangContainer.h"
 #include "support/LangDispatcher.h"
 #include "ui/linedialogs/LineDialogTexts.h"
@@ -14,12 +18,31 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+namespace {
+
+// The device of a serial line's port, as the line opens it.
+std::string SerialPortDevice(const ITreeInterface& node) {
+    const auto* line = dynamic_cast<const TLocalRSSessionLine*>(&node);
+    if (line == nullptr) {
+        return {};
+    }
+    const TRegistryStore& store = TRegistryStore::Default();
+    const int port = static_cast<int>(line->PortNumber());
+    if (LineSettingsStore::ReadWorkType(store, port) != ObmenComPort) {
+        return {};
+    }
+    const std::string path = LineSettingsStore::ReadDevicePath(store, port);
+    return path.empty() ? TComVelta::DefaultDevicePath(port) : path;
+}
+
+} // namespace
+
 TfrmDeleteLine::TfrmDeleteLine(TDeviceController& controller, TLangDispatcher& languages,
                                TDeviceTreeFormServices services, TEditorFormMode mode,
                                QWidget* parent)
     : QDialog(parent), FController(controller),
       FTexts(languages.Container(DeleteLineContainerName)), FServices(std::move(services)),
-      FModel(ControllerAdapters(controller), mode) {
+      FModel(ControllerAdapters(controller), mode, SerialPortDevice) {
     if (!FTexts.Contains(LEK_Caption, DeleteLineContainerName)) {
         AddDeleteLineBuiltIns(FTexts);
     }

@@ -163,6 +163,10 @@ void TfrmLineDialog::BuildControls() {
     events->addWidget(FReadEvents, 1);
     events->addWidget(HelpIcon(FReadEvents));
     form->addRow(events);
+    FReadEventsNote = new QLabel(this);
+    FReadEventsNote->setObjectName("lbReadEventsNote");
+    FReadEventsNote->setWordWrap(true);
+    form->addRow(FReadEventsNote);
 
     auto* buttons = new QDialogButtonBox(this);
     FOk = buttons->addButton(Caption("btnOk"), QDialogButtonBox::AcceptRole);
@@ -248,6 +252,13 @@ void TfrmLineDialog::ShowModel() {
         FReadEvents->setChecked(FModel.ReadEvents());
     }
     FReadEvents->setEnabled(FModel.ReadEventsEnabled());
+    // The consequence of the choice, in plain view: without events the line's alarms do not
+    // show here; with them, on a line a workstation also serves, they do not reach it.
+    const QString note = !FModel.ReadEvents()         ? Text("note_ReadEventsOff")
+                         : FModel.ReadEventsWarning() ? Text("note_ReadEventsOn")
+                                                      : QString();
+    FReadEventsNote->setText(note);
+    FReadEventsNote->setVisible(!note.isEmpty());
     FIconOf[FReadEvents]->setPixmap(style()
                                         ->standardIcon(FModel.ReadEventsWarning()
                                                            ? QStyle::SP_MessageBoxWarning

@@ -42,6 +42,8 @@ public:
     QComboBox* ProtocolSelector() const { return FProtocol; }
     QComboBox* BaudRateSelector() const { return FBaudRate; }
     QCheckBox* ReadEventsBox() const { return FReadEvents; }
+    // What the event-reading choice means for this line, under its box.
+    QLabel* ReadEventsNote() const { return FReadEventsNote; }
     QPushButton* OkButton() const { return FOk; }
     // The hint the help icon beside that control shows.
     QString HintFor(const QWidget* control) const;
@@ -81,6 +83,7 @@ private:
     QComboBox* FProtocol = nullptr;
     QComboBox* FBaudRate = nullptr;
     QCheckBox* FReadEvents = nullptr;
+    QLabel* FReadEventsNote = nullptr;
     QPushButton* FOk = nullptr;
     std::map<const QObject*, QWidget*> FHelpOf; // help icon -> its control
     std::map<QWidget*, QLabel*> FIconOf;

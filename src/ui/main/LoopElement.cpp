@@ -1,9 +1,21 @@
 #include "ui/main/LoopElement.h"
 
+#include "core/Device.h"
 #include "core/DeviceElement.h"
 
+std::string LoopTitle(const std::string& path, const std::string& device,
+                      const std::string& element) {
+    std::string title = "[" + path + "] ";
+    if (!device.empty()) {
+        title += device + " \u00B7 ";
+    }
+    return title + element;
+}
+
 std::string TDeviceLoopElement::Title() const {
-    return "[" + FElement.GetPath() + "] " + FElement.name();
+    const auto* device = dynamic_cast<const TDevice*>(FElement.Parent());
+    return LoopTitle(FElement.GetPath(), device != nullptr ? device->NameOnly() : std::string(),
+                     FElement.name());
 }
 
 bool TDeviceLoopElement::IsGoodType() const {

@@ -9,11 +9,16 @@
 
 class TDeviceElement;
 
+// "[" + path + "] " + device + " · " + element: which loop a row is, told at a glance;
+// without a device "[" + path + "] " + element.
+std::string LoopTitle(const std::string& path, const std::string& device,
+                      const std::string& element);
+
 class ILoopElement {
 public:
     virtual ~ILoopElement() = default;
 
-    // "[" + path + "] " + name: the loop row's first column.
+    // The loop row's first column: path, device and element name (LoopTitle).
     virtual std::string Title() const = 0;
     virtual bool IsGoodType() const = 0;
     virtual bool IsUpdate() const = 0;

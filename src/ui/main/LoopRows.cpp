@@ -233,6 +233,12 @@ void TLoopRows::Repaint(std::size_t loop) {
     }
 }
 
+void TLoopRows::RepaintAll() {
+    for (std::size_t loop = 0; loop < FRows.size(); ++loop) {
+        Repaint(loop);
+    }
+}
+
 void TLoopRows::RepaintStatus(std::size_t loop) {
     if (FView != nullptr) {
         FView->StatusChanged(FPosition[loop]);

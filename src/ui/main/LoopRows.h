@@ -122,6 +122,8 @@ public:
 
     // The loop row and its parameter rows are repainted.
     void Repaint(std::size_t loop);
+    // Every loop row and its parameter rows are repainted (their texts changed language).
+    void RepaintAll();
     // Only the status icon of the loop row is repainted.
     void RepaintStatus(std::size_t loop);
 

@@ -111,6 +111,10 @@ void TLoopTableView::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+int TLoopTableView::ContentWidth(int column) const {
+    return std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
+}
+
 QRect TLoopTableView::StatusIconRect(const QModelIndex& index) const {
     if (!index.isValid() || index.column() != 0 || index.parent().isValid() ||
         index.data(Qt::DecorationRole).isNull()) {
@@ -121,6 +125,18 @@ QRect TLoopTableView::StatusIconRect(const QModelIndex& index) const {
     option.rect = visualRect(index);
     FDelegate->initStyleOption(&option, index);
     return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+}
+
+TLoopTableView::TCellText TLoopTableView::CellText(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    FDelegate->initStyleOption(&option, index);
+    return {style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this),
+            QFontMetrics(option.font).horizontalAdvance(option.text)};
 }
 
 void TLoopTableView::mouseReleaseEvent(QMouseEvent* event) {

@@ -30,8 +30,17 @@ public:
     explicit TLoopTableView(QWidget* parent = nullptr);
 
     TLoopCellDelegate* CellDelegate() const { return FDelegate; }
+    // The width the column needs for its header and the cells of the rows laid out.
+    int ContentWidth(int column) const;
     // Where a loop row's status icon is drawn (empty for a row without one).
     QRect StatusIconRect(const QModelIndex& index) const;
+    // Where a cell's text is drawn (viewport coordinates, its margins included) and how wide
+    // the whole text is in the cell's font.
+    struct TCellText {
+        QRect Rect;
+        int Width = 0;
+    };
+    TCellText CellText(const QModelIndex& index) const;
 
 signals:
     void SpacePressed();

@@ -28,17 +28,22 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,6 +59,8 @@ namespace {
 // The designed size of the window, and its smallest.
 constexpr int DesignedWidth = 760;
 constexpr int DesignedHeight = 560;
+// The designed widths of the loop and parameter columns.
+constexpr TColumnStart DesignedColumns{162, 191};
 constexpr int EventListHeight = 97;
 
 QIcon ThemeIcon(const char* themeName, const char* ownName) {
@@ -76,6 +83,24 @@ public:
 
 private:
     QSpinBox* FBox;
+};
+
+// Keeps a label over the whole of a view's viewport.
+class TFillViewport : public QObject {
+public:
+    TFillViewport(QWidget* viewport, QLabel* label) : QObject(label), FLabel(label) {
+        viewport->installEventFilter(this);
+        FLabel->setGeometry(viewport->rect());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            FLabel->setGeometry(static_cast<QWidget*>(watched)->rect());
+        }
+        return false;
+    }
+
+private:
+    QLabel* FLabel;
 };
 
 QString Fill(std::string text, const QString& value) {
@@ -161,6 +186,10 @@ bool TMainForm::PeriodTimerActive() const {
 
 QString TMainForm::Caption(const char* key) const {
     return QString::fromStdString(FTexts.Caption(key));
+}
+
+QString TMainForm::Text(const char* key) const {
+    return QString::fromStdString(FTexts.GetTextOrDefault(key));
 }
 
 QString TMainForm::Hint(const char* key) const {
@@ -302,11 +331,20 @@ void TMainForm::BuildControls() {
     tableFont.setPixelSize(13);
     FTable->setFont(tableFont);
     FTable->setUniformRowHeights(true);
+    // Over the empty table: how to pick zones and add a line. It lets clicks through.
+    FEmptyHint = new QLabel(FTable->viewport());
+    FEmptyHint->setObjectName("EmptyHint");
+    FEmptyHint->setWordWrap(true);
+    FEmptyHint->setAlignment(Qt::AlignCenter);
+    FEmptyHint->setMargin(24);
+    FEmptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FEmptyHint->setForegroundRole(QPalette::PlaceholderText);
+    new TFillViewport(FTable->viewport(), FEmptyHint);
     FModel = new TLoopTableModel(FRows, this);
     FModel->SetStatusIcons(ThemeIcon(nullptr, "loop-ready"), ThemeIcon(nullptr, "loop-busy"));
     FTable->setModel(FModel);
-    FTable->header()->resizeSection(0, 162);
-    FTable->header()->resizeSection(1, 191);
+    FTable->header()->resizeSection(0, DesignedColumns.Loop);
+    FTable->header()->resizeSection(1, DesignedColumns.Param);
     FTable->header()->resizeSection(2, 140);
     FTable->header()->setMinimumSectionSize(100);
     FTable->header()->setStretchLastSection(true);
@@ -426,8 +464,19 @@ void TMainForm::BuildControls() {
                              FTable->setExpanded(parent, true);
                          }
                      });
-    QObject::connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ExpandShownRows(); });
-    QObject::connect(FTable->header(), &QHeaderView::sectionResized, this, [this] {
+    QObject::connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        ExpandShownRows();
+        FColumnsSizedByHand = false;
+        FitColumnsSoon();
+    });
+    // A vertical scroll bar that comes or goes changes the room of the columns.
+    QObject::connect(FTable->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                     [this] { FitColumnsSoon(); });
+    QObject::connect(FTable->header(), &QHeaderView::sectionResized, this, [this](int section) {
+        // Widths set by anything but the fitting (the user's mouse, a test) are kept.
+        if (section < ValueColumn && !FFitting) {
+            FColumnsSizedByHand = true;
+        }
         if (FTable->CellDelegate()->FWordWrap) {
             FTable->doItemsLayout();
         }
@@ -570,6 +619,7 @@ void TMainForm::Retranslate() {
         Hint("EventListPaused"));
     FTrends->Retranslate();
     FLineMonitor->Retranslate();
+    FEmptyHint->setText(Text("EmptyHint"));
 }
 
 void TMainForm::SetLanguage(int language) {
@@ -583,9 +633,9 @@ void TMainForm::SetLanguage(int language) {
         action->setChecked(action->objectName() == QString("Language%1").arg(language));
     }
     Retranslate();
-    // Element names and values come from the model in the language they were made in;
-    // the table is repainted for the texts that are looked up on each paint.
-    FTable->viewport()->update();
+    // The model's names follow the language (TCatalogueText): every row is asked again.
+    FRows.RepaintAll();
+    FitColumnsSoon();
 }
 
 void TMainForm::UpdateControls() {
@@ -629,6 +679,7 @@ void TMainForm::ShowSelection() {
     }
     SetControlsEnabled(!rows.empty());
     FRows.SetElements(std::move(rows));
+    UpdateEmptyHint();
 }
 
 void TMainForm::WMRESETDATA() {
@@ -637,6 +688,13 @@ void TMainForm::WMRESETDATA() {
     FLoopOf.clear();
     FLoopElements.clear();
     FSelectedElementList.clear();
+    UpdateEmptyHint();
+}
+
+void TMainForm::UpdateEmptyHint() {
+    if (FEmptyHint != nullptr) {
+        FEmptyHint->setVisible(FSelectedElementList.empty());
+    }
 }
 
 void TMainForm::ExpandShownRows() {
@@ -646,6 +704,43 @@ void TMainForm::ExpandShownRows() {
             FTable->setExpanded(FModel->LoopIndex(loop), true);
         }
     }
+}
+
+void TMainForm::FitColumnsSoon() {
+    if (FFitPending || FColumnsSizedByHand) {
+        return;
+    }
+    FFitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        FFitPending = false;
+        FitColumnsNow();
+    });
+}
+
+void TMainForm::FitColumnsNow() {
+    if (FColumnsSizedByHand || FRows.Empty()) {
+        return;
+    }
+    QHeaderView* header = FTable->header();
+    // The room a vertical scroll bar takes is kept free whether it is shown or not: rows that
+    // come later do not push the values out of sight.
+    const QScrollBar* bar = FTable->verticalScrollBar();
+    const int available =
+        FTable->viewport()->width() - (bar->isVisible() ? 0 : bar->sizeHint().width());
+    // Parameter names and values keep room for about 16 and 10 characters.
+    const int character = FTable->fontMetrics().averageCharWidth();
+    const int least = header->minimumSectionSize();
+    const TColumnLeast leastWidths{least, std::max(least, 16 * character),
+                                   std::max(least, 10 * character)};
+    const TColumnStart fit = FitColumns(available, leastWidths, DesignedColumns,
+                                        {FTable->ContentWidth(0), FTable->ContentWidth(1)});
+    FFitting = true;
+    header->resizeSection(0, fit.Loop);
+    header->resizeSection(1, fit.Param);
+    // The values take the rest (the stretched last column does not narrow by itself).
+    header->resizeSection(ValueColumn,
+                          std::max(leastWidths.Value, available - fit.Loop - fit.Param));
+    FFitting = false;
 }
 
 void TMainForm::UpdateSortMark() {
@@ -706,6 +801,7 @@ void TMainForm::ElementUpdated(TDeviceElement* element) {
     if (found != FLoopOf.end()) {
         FTrends->Record(*found->second);
         FCycle.EndReading(found->second);
+        FitColumnsSoon();
     }
 }
 
@@ -731,6 +827,8 @@ void TMainForm::RestoreDefaultLayout() {
             }
         }
         FSettings.ClearAllWindowState();
+        FColumnsSizedByHand = false;
+        FitColumnsSoon();
         return;
     }
     const TLangContainer& main = FLanguages.Container(MainLangContainerName);
@@ -744,8 +842,9 @@ void TMainForm::OpenManual() {
         FManualPath.toStdString(), FLanguages.ActiveLanguage(),
         [](const std::string& file) { return QFileInfo::exists(QString::fromStdString(file)); }));
     if (QFileInfo::exists(path)) {
-        if (FServices.OpenDocument) {
-            FServices.OpenDocument(path);
+        // Without a viewer nothing would show: say where the manual is instead.
+        if (FServices.OpenDocument && !FServices.OpenDocument(path)) {
+            ShowBox(MBK_Information, Fill(FTexts.GetTextOrDefault("ManualNoViewer"), path));
         }
         return;
     }
@@ -754,7 +853,7 @@ void TMainForm::OpenManual() {
 }
 
 void TMainForm::SaveServiceReport() {
-    if (!FServices.SaveFileName || (FReportRun && FReportRun->Running())) {
+    if (!FServices.SaveFileName || (FReportRun && FReportRun->Running()) || FReportProgress) {
         return;
     }
     const QString path =
@@ -764,12 +863,65 @@ void TMainForm::SaveServiceReport() {
         return;
     }
     FReportRun = std::make_unique<TServiceReportRun>(FController, FSettings);
-    FReportRun->Start(TServiceReportRun::DevicesOf(FSelectedElementList), path.toStdString(),
-                      [this](const std::string& error) {
-                          if (!error.empty()) {
-                              ShowBox(MBK_Error, QString::fromStdString(error));
-                          }
-                      });
+    auto* progress = new QProgressDialog(this);
+    progress->setObjectName("ReportProgress");
+    progress->setWindowTitle(Action("miServiceReport")->text().remove(QStringLiteral("...")));
+    progress->setCancelButtonText(Text("ReportCancel"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setRange(0, 1);
+    progress->setValue(0);
+    FReportProgress = progress;
+    connect(progress, &QProgressDialog::canceled, this, [this] { CancelServiceReport(); });
+    FReportRun->OnProgress = [this](std::size_t done, std::size_t total) {
+        if (FReportProgress) {
+            FReportProgress->setMaximum(static_cast<int>(std::max<std::size_t>(total, 1)));
+            FReportProgress->setValue(static_cast<int>(done));
+            FReportProgress->setLabelText(Text("ReportReading").arg(done).arg(total));
+        }
+    };
+    FReportRun->OnWriting = [this] {
+        if (FReportProgress) {
+            FReportProgress->setLabelText(Text("ReportWriting"));
+            FReportProgress->setCancelButton(nullptr); // writing takes a moment, and is not cut
+        }
+    };
+    progress->show();
+    FReportRun->Start(TServiceReportRun::ReportDevicesOf(FSelectedElementList), path.toStdString(),
+                      [this, path](const std::string& error) { ServiceReportDone(path, error); });
+}
+
+void TMainForm::ServiceReportDone(const QString& path, const std::string& error) {
+    CloseReportProgress();
+    if (!error.empty()) {
+        ShowBox(MBK_Error,
+                Fill(FTexts.GetTextOrDefault("ReportNotSaved"), QString::fromStdString(error)));
+        return;
+    }
+    if (FServices.ShowSavedFile) {
+        const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        FServices.ShowSavedFile(this,
+                                {windowTitle(), Fill(FTexts.GetTextOrDefault("ReportSaved"), shown),
+                                 path, Text("OpenFile"), Text("OpenFolder"), Text("CannotOpen")});
+    }
+}
+
+void TMainForm::CancelServiceReport() {
+    if (FReportRun) {
+        FReportRun->Cancel();
+    }
+    CloseReportProgress();
+}
+
+void TMainForm::CloseReportProgress() {
+    if (FReportProgress) {
+        QProgressDialog* progress = FReportProgress;
+        FReportProgress = nullptr;
+        progress->hide();
+        progress->deleteLater();
+    }
 }
 
 void TMainForm::CompareVisits() {
@@ -814,6 +966,8 @@ void TMainForm::RestoreLayouts() {
         FServices.LoadLayout(*this, false);
         FCentred = true; // the store placed the window
     }
+    // Stored widths are where the columns start; they widen to their cells as before.
+    FColumnsSizedByHand = false;
 }
 
 void TMainForm::SaveLayout() {

@@ -11,6 +11,7 @@
 #include "ui/main/ReadingCycle.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -19,7 +20,9 @@
 
 class QAction;
 class QActionGroup;
+class QLabel;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
@@ -117,13 +120,24 @@ private:
     std::vector<std::size_t> SelectedLoops() const;
     std::vector<std::pair<std::size_t, std::size_t>> SelectionInOrder() const;
     void ExpandShownRows();
+    // Widens the loop and parameter columns to their cells (TableLook FitColumns) until the
+    // user sizes one of them by hand; soon after, once, however often it is asked.
+    void FitColumnsSoon();
+    void FitColumnsNow();
     void UpdateSortMark();
     void ShowBox(EMessageBoxKind kind, const QString& text);
     void RestoreDefaultLayout();
     void OpenManual();
-    // Asks where to save, reads every element of the shown devices and writes the report.
+    // Asks where to save, reads every element of the shown devices and writes the report,
+    // showing the reading's progress with a way to cancel it, then where the file is.
     void SaveServiceReport();
     void CompareVisits();
+    void ServiceReportDone(const QString& path, const std::string& error);
+    void CancelServiceReport();
+    void CloseReportProgress();
+    // The hint of an empty table: how to pick zones and add a line.
+    void UpdateEmptyHint();
+    QString Text(const char* key) const;
     void About();
     QString Caption(const char* key) const;
     QString Hint(const char* key) const;
@@ -134,6 +148,7 @@ private:
     TLangContainer& FTexts;
     TMainFormServices FServices;
     std::unique_ptr<TServiceReportRun> FReportRun;
+    QPointer<QProgressDialog> FReportProgress;
     QString FManualPath;
     bool FCentred = false;
 
@@ -144,9 +159,13 @@ private:
     std::unique_ptr<TQtPeriodTimer> FTimer;
     TReadingCycle FCycle;
     bool FListening = false;
+    bool FFitPending = false;
+    bool FFitting = false;
+    bool FColumnsSizedByHand = false;
 
     TLoopTableModel* FModel = nullptr;
     TLoopTableView* FTable = nullptr;
+    QLabel* FEmptyHint = nullptr;
     TEventListModel* FEvents = nullptr;
     TEventListView* FEventList = nullptr;
     TTrendDock* FTrends = nullptr;

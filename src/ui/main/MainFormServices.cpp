@@ -3,7 +3,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 TMainFormServices TMainFormServices::Desktop() {
@@ -20,6 +22,25 @@ TMainFormServices TMainFormServices::Desktop() {
     };
     services.OpenDocument = [](const QString& path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    services.ShowSavedFile = [](QWidget* parent, const TSavedFileBox& saved) {
+        QMessageBox box(QMessageBox::Information, saved.Title, saved.Text, QMessageBox::Close,
+                        parent);
+        QPushButton* file = box.addButton(saved.OpenFile, QMessageBox::ActionRole);
+        QPushButton* folder = box.addButton(saved.OpenFolder, QMessageBox::ActionRole);
+        box.setDefaultButton(file);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+        QString target;
+        if (box.clickedButton() == file) {
+            target = saved.Path;
+        } else if (box.clickedButton() == folder) {
+            target = QFileInfo(saved.Path).absolutePath();
+        }
+        if (!target.isEmpty() && !QDesktopServices::openUrl(QUrl::fromLocalFile(target))) {
+            QMessageBox::warning(parent, saved.Title,
+                                 QString(saved.CannotOpen).replace("%s", target));
+        }
     };
     services.SaveFileName = [](QWidget* parent, const QString& title, const QString& suggested,
                                const QString& filter) {

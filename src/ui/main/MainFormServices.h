@@ -10,13 +10,21 @@ class QWidget;
 
 enum EMessageBoxKind { MBK_Error, MBK_Warning, MBK_Information };
 
+// A file the program saved, told with buttons that open it or its folder. The texts come
+// from the window's language; CannotOpen has a "%s" for the path.
+struct TSavedFileBox {
+    QString Title, Text, Path, OpenFile, OpenFolder, CannotOpen;
+};
+
 struct TMainFormServices {
     // A box with an icon and one OK button, modal to the program, titled `title`.
     std::function<void(QWidget* parent, EMessageBoxKind kind, const QString& title,
                        const QString& text)>
         ShowMessage;
-    // Opens a document with the system's viewer for its type.
+    // Opens a document with the system's viewer for its type; false when none opened it.
     std::function<bool(const QString& path)> OpenDocument;
+    // Tells that a file was saved and offers to open it or its folder. Unset: not told.
+    std::function<void(QWidget* parent, const TSavedFileBox& box)> ShowSavedFile;
     // The file to save a document to (`suggested` file name, `filter` of file types);
     // empty when the user cancels. Unset: nothing is saved.
     std::function<QString(QWidget* parent, const QString& title, const QString& suggested,
@@ -33,6 +41,6 @@ struct TMainFormServices {
     std::function<void(QWidget& window, bool isDefault)> LoadLayout;
     std::function<void(QWidget& window)> DefaultLayout;
 
-    // Boxes by QMessageBox, documents by QDesktopServices, files by QFileDialog.
+    // Boxes by QMessageBox, documents and folders by QDesktopServices, files by QFileDialog.
     static TMainFormServices Desktop();
 };

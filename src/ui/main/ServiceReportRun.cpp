@@ -32,19 +32,24 @@ bool EndsWithPdf(const std::string& path) {
     return end == ".pdf";
 }
 
+const ITreeInterface* LineOf(const TDevice* device) {
+    for (const ITreeInterface* node = device->Parent(); node != nullptr; node = node->Parent()) {
+        if (node->level() == TEL_Line) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::string TServiceReportRun::SiteOf(const std::vector<TDevice*>& devices) {
     std::vector<std::string> lines;
     for (const TDevice* device : devices) {
-        for (const ITreeInterface* node = device->Parent(); node != nullptr;
-             node = node->Parent()) {
-            if (node->level() == TEL_Line) {
-                const std::string name = node->name();
-                if (std::find(lines.begin(), lines.end(), name) == lines.end()) {
-                    lines.push_back(name);
-                }
-                break;
+        if (const ITreeInterface* line = LineOf(device)) {
+            const std::string name = line->name();
+            if (std::find(lines.begin(), lines.end(), name) == lines.end()) {
+                lines.push_back(name);
             }
         }
     }
@@ -74,6 +79,40 @@ std::vector<TDevice*> TServiceReportRun::DevicesOf(const std::vector<TDeviceElem
     return devices;
 }
 
+std::vector<TDevice*>
+TServiceReportRun::ReportDevicesOf(const std::vector<TDeviceElement*>& elements) {
+    const std::vector<TDevice*> shown = DevicesOf(elements);
+    std::vector<const ITreeInterface*> lines;
+    for (const TDevice* device : shown) {
+        const ITreeInterface* line = LineOf(device);
+        if (line != nullptr && std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(line);
+        }
+    }
+    std::vector<TDevice*> devices;
+    const std::function<void(const ITreeInterface&)> walk = [&](const ITreeInterface& node) {
+        for (const auto& child : node.Childs()) {
+            if (auto* device = dynamic_cast<TDevice*>(child.get())) {
+                if (device->LoaderMode() ||
+                    std::find(shown.begin(), shown.end(), device) != shown.end()) {
+                    devices.push_back(device);
+                }
+            }
+            walk(*child);
+        }
+    };
+    for (const ITreeInterface* line : lines) {
+        walk(*line);
+    }
+    // A shown device outside any line (none today) is kept all the same.
+    for (TDevice* device : shown) {
+        if (std::find(devices.begin(), devices.end(), device) == devices.end()) {
+            devices.push_back(device);
+        }
+    }
+    return devices;
+}
+
 bool TServiceReportRun::Running() const {
     return FReading != nullptr && FReading->Running();
 }
@@ -85,11 +124,26 @@ void TServiceReportRun::Start(std::vector<TDevice*> devices, std::string path,
     FDone = std::move(done);
     FLost = std::make_unique<TLostDeviceLog>(FController);
     FReading = std::make_unique<TElementReading>(FController);
+    FReading->OnProgress = [this](std::size_t done, std::size_t total) {
+        if (OnProgress) {
+            OnProgress(done, total);
+        }
+    };
     FReading->OnFinished = [this](bool) { Write(); };
     FReading->Start(FDevices);
 }
 
+void TServiceReportRun::Cancel() {
+    if (FReading) {
+        FReading->Stop();
+    }
+    FDone = nullptr;
+}
+
 void TServiceReportRun::Write() {
+    if (OnWriting) {
+        OnWriting();
+    }
     TReportInput input;
     input.Site = SiteOf(FDevices);
     input.DustinessLimit = ReadDustinessLimit(FSettings.SettingsFilePath());

@@ -1,9 +1,11 @@
 #pragma once
 // The service report from the main window: every element of the shown devices read once,
 // then the report written where the user chose, as PDF when the name ends in ".pdf" and
-// as CSV otherwise. The run is kept as a snapshot of the site (its lines), and a PDF opens
-// with the changes since the site's last snapshot.
+// as CSV otherwise. The reading tells its progress and can be cancelled. The run is kept
+// as a snapshot of the site (its lines), and a PDF opens with the changes since the site's
+// last snapshot.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,10 +31,21 @@ public:
     static std::vector<TDevice*> DevicesOf(const std::vector<TDeviceElement*>& elements);
     // The site the devices make: the lines they are on, by name, in order.
     static std::string SiteOf(const std::vector<TDevice*>& devices);
+    // The devices of the report: those of the elements, and the devices on the same lines
+    // that sit in their firmware loader (they have no elements to show), in tree order.
+    static std::vector<TDevice*> ReportDevicesOf(const std::vector<TDeviceElement*>& elements);
+
+    // Told as the elements are read: how many of how many.
+    std::function<void(std::size_t done, std::size_t total)> OnProgress;
+    // Told when the reading is over and the file is being written.
+    std::function<void()> OnWriting;
 
     // Reads, then writes; done is told once with an empty text, or with what went wrong.
     void Start(std::vector<TDevice*> devices, std::string path,
                std::function<void(const std::string& error)> done);
+    // Stops the reading (no more commands go out for it); nothing is written and done is
+    // not told.
+    void Cancel();
     bool Running() const;
 
 private:

@@ -26,6 +26,17 @@ bool NeedsToolTip(int column, int columnWidth, int textWidth, int textMargin, in
     return columnWidth <= room;
 }
 
+TColumnStart FitColumns(int available, TColumnLeast least, TColumnStart designed,
+                        TColumnStart content) {
+    const int room = available - least.Value;
+    TColumnStart fit;
+    fit.Loop =
+        std::max(least.Loop, std::min(std::max(designed.Loop, content.Loop), room - least.Param));
+    fit.Param =
+        std::max(least.Param, std::min(std::max(designed.Param, content.Param), room - fit.Loop));
+    return fit;
+}
+
 std::string CopyText(const std::vector<TCopiedRow>& rows) {
     std::string text;
     for (const TCopiedRow& row : rows) {

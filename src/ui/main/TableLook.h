@@ -34,6 +34,23 @@ int RowHeight(bool wordWrap, int tallestCell);
 // plus twice the text margin plus the cell margin (plus 61 pixels in column 0).
 bool NeedsToolTip(int column, int columnWidth, int textWidth, int textMargin, int cellMargin);
 
+// Start widths of the loop and parameter columns (the value column takes the rest): each
+// as wide as its widest cell, and at least as wide as designed. When the table is too
+// narrow for that, the parameter column gives way first, down to `least.Param`, then the
+// loop column, down to `least.Loop`, so that the values keep `least.Value` pixels: the row's
+// title, which tells the loop, is the last to be cut.
+struct TColumnStart {
+    int Loop = 0;
+    int Param = 0;
+};
+struct TColumnLeast {
+    int Loop = 0;
+    int Param = 0;
+    int Value = 0;
+};
+TColumnStart FitColumns(int available, TColumnLeast least, TColumnStart designed,
+                        TColumnStart content);
+
 // The selected rows as text: one line per row, cells separated by a tab, parameter rows
 // indented by one tab, lines ending with CR LF.
 struct TCopiedRow {

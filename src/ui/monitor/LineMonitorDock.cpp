@@ -21,9 +21,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 // Tags of the controller listeners of this window.
@@ -99,10 +102,18 @@ TLineMonitorDock::TLineMonitorDock(TDeviceController& controller, TLangDispatche
     FTable->setWordWrap(false);
     FTable->verticalHeader()->hide();
     FTable->verticalHeader()->setDefaultSectionSize(FTable->fontMetrics().height() + 4);
-    FTable->horizontalHeader()->setStretchLastSection(true);
+    FTable->horizontalHeader()->setStretchLastSection(false);
+    FTable->horizontalHeader()->setSectionResizeMode(MC_Data, QHeaderView::Stretch);
     FTable->setMinimumHeight(120);
     layout->addWidget(FTable, 1);
-    setWidget(body);
+    // A window made smaller than the pane's controls need scrolls them into sight rather
+    // than cutting them off.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("MonitorScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    setWidget(scroll);
     FFollower = new TEndFollower(*FTable);
 
     // Ctrl+C in the table copies like the button.
@@ -173,6 +184,18 @@ void TLineMonitorDock::Retranslate() {
     words.Short = FTexts.GetTextOrDefault("Short");
     words.CrcOk = FTexts.GetTextOrDefault("CrcOk");
     words.CrcBad = FTexts.GetTextOrDefault("CrcBad");
+    // Every column but the data, which takes the rest, shows its widest cell whole.
+    const TMonitorRow widest = TMonitorRows::WidestCells(words);
+    QHeaderView* header = FTable->horizontalHeader();
+    const QFontMetrics metrics(FTable->font());
+    const int margin = 2 * FTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    for (int column = 0; column < MC_Count; ++column) {
+        if (column != MC_Data) {
+            const QString cell = QString::fromStdString(widest.Cells[column]);
+            header->resizeSection(column, std::max(header->sectionSizeHint(column),
+                                                   metrics.horizontalAdvance(cell) + margin));
+        }
+    }
     FRows.SetWords(std::move(words)); // rows from now on
     ShowCounts();
 }

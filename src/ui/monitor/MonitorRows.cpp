@@ -1,10 +1,38 @@
 #include "ui/monitor/MonitorRows.h"
 
+#include "line/CommandNames.h"
 #include "line/LineMonitorText.h"
 #include "ui/main/TableLook.h"
 
 #include <algorithm>
 #include <cstdio>
+
+TMonitorRow TMonitorRows::WidestCells(const TMonitorWords& words) {
+    TMonitorRow row;
+    // The time of a frame at noon, in the same form as every row's.
+    const std::string iso = LocalIsoTime(std::int64_t{43'200} * 1'000'000 + 888'888);
+    const std::size_t t = iso.find('T');
+    row.Cells[MC_Time] = t == std::string::npos ? iso : iso.substr(t + 1);
+    row.Cells[MC_Dir] = "tx";
+    row.Cells[MC_Address] = "255";
+    std::string_view longest;
+    for (const auto names : {CommandTable::CommandNames(), CommandTable::AnswerNames()}) {
+        for (const TCodeName& name : names) {
+            longest = name.Name.size() > longest.size() ? name.Name : longest;
+        }
+    }
+    row.Cells[MC_Command] = "255 " + std::string(longest);
+    for (const std::string* word : {&words.Scrambled, &words.Short}) {
+        row.Cells[MC_Command] =
+            std::max(row.Cells[MC_Command], *word, [](const std::string& a, const std::string& b) {
+                return a.size() < b.size();
+            });
+    }
+    row.Cells[MC_Data] = "00 00 00 00";
+    row.Cells[MC_Crc] = words.CrcOk.size() > words.CrcBad.size() ? words.CrcOk : words.CrcBad;
+    row.Cells[MC_Latency] = "9999999";
+    return row;
+}
 
 TMonitorRow TMonitorRows::RowOf(const TMonitorFrame& frame, const TMonitorWords& words) {
     const TDecodedFrame d = DecodeFrame(frame.View(), frame.Dir, frame.Mask);

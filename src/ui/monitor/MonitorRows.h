@@ -78,6 +78,9 @@ public:
 
     // The cells of one frame.
     static TMonitorRow RowOf(const TMonitorFrame& frame, const TMonitorWords& words);
+    // The widest cell each column is to show whole: the time with its microseconds, the
+    // longest command or answer name with its code, the longest latency, and so on.
+    static TMonitorRow WidestCells(const TMonitorWords& words);
 
 private:
     bool Passes(const TMonitorRow& row) const { return !FFilter || row.Address == *FFilter; }

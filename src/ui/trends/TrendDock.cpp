@@ -12,10 +12,12 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineSeries>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -41,6 +43,7 @@ TTrendDock::TTrendDock(TLangDispatcher& languages, TMainFormServices services, Q
     bar->addWidget(FExport);
     FHint = new QLabel(body);
     FHint->setObjectName("TrendHint");
+    FHint->setWordWrap(true);
     bar->addWidget(FHint, 1);
     bar->addStretch(); // keeps the button at the left while the hint is hidden
     layout->addLayout(bar);
@@ -58,12 +61,25 @@ TTrendDock::TTrendDock(TLangDispatcher& languages, TMainFormServices services, Q
     FValueAxis->setLabelFormat("%g");
     FChart->addAxis(FTimeAxis, Qt::AlignBottom);
     FChart->addAxis(FValueAxis, Qt::AlignLeft);
+    // The value labels stand at least a line and a half apart at every height of the plot.
+    QObject::connect(FChart, &QChart::plotAreaChanged, this, [this] {
+        if (ValueLabelRoom() != FValueLabels) {
+            FitValueAxis();
+        }
+    });
     FView = new QChartView(FChart, body);
     FView->setObjectName("TrendChart");
     FView->setRenderHint(QPainter::Antialiasing);
     FView->setMinimumHeight(160);
     layout->addWidget(FView, 1);
-    setWidget(body);
+    // A window made smaller than the pane's controls need scrolls them into sight rather
+    // than cutting them off.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("TrendScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    setWidget(scroll);
 
     FThrottle.setSingleShot(true);
     FThrottle.setInterval(RedrawIntervalMs);
@@ -180,8 +196,31 @@ void TTrendDock::Redraw() {
     FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(firstTime),
                         QDateTime::fromMSecsSinceEpoch(lastTime));
     const double margin = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
-    FValueAxis->setRange(low - margin, high + margin);
-    FValueAxis->applyNiceNumbers();
+    FValueLow = low - margin;
+    FValueHigh = high + margin;
+    FitValueAxis();
+}
+
+int TTrendDock::ValueLabelRoom() const {
+    const qreal line = QFontMetricsF(FValueAxis->labelsFont()).height();
+    const int room = static_cast<int>(FChart->plotArea().height() / (1.5 * line)) + 1;
+    return std::clamp(room, 3, 5);
+}
+
+void TTrendDock::FitValueAxis() {
+    if (FValueHigh <= FValueLow) {
+        return;
+    }
+    // Nice numbers may take more labels than asked for: fewer are asked until they fit.
+    FValueLabels = ValueLabelRoom();
+    for (int asked = FValueLabels; asked >= 2; --asked) {
+        FValueAxis->setRange(FValueLow, FValueHigh);
+        FValueAxis->setTickCount(asked);
+        FValueAxis->applyNiceNumbers();
+        if (FValueAxis->tickCount() <= FValueLabels) {
+            break;
+        }
+    }
 }
 
 bool TTrendDock::ExportCsv() {

@@ -63,6 +63,10 @@ private:
     void SelectionChanged();
     void ScheduleRedraw();
     QString Text(const char* key) const;
+    // How many value labels the plot's height takes a line and a half apart (three to five),
+    // and the value axis set to the kept range with no more labels than that.
+    int ValueLabelRoom() const;
+    void FitValueAxis();
 
     TLangContainer& FTexts;
     TMainFormServices FServices;
@@ -82,6 +86,9 @@ private:
     QChartView* FView = nullptr;
     QDateTimeAxis* FTimeAxis = nullptr;
     QValueAxis* FValueAxis = nullptr;
+    double FValueLow = 0;
+    double FValueHigh = 0;
+    int FValueLabels = 0;
     QToolButton* FExport = nullptr;
     QLabel* FHint = nullptr;
 };

@@ -26,7 +26,8 @@ std::string FormatStrings(std::string format, const std::string& first, const st
 } // namespace
 
 std::string AdapterErrorText(const TAdapterErrorInput& in, const std::string& notHubFormat,
-                             const std::function<std::string(std::uint32_t)>& translate) {
+                             const std::function<std::string(std::uint32_t)>& translate,
+                             const std::string& connectionHint) {
     if (in.ErrorId == NotAHubErrorId) {
         if (in.HubTypeName) {
             return FormatStrings(notHubFormat, in.ErrorText, *in.HubTypeName);
@@ -41,6 +42,9 @@ std::string AdapterErrorText(const TAdapterErrorInput& in, const std::string& no
     }
     if (in.SourceName) {
         text = *in.SourceName + ":\r" + text;
+    }
+    if (result.ConnectionResult == htcrBadServer && !Blank(connectionHint)) {
+        text += "\r\r" + connectionHint;
     }
     return text;
 }

@@ -19,6 +19,9 @@ struct TAdapterErrorInput {
 };
 
 // `notHubFormat` is the "%s ... %s" text for a device that is no hub; `translate` gives the
-// text of a connection error code (empty when there is none).
+// text of a connection error code (empty when there is none). `connectionHint`, what the
+// user can do about it, follows the text of an error that kept the connection from being
+// made (refused, timed out, reset, address unknown, network unreachable).
 std::string AdapterErrorText(const TAdapterErrorInput& input, const std::string& notHubFormat,
-                             const std::function<std::string(std::uint32_t)>& translate);
+                             const std::function<std::string(std::uint32_t)>& translate,
+                             const std::string& connectionHint = {});

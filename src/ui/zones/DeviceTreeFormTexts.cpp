@@ -35,6 +35,9 @@ const TBuiltIn BuiltIns[] = {
     {LEK_Caption, "NCollapse", "Свернуть все"},
     {LEK_OtherString, "OpenDialog1.Filter", "Файл сохранённой конфигурации|*.json"},
     {LEK_String, "IDS_IS_NOT_HUB", "Устройство по адресу [%s] не является \"%s\"!"},
+    {LEK_String, "IDS_CONN_HINT",
+     "Проверьте, что опросчик включён и доступен по сети, а его адрес и порт указаны верно "
+     "(«Устройства и линии» → «KT80-HUB» → «Редактировать»)."},
     {LEK_String, "IDS_LOOP_STATE", "опрос состояний..."},
     {LEK_String, "IDS_SHL_ADDR_COUNT", "(адрес %d из %d)"},
     {LEK_String, "IDS_SHL_TYPE", "тип шлейфа %d"},

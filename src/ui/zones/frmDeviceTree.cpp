@@ -595,7 +595,10 @@ void TDeviceTreeForm::ReconnectHub(THubDataSource& hub) {
 
 bool TDeviceTreeForm::TrustRefusedCertificate(THubDataSource& hub) {
     const THubRefusal& refusal = hub.Refusal();
-    const std::string question = HubTrustQuestion(FHubTexts, refusal.Certificate);
+    const std::string question = HubTrustQuestion(
+        FHubTexts, refusal.Certificate,
+        HubCertificateChanged(TUserTrustedCertificateList::Instance().Cert(), refusal.Fingerprint,
+                              hub.TCPConnect().FHost, hub.TCPConnect().FPort));
     if (!FServices.AskYesNo ||
         !FServices.AskYesNo(this, QString::fromStdString(hub.name()),
                             QString::fromStdString(question).replace("\r\n", "\n"))) {
@@ -641,11 +644,13 @@ void TDeviceTreeForm::SourceError(std::int32_t sourceId, std::int32_t errorId,
         }
     } catch (const EItemNotFound&) {
     }
-    const std::string message =
-        AdapterErrorText(input, FTexts.Text(LEK_String, "IDS_IS_NOT_HUB"), [](std::uint32_t code) {
+    const std::string message = AdapterErrorText(
+        input, FTexts.Text(LEK_String, "IDS_IS_NOT_HUB"),
+        [](std::uint32_t code) {
             return TLangDataModule::GetInstance().TranslateHTTPErrorConnection(
                 static_cast<int>(code), false);
-        });
+        },
+        FTexts.Text(LEK_String, "IDS_CONN_HINT"));
     if (FServices.ShowMessage) {
         FServices.ShowMessage(this, MBK_Error, windowTitle(), QString::fromStdString(message));
     }

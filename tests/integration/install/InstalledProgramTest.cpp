@@ -119,7 +119,8 @@ TEST_F(InstalledProgramTest, PrefixHoldsProgramsDataAndDesktopFiles) {
           "share/applications/zonari.desktop", "share/metainfo/zonari.metainfo.xml",
           "share/icons/hicolor/scalable/apps/zonari.svg",
           "share/icons/hicolor/48x48/apps/zonari.png",
-          "share/icons/hicolor/256x256/apps/zonari.png"}) {
+          "share/icons/hicolor/256x256/apps/zonari.png", "share/doc/zonari/copyright",
+          "share/doc/zonari/changelog.gz"}) {
         EXPECT_TRUE(files.count(expected)) << expected;
     }
     // Every page of data/man, compressed.
@@ -130,6 +131,12 @@ TEST_F(InstalledProgramTest, PrefixHoldsProgramsDataAndDesktopFiles) {
             const std::string installed =
                 "share/man/man1/" + page.path().filename().string() + ".gz";
             EXPECT_TRUE(files.count(installed)) << installed;
+        }
+    }
+    // And every program has its page.
+    for (const std::string& file : files) {
+        if (file.starts_with("bin/")) {
+            EXPECT_TRUE(files.count("share/man/man1/" + file.substr(4) + ".1.gz")) << file;
         }
     }
     EXPECT_TRUE(fs::is_symlink(Prefix() / "bin" / "zonari") ||

@@ -1,10 +1,16 @@
 // zonari-cli monitor against velta-sim on a pseudo-terminal: the frames as JSON lines with
 // exactly their keys, request and answer pairs of the search, and the same frames in the
-// capture file; the text form; the lines the monitor cannot show.
+// capture file with the session key of each scrambled request; the capture read by the
+// Wireshark dissector as the monitor prints it; the text form; the lines the monitor cannot
+// show.
 
 #include "CliFixture.h"
 #include "support/PcapngReader.h"
+#include "support/VeltaDissector.h"
 
+#include <cstdio>
+#include <iostream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -85,6 +91,93 @@ TEST_F(CliFixture, MonitorPrintsTheFramesAndWritesThemToTheCapture) {
         }
     }
     EXPECT_GT(inClear, 0);
+}
+
+// A request whose body went scrambled: bit 7 of the address and a key byte.
+bool ScrambledRequest(const TPcapngPacket& p) {
+    return (p.Flags.value_or(0) & 3u) == 2u && p.Bytes.size() > 3 && (p.Bytes[0] & 0x80) != 0 &&
+           p.Bytes[2] != 0;
+}
+
+// One run serves both checks: the search probes every address before it identifies the
+// devices it found and offers them keys, which takes seconds on a loaded machine.
+TEST_F(CliFixture, MonitorCaptureCarriesTheSessionKeysWhichTheDissectorUses) {
+    const fs::path scenario = WriteDemoLineScenario(home, {1, 2});
+    const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
+    const std::string capture = (home / "line.pcapng").string();
+    const TCliResult r = RunCli({"monitor", "--serial", QString::fromStdString(pty), "--json",
+                                 "--seconds", "15", "--capture", QString::fromStdString(capture)});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const auto lines = JsonLines(r.Out);
+    std::string error;
+    const auto file = ReadPcapng(capture, error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_EQ(file->Packets.size(), lines.size());
+
+    // The keys as the line negotiated them: an offer (command 17, data k, k) confirmed by
+    // answer 18 with k. Each request scrambled afterwards carries its address's key.
+    std::map<int, int> keys;
+    std::vector<int> keyOf(lines.size(), -1); // the key each frame's exchange went with
+    int scrambled = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const json& f = lines[i];
+        const TPcapngPacket& p = file->Packets[i];
+        if (f["dir"] == "rx" && f["command"] == 18 && i > 0 && lines[i - 1]["command"] == 17) {
+            const int offered = lines[i - 1]["data"][0].get<int>();
+            if (f["data"].size() > 0 && f["data"][0] == offered) {
+                keys[f["address"].get<int>()] = offered;
+            }
+        }
+        if (f["dir"] == "rx" && i > 0) {
+            keyOf[i] = keyOf[i - 1];
+        }
+        if (!ScrambledRequest(p)) {
+            EXPECT_TRUE(p.Comments.empty()) << i << " " << f.dump();
+            continue;
+        }
+        ++scrambled;
+        const auto key = keys.find(f["address"].get<int>());
+        ASSERT_NE(key, keys.end()) << "scrambled before a key was confirmed: " << f.dump();
+        keyOf[i] = key->second;
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "velta session key: 0x%02X", key->second);
+        EXPECT_EQ(p.Comments, std::vector<std::string>{expected}) << i << " " << f.dump();
+    }
+    EXPECT_EQ(keys.size(), 2u) << r.Out;
+    EXPECT_GT(scrambled, 0) << r.Out;
+
+    // The dissector reads every frame as the monitor printed it, scrambled ones in clear.
+    if (!TsharkInstalled()) {
+        std::cout << "tshark is not installed: the capture was not dissected\n";
+        return;
+    }
+    const auto frames = DissectWithVelta(capture, false, error);
+    ASSERT_TRUE(frames) << error;
+    ASSERT_EQ(frames->size(), lines.size());
+    int inClear = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const json& f = lines[i];
+        const TDissectedFrame& d = (*frames)[i];
+        const TPcapngPacket& p = file->Packets[i];
+        EXPECT_EQ(d.Inbound, f["dir"] == "rx") << i;
+        EXPECT_EQ(d.Data, f["data"].get<std::vector<std::uint8_t>>()) << i << " " << f.dump();
+        if (f["scrambled"] == true) {
+            // A device answering with a key the program no longer holds (it forgets a key
+            // when it loses the device): left scrambled by both.
+            EXPECT_FALSE(d.Code) << i;
+            EXPECT_EQ(d.Descrambled, false) << i << " " << f.dump();
+            continue;
+        }
+        ASSERT_TRUE(f["command"].is_number()) << f.dump();
+        EXPECT_EQ(d.Code, f["command"].get<int>()) << i << " " << f.dump();
+        const bool wasScrambled = d.Inbound ? (p.Bytes[0] & 0x80) != 0 : ScrambledRequest(p);
+        if (wasScrambled) {
+            EXPECT_EQ(d.Descrambled, true) << i << " " << f.dump();
+            EXPECT_EQ(d.SessionKey, keyOf[i]) << i;
+            inClear += d.Descrambled == true;
+        }
+    }
+    EXPECT_GT(inClear, 0) << r.Out;
 }
 
 TEST_F(CliFixture, MonitorTextHasOneLinePerFrame) {

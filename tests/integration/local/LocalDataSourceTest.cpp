@@ -184,6 +184,32 @@ TEST_F(LocalDataSource, ALineScanGoesThroughItsPhasesAndReadsEveryElement) {
     }
 }
 
+// A device slow to come up answers its probe after the probe was given up on: the
+// sweep heard its answer come late, so the silent addresses are probed again, and the
+// scan moves on with the device found.
+TEST_F(LocalDataSource, ALineScanSweepsAgainAfterAnAnswerCameLate) {
+    TSimDevice slow = SimDevice(5, 0, 120);
+    slow.FLateAnswers = 1;
+    slow.FLateMs = 45; // after the poll's 30 ms, before the next probe's wait ends
+    ServeOn(3, {SimDevice(1, 0, 120), slow});
+    ASSERT_TRUE(local->AddComLine(3, PT_Velta, 9600, false));
+    TLineScan scan(controller(), *local, 3);
+    std::optional<bool> finished;
+    std::size_t foundBySearch = 0;
+    scan.OnProgress = [&](const TScanProgress& p) {
+        if (p.Phase == EScanPhase::LoopTypes && p.Done == 0) {
+            foundBySearch = scan.Devices().size();
+        }
+    };
+    scan.OnFinished = [&](bool complete) { finished = complete; };
+    scan.Start();
+    ASSERT_TRUE(PumpUntil([&] { return finished.has_value(); }, std::chrono::seconds(120)));
+    EXPECT_TRUE(*finished);
+    EXPECT_EQ(foundBySearch, 2u);
+    EXPECT_EQ(scan.Devices().size(), 2u);
+    EXPECT_GE(scan.Sweeps(), 2);
+}
+
 TEST_F(LocalDataSource, ALineScanEndsIncompleteWhenItsLineGoesAway) {
     ServeOn(3, DemoDevices());
     ASSERT_TRUE(local->AddComLine(3, PT_Velta, 9600, false));

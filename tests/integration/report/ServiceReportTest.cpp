@@ -175,6 +175,8 @@ TEST_F(ServiceReport, ListsEveryDeviceAndWhatNeedsAttention) {
             EXPECT_EQ(item.Detail, "Состояние извещателя: Пожар, Общая неисправность канала");
         }
     }
+    // The device in its firmware loader guards nothing: it needs attention.
+    EXPECT_EQ(AttentionPaths(EReportAttention::InLoader), std::set<std::string>{"/0/3/14"});
     // The device that went away, once.
     EXPECT_EQ(AttentionPaths(EReportAttention::DeviceLost), std::set<std::string>{"/0/3/2"});
     ASSERT_FALSE(report.LostDuringRun.empty());

@@ -22,6 +22,7 @@
 #include "ui/deviceinfo/frmDeviceInfo.h"
 #include "ui/layout/WindowState.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLocale>
 #include <QTreeView>
@@ -106,6 +107,23 @@ TEST_F(DeviceInfoWindow, ListsTheDevicesAndFollowsOneThatGoesAndComesBack) {
     }
     const auto* device = dynamic_cast<TDevice*>(local->LineByPort(3)->FindElement(1));
     EXPECT_EQ(Cell(view, 0, 2).toStdString(), device->NameOnly());
+
+    // At 1280 pixels every column is on screen, and address and name are whole.
+    window.resize(1280, 600);
+    QCoreApplication::processEvents();
+    int total = 0;
+    for (int column = 0; column < DeviceInfoColumnCount; ++column) {
+        total += view.header()->sectionSize(column);
+    }
+    EXPECT_LE(total, view.viewport()->width());
+    const QFontMetrics metrics(view.font());
+    for (int row = 0; row < 2; ++row) {
+        for (int column : {1, 2}) {
+            EXPECT_LT(metrics.horizontalAdvance(Cell(view, row, column)),
+                      view.header()->sectionSize(column))
+                << Cell(view, row, column).toStdString();
+        }
+    }
 
     // The first device goes away: its row goes; it comes back: its row is appended.
     ASSERT_TRUE(sim->Line().SetDevicePresent(1, false));

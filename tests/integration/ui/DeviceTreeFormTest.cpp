@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeView>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -93,6 +94,11 @@ protected:
                                            Qt::CheckStateRole));
     }
 
+    void TearDown() override {
+        TSimLineWindowTest::TearDown();
+        languages().SetActiveLanguage(1);
+    }
+
     fs::path configFile = temp.Path() / "lines.json";
     std::function<void(TDeviceTreeForm&)> whileOpen;
     std::vector<QString> boxes, questions, filters;
@@ -158,6 +164,61 @@ TEST_F(DeviceTreeFormTest, TickedLoopsAreExactlyWhatTheMainWindowShows) {
     EXPECT_EQ(form->Rows().LoopCount(), ticked.size());
     EXPECT_EQ(controller().SelectedList(), ticked);
     EXPECT_EQ(resets, 0);
+}
+
+// The names of the data source, devices and elements found before a switch to English read
+// English in the tree, and Russian again after switching back.
+TEST_F(DeviceTreeFormTest, NodesFoundBeforeALanguageSwitchFollowIt) {
+    ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, true));
+    const auto captions = [](TDeviceTreeForm& zones) {
+        std::vector<QString> all;
+        std::vector<TZoneNode*> nodes = {zones.Tree().FindExact("/0")};
+        if (nodes.front() == nullptr) {
+            return all;
+        }
+        while (!nodes.empty()) {
+            TZoneNode* node = nodes.back();
+            nodes.pop_back();
+            all.push_back(
+                zones.Model()->data(zones.Model()->IndexOf(*node), Qt::DisplayRole).toString());
+            for (auto& child : node->Children) {
+                nodes.push_back(child.get());
+            }
+        }
+        return all;
+    };
+    const auto russian = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x4FF; });
+    };
+    std::vector<QString> before, english, again;
+    OpenZones([&](TDeviceTreeForm& zones) {
+        ASSERT_TRUE(PumpUntil([&] { return LoopNodes(zones).size() >= 12; }, 60s))
+            << LoopNodes(zones).size();
+        before = captions(zones);
+        zones.CancelButton()->click();
+    });
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.front().toStdString(), "[/0] Локальный компьютер");
+    EXPECT_GT(std::count_if(before.begin(), before.end(), russian), 12);
+
+    form->Action("Language2")->trigger();
+    OpenZones([&](TDeviceTreeForm& zones) {
+        english = captions(zones);
+        zones.CancelButton()->click();
+    });
+    ASSERT_EQ(english.size(), before.size());
+    EXPECT_EQ(english.front().toStdString(), "[/0] Local computer");
+    for (const QString& caption : english) {
+        EXPECT_FALSE(russian(caption)) << caption.toStdString();
+    }
+
+    form->Action("Language1")->trigger();
+    OpenZones([&](TDeviceTreeForm& zones) {
+        again = captions(zones);
+        zones.CancelButton()->click();
+    });
+    EXPECT_EQ(again, before);
 }
 
 TEST_F(DeviceTreeFormTest, TheLineSetIsSavedAndLoadedWithTheMainWindowResetFirst) {

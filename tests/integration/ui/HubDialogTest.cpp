@@ -30,6 +30,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTcpServer>
 #include <QTimer>
 #include <chrono>
@@ -354,6 +356,37 @@ TEST_F(HubDialogTest, EditModeEnablesOkOnARealChangeAndReplacesTheHub) {
     EXPECT_EQ(hubs[0]->name(), HubName());
     EXPECT_EQ(hubs[0]->TCPConnect().FPassword, "demo");
     EXPECT_EQ(hubs[0]->TCPConnect().FUsername, "admin");
+}
+
+// Two hubs on one address differ only in the port: the selector shows every name whole,
+// and the dialog shows the selector whole.
+TEST_F(HubDialogTest, TheHubSelectorShowsEveryHubsNameWhole) {
+    for (const std::uint16_t port : {65001, 65002}) {
+        auto hub = std::make_unique<THubDataSource>(controller().GetFreeId(), nullptr);
+        THubConnecOptions endpoint;
+        endpoint.FHost = "0000:0000:0000:0000:0000:0000:0000:0001"; // a long name, no lookup
+        endpoint.FPort = port;
+        hub->SetTCPConnect(endpoint);
+        ASSERT_TRUE(controller().AddAdapter(hub));
+    }
+    TfrmAddAdapter dialog(controller(), languages(), settings, services);
+    dialog.BeginEdit();
+    dialog.show();
+    QApplication::processEvents();
+    const QComboBox& list = *dialog.HubSelector();
+    ASSERT_EQ(list.count(), 2);
+    QStyleOptionComboBox option;
+    option.initFrom(&list);
+    option.editable = list.isEditable();
+    option.frame = list.hasFrame();
+    const QRect field = list.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, &list);
+    for (int i = 0; i < list.count(); ++i) {
+        const QString name = list.itemText(i);
+        EXPECT_TRUE(name.endsWith(QString(":%1]").arg(65001 + i))) << name.toStdString();
+        EXPECT_GE(field.width(), list.fontMetrics().horizontalAdvance(name)) << name.toStdString();
+    }
+    EXPECT_TRUE(dialog.rect().contains(QRect(list.mapTo(&dialog, QPoint(0, 0)), list.size())));
 }
 
 TEST_F(HubDialogTest, ClosingTheDialogDuringATestStopsItQuietly) {

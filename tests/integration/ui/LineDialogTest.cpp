@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -80,6 +81,18 @@ TEST_F(LineDialogTest, ALineAddedThroughTheDialogIsSearchedAndDeletedAgain) {
         // The simulated line has no console: plain Velta, at the default speed.
         dialog.ProtocolSelector()->setCurrentIndex(0);
         EXPECT_FALSE(dialog.BaudRateSelector()->isEnabled());
+        // Events stay off for a new line, and the dialog says what that means; switched on,
+        // it says what reading them costs.
+        EXPECT_FALSE(dialog.ReadEventsBox()->isChecked());
+        EXPECT_FALSE(dialog.ReadEventsNote()->isHidden());
+        EXPECT_TRUE(dialog.ReadEventsNote()->text().startsWith("События не читаются"))
+            << dialog.ReadEventsNote()->text().toStdString();
+        dialog.ReadEventsBox()->click();
+        EXPECT_FALSE(dialog.ReadEventsNote()->isHidden());
+        EXPECT_TRUE(dialog.ReadEventsNote()->text().startsWith("Прочитанные события удаляются"))
+            << dialog.ReadEventsNote()->text().toStdString();
+        dialog.ReadEventsBox()->click();
+        EXPECT_FALSE(dialog.ReadEventsBox()->isChecked());
         dialog.OkButton()->click();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -4,6 +4,7 @@
 #include "ui/main/MainForm.h"
 
 #include "common/ProgramFolders.h"
+#include "core/Device.h"
 #include "core/DeviceController.h"
 #include "core/DeviceElement.h"
 #include "core/EventLog.h"
@@ -14,19 +15,27 @@
 #include "ui/main/EventListView.h"
 #include "ui/main/LoopTableModel.h"
 #include "ui/main/LoopTableView.h"
+#include "ui/monitor/LineMonitorDock.h"
+#include "ui/trends/TrendDock.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -54,7 +63,7 @@ protected:
         };
         services.OpenDocument = [this](const QString& path) {
             opened.push_back(path);
-            return true;
+            return viewerOpens;
         };
         ASSERT_NO_FATAL_FAILURE(StartLineAndWindow(Port, services, {1, 2}));
         form->SetManualPath(QString::fromStdString((temp.Path() / "manual.pdf").string()));
@@ -129,6 +138,7 @@ protected:
     }
 
     std::vector<TBox> boxes;
+    bool viewerOpens = true;
     std::vector<QString> opened;
 };
 
@@ -237,6 +247,35 @@ TEST_F(MainFormTest, ManualBoxWhileNoManualIsInstalled) {
     EXPECT_EQ(opened[0], path);
 }
 
+TEST_F(MainFormTest, ManualWithoutAViewerSaysWhereItIs) {
+    const QString path = QString::fromStdString((temp.Path() / "manual.pdf").string());
+    WriteWholeFile(temp.Path() / "manual.pdf", "%PDF-1.4\n");
+    viewerOpens = false;
+    form->Action("NHelp_instruction")->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Kind, MBK_Information);
+    EXPECT_TRUE(boxes[0].Text.contains(path)) << boxes[0].Text.toStdString();
+}
+
+TEST_F(MainFormTest, AnEmptyTableSaysHowToPickZonesAndAddALine) {
+    auto* hint = form->findChild<QLabel*>("EmptyHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().contains("Ctrl+F")) << hint->text().toStdString();
+    EXPECT_TRUE(hint->text().contains("Добавить")) << hint->text().toStdString();
+    // It covers the table's empty area.
+    EXPECT_EQ(hint->geometry(), form->Table()->viewport()->rect());
+    form->Action("Language2")->trigger();
+    EXPECT_TRUE(hint->text().contains("Ctrl+F") && hint->text().contains("Add"))
+        << hint->text().toStdString();
+    form->Action("Language1")->trigger();
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    EXPECT_FALSE(hint->isVisible());
+    form->WMRESETDATA();
+    EXPECT_TRUE(hint->isVisible());
+}
+
 TEST_F(MainFormTest, ManualOfTheActiveLanguageElseTheRussianOne) {
     const QString russian = QString::fromStdString((temp.Path() / "manual.pdf").string());
     const QString english = QString::fromStdString((temp.Path() / "zonari-manual-en.pdf").string());
@@ -294,6 +333,142 @@ TEST_F(MainFormTest, LanguageSwitchesTextsAtOnceAndIsKept) {
     EXPECT_EQ(form->TableModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
               "Values");
     EXPECT_EQ(settings.Ini().ReadInteger("MAIN", TMainForm::LanguageKey, 0), 2);
+}
+
+// Cyrillic letters (U+0400..U+04FF): a text the program words itself in Russian.
+bool IsRussian(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x4FF; });
+}
+
+// Every loop row names its path, device and element; a switch to English turns the rows
+// on screen English at once, before the next reading: loop titles and parameter names
+// (the values stay as read until they are read again).
+TEST_F(MainFormTest, RowsOnScreenNameTheirDeviceAndFollowALanguageSwitchAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    form->RefreshButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return form->Cycle().UpdateCount() == 0; }, 60s));
+    const TLoopTableModel& model = *form->TableModel();
+    const auto texts = [&] {
+        std::vector<QString> all;
+        for (std::size_t loop = 0; loop < form->Rows().LoopCount(); ++loop) {
+            const QModelIndex title = model.LoopIndex(loop, 0);
+            all.push_back(title.data().toString());
+            all.push_back(title.siblingAtColumn(1).data().toString());
+            for (int child = 0; child < model.rowCount(title); ++child) {
+                all.push_back(model.index(child, 1, title).data().toString());
+            }
+        }
+        return all;
+    };
+    for (std::size_t loop = 0; loop < form->Rows().LoopCount(); ++loop) {
+        const TDeviceElement& element = ElementOfLoop(loop);
+        const auto* device = dynamic_cast<const TDevice*>(element.Parent());
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(model.LoopIndex(loop, 0).data().toString().toStdString(),
+                  "[" + element.GetPath() + "] " + device->NameOnly() + " \u00B7 " +
+                      element.name());
+    }
+    // At the designed size every title is whole, beside room for the values.
+    ASSERT_EQ(form->size(), QSize(760, 560));
+    PumpUntil([] { return false; }, 100ms);
+    TLoopTableView& table = *form->Table();
+    EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
+    EXPECT_GE(table.header()->sectionSize(2), table.header()->minimumSectionSize());
+    for (std::size_t loop = 0; loop < form->Rows().LoopCount(); ++loop) {
+        const QModelIndex title = model.LoopIndex(loop, 0);
+        EXPECT_EQ(table.CellDelegate()->CutText(table, title), QString())
+            << title.data().toString().toStdString();
+    }
+
+    const std::vector<QString> russian = texts();
+    ASSERT_GT(russian.size(), 2 * form->Rows().LoopCount());
+    ASSERT_TRUE(std::any_of(russian.begin(), russian.end(), IsRussian));
+
+    form->Action("Language2")->trigger();
+    const std::vector<QString> english = texts();
+    ASSERT_EQ(english.size(), russian.size());
+    for (std::size_t i = 0; i < english.size(); ++i) {
+        EXPECT_FALSE(IsRussian(english[i])) << english[i].toStdString();
+        EXPECT_EQ(english[i].isEmpty(), russian[i].isEmpty()) << russian[i].toStdString();
+    }
+
+    form->Action("Language1")->trigger();
+    EXPECT_EQ(texts(), russian);
+}
+
+// At the window's minimum size with the trend and line monitor panes open (through the View
+// menu, in both languages), every control can be reached: it is in the window, or a pane
+// scrolls it there, and then shown whole at no less than its own minimum size; a list or
+// chart shows at least a few lines of itself.
+TEST_F(MainFormTest, EveryControlIsReachableAtTheMinimumSizeWithBothPanesOpen) {
+    ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
+    form->Trends()->toggleViewAction()->trigger();
+    form->LineMonitor()->toggleViewAction()->trigger();
+    for (const char* language : {"Language1", "Language2"}) {
+        SCOPED_TRACE(language);
+        form->Action(language)->trigger();
+        form->resize(form->minimumSize());
+        QApplication::processEvents();
+        ASSERT_EQ(form->size(), QSize(419, 469));
+        ASSERT_TRUE(form->Trends()->isVisible());
+        ASSERT_TRUE(form->LineMonitor()->isVisible());
+        int controls = 0;
+        for (QWidget* control : form->findChildren<QWidget*>()) {
+            const bool inner =
+                qobject_cast<QAbstractSpinBox*>(control->parentWidget()) != nullptr ||
+                qobject_cast<QComboBox*>(control->parentWidget()) != nullptr;
+            const bool view = qobject_cast<QAbstractScrollArea*>(control) != nullptr &&
+                              qobject_cast<QHeaderView*>(control) == nullptr &&
+                              qobject_cast<QScrollArea*>(control) == nullptr;
+            const bool isControl = qobject_cast<QAbstractButton*>(control) != nullptr ||
+                                   qobject_cast<QComboBox*>(control) != nullptr ||
+                                   qobject_cast<QAbstractSpinBox*>(control) != nullptr ||
+                                   (qobject_cast<QLineEdit*>(control) != nullptr && !inner) || view;
+            if (!isControl || !control->isVisible()) {
+                continue;
+            }
+            ++controls;
+            const std::string name = control->metaObject()->className() + std::string(" ") +
+                                     control->objectName().toStdString();
+            for (QWidget* above = control->parentWidget(); above != form.get();
+                 above = above->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(above)) {
+                    // The whole control (a line edit alone asks only for its cursor).
+                    const QPoint centre =
+                        control->mapTo(scroll->widget(), control->rect().center());
+                    scroll->ensureVisible(centre.x(), centre.y(), control->width() / 2 + 1,
+                                          control->height() / 2 + 1);
+                    QApplication::processEvents();
+                    break;
+                }
+            }
+            // The part of the control its parents do not cut off, in the window.
+            QRect place(control->mapTo(form.get(), QPoint(0, 0)), control->size());
+            for (QWidget* above = control->parentWidget(); above != form.get();
+                 above = above->parentWidget()) {
+                place &= QRect(above->mapTo(form.get(), QPoint(0, 0)), above->size());
+            }
+            const QRect shown(control->mapFrom(form.get(), place.topLeft()), place.size());
+            EXPECT_TRUE(form->rect().contains(place))
+                << name << " at " << place.x() << "," << place.y() << " " << place.width() << "x"
+                << place.height() << " in " << form->width() << "x" << form->height();
+            if (view) {
+                const int lines = 3 * control->fontMetrics().height();
+                EXPECT_GE(shown.height(), std::min(lines, control->height())) << name;
+                EXPECT_GE(shown.width(), std::min(100, control->width())) << name;
+                EXPECT_GE(control->height(), control->minimumHeight()) << name;
+            } else {
+                EXPECT_EQ(shown, control->rect()) << name;
+                // The title buttons of a pane are drawn smaller than their hint by Qt itself.
+                if (!control->objectName().startsWith("qt_dockwidget_")) {
+                    EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name;
+                    EXPECT_GE(control->height(), control->minimumSizeHint().height()) << name;
+                }
+            }
+        }
+        EXPECT_GT(controls, 15);
+    }
 }
 
 TEST_F(MainFormTest, ResetMessageEmptiesTheTableAndKeepsTheControls) {

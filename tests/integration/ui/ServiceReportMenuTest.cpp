@@ -3,17 +3,22 @@
 // devices and writes the report there.
 
 #include "core/DeviceController.h"
+#include "core/DeviceElement.h"
 #include "report/ReportTexts.h"
 #include "report/Snapshot.h"
 #include "support/FileContent.h"
 #include "support/PumpEvents.h"
 #include "support/SimLineWindowTest.h"
+#include "ui/main/ServiceReportRun.h"
 #include "ui/visits/VisitCompareWindow.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -27,8 +32,10 @@ constexpr int Port = 6;
 
 class ServiceReportMenu : public TSimLineWindowTest {
 protected:
+    // The panel (its loop 3 broken) and device 2 of the demo line.
+    virtual std::vector<int> Addresses() const { return {1, 2}; }
+
     void SetUp() override {
-        // The panel (its loop 3 broken) and device 2 of the demo line.
         TMainFormServices services;
         services.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
                                       const QString& text) { boxes.push_back(text); };
@@ -37,13 +44,33 @@ protected:
             asked.push_back(title + " | " + filters);
             return answer;
         };
-        ASSERT_NO_FATAL_FAILURE(StartLineAndWindow(Port, services, {1, 2}));
+        services.ShowSavedFile = [this](QWidget*, const TSavedFileBox& box) {
+            saved.push_back(box);
+        };
+        ASSERT_NO_FATAL_FAILURE(StartLineAndWindow(Port, services, Addresses()));
         ASSERT_NO_FATAL_FAILURE(OpenLineAndShowAll(Port, false, 12));
+    }
+
+    QProgressDialog* Progress() const {
+        return form->findChild<QProgressDialog*>("ReportProgress");
+    }
+    std::size_t ElementsBeingRead() const {
+        const auto& elements = form->SelectedElementList();
+        return static_cast<std::size_t>(
+            std::count_if(elements.begin(), elements.end(),
+                          [](const TDeviceElement* e) { return e->IsUpdate(); }));
     }
 
     QString answer;
     std::vector<QString> asked;
     std::vector<QString> boxes;
+    std::vector<TSavedFileBox> saved;
+};
+
+// The demo line with its device in the firmware loader beside the two shown.
+class ServiceReportMenuWithLoader : public ServiceReportMenu {
+protected:
+    std::vector<int> Addresses() const override { return {1, 2, 14}; }
 };
 
 TEST_F(ServiceReportMenu, TheMenuItemWritesTheCsvOfTheShownDevices) {
@@ -80,6 +107,63 @@ TEST_F(ServiceReportMenu, TheMenuItemWritesTheCsvOfTheShownDevices) {
         EXPECT_TRUE(first >= '1' && first <= '9') << path << ": " << text.substr(row, 60);
     }
     EXPECT_TRUE(boxes.empty());
+    // The end says where the file is, with a way to open it or its folder.
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].Path, answer);
+    EXPECT_TRUE(saved[0].Text.contains(answer)) << saved[0].Text.toStdString();
+    EXPECT_FALSE(saved[0].OpenFile.isEmpty());
+    EXPECT_FALSE(saved[0].OpenFolder.isEmpty());
+    EXPECT_TRUE(PumpUntil([&] { return Progress() == nullptr; }, 5s));
+}
+
+TEST_F(ServiceReportMenu, TheReadingShowsItsProgressAndCancelStopsIt) {
+    const fs::path csv = temp.Path() / "cancelled.csv";
+    answer = QString::fromStdString(csv.string());
+    form->Action("miServiceReport")->trigger();
+    QProgressDialog* progress = Progress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    const std::size_t elements = form->SelectedElementList().size();
+    EXPECT_EQ(progress->maximum(), static_cast<int>(elements));
+    EXPECT_TRUE(progress->labelText().contains(QString::number(elements)))
+        << progress->labelText().toStdString();
+    // Only a few elements are asked at a time, so that cancelling leaves the line at once.
+    const std::size_t asked = ElementsBeingRead();
+    EXPECT_GT(asked, 0u);
+    EXPECT_LT(asked, elements);
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    // The answers on their way come in; nothing more is asked and nothing is written.
+    ASSERT_TRUE(PumpUntil([&] { return ElementsBeingRead() == 0; }, 30s));
+    PumpUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(ElementsBeingRead(), 0u);
+    EXPECT_FALSE(fs::exists(csv));
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Progress(), nullptr);
+
+    // A report asked for again runs to its end.
+    form->Action("miServiceReport")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return !saved.empty(); }, 120s));
+    EXPECT_TRUE(fs::exists(csv));
+}
+
+TEST_F(ServiceReportMenuWithLoader, ADeviceInItsLoaderIsListedAndNeedsAttention) {
+    // The loader device has no elements to show; it is on the line all the same.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return TServiceReportRun::ReportDevicesOf(form->SelectedElementList()).size() == 3; },
+        60s));
+    const fs::path csv = temp.Path() / "loader.csv";
+    answer = QString::fromStdString(csv.string());
+    form->Action("miServiceReport")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return !saved.empty(); }, 120s));
+    const std::string text = ReadWholeFile(csv);
+    const std::string port = std::to_string(Port);
+    EXPECT_NE(text.find("\r\n/0/" + port + "/14;14;7;"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n" + ReportText(EReportText::KindInLoader) + ";/0/" + port + "/14;"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(ServiceReportMenu, APdfIsWrittenAndACancelledDialogWritesNothing) {

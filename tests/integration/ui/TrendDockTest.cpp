@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QValueAxis>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -118,6 +119,49 @@ TEST_F(TrendDockTest, ThePaneIsAViewMenuItemOffByDefault) {
     EXPECT_EQ(item->text(), "Trends");
     EXPECT_EQ(dock->ExportButton()->text(), "Export to CSV…");
     form->SetLanguage(1);
+}
+
+// At the window's designed size the pane, opened from the View menu with every numeric row
+// of the device selected, shows a value axis that can be
+// read: at least three labels, a line and a half apart, and the widest of them whole left
+// of the plot.
+TEST_F(TrendDockTest, TheValueAxisIsReadableAtTheDefaultHeight) {
+    ASSERT_NO_FATAL_FAILURE(ShowDevice());
+    ASSERT_EQ(form->size(), QSize(760, 560));
+    form->Trends()->toggleViewAction()->trigger();
+    ASSERT_NO_FATAL_FAILURE(ReadOnce());
+    ASSERT_NO_FATAL_FAILURE(ReadOnce());
+    std::vector<std::pair<std::size_t, std::size_t>> rows;
+    for (std::size_t loop = 0; loop < form->Rows().LoopCount(); ++loop) {
+        const ILoopElement& element = form->Rows().Element(loop);
+        for (std::size_t row = 1; row < element.Count(); ++row) {
+            if (TrendValueOf(element.GetValue(row))) {
+                rows.emplace_back(loop, row);
+            }
+        }
+    }
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(SelectRows(rows));
+    TTrendDock& dock = *form->Trends();
+    dock.Redraw();
+    QApplication::processEvents();
+    QChart& chart = *dock.Chart();
+    auto* axis = qobject_cast<QValueAxis*>(chart.axes(Qt::Vertical).value(0));
+    ASSERT_NE(axis, nullptr);
+    const QFontMetricsF metrics(axis->labelsFont());
+    const qreal plot = chart.plotArea().height();
+    const int ticks = axis->tickCount();
+    SCOPED_TRACE(testing::Message()
+                 << "pane " << dock.height() << " px high, plot " << plot << " px, " << ticks
+                 << " labels " << metrics.height() << " px high");
+    EXPECT_GE(ticks, 3);
+    EXPECT_GE(plot / (ticks - 1), 1.5 * metrics.height());
+    qreal widest = 0;
+    for (int tick = 0; tick < ticks; ++tick) {
+        const double value = axis->min() + (axis->max() - axis->min()) * tick / (ticks - 1);
+        widest = std::max(widest, metrics.horizontalAdvance(QString::asprintf("%g", value)));
+    }
+    EXPECT_LE(widest, chart.plotArea().left());
 }
 
 TEST_F(TrendDockTest, PeriodicReadingFeedsThePlotAndTheCsv) {

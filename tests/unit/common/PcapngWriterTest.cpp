@@ -39,6 +39,11 @@ Bytes FileBytes(const std::string& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::string WriteCapture(const TTempFolder& temp) {
     const std::string path = temp.File("line.pcapng");
     TPcapngWriter writer;
@@ -108,6 +113,34 @@ TEST(PcapngWriter, TheReaderRefusesABlockWhoseLengthsDisagree) {
     EXPECT_NE(error.find("trailing length"), std::string::npos) << error;
 }
 
+TEST(PcapngWriter, CommentsComeBackWithTheirPackets) {
+    const TTempFolder temp;
+    const std::string path = temp.File("comments.pcapng");
+    // Comment lengths 1, 3 and 4 cover every padding of the option.
+    const std::vector<std::string> comments = {"", "k", "key", "velta session key: 0x2A", "abcd"};
+    {
+        TPcapngWriter writer;
+        ASSERT_TRUE(writer.Open(path, TPcapngWriter::LinkTypeUser0, "zonari-cli", "COM1"));
+        for (std::size_t i = 0; i < comments.size(); ++i) {
+            ASSERT_TRUE(writer.Write(static_cast<std::int64_t>(i), Frames[i % Frames.size()].Frame,
+                                     i % 2 == 0, comments[i]));
+        }
+    }
+    std::string error;
+    const auto file = ReadPcapng(path, error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_EQ(file->Packets.size(), comments.size());
+    for (std::size_t i = 0; i < comments.size(); ++i) {
+        const TPcapngPacket& p = file->Packets[i];
+        // An empty comment writes no option; the flags stay after the comment.
+        EXPECT_EQ(p.Comments, comments[i].empty() ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{comments[i]});
+        ASSERT_TRUE(p.Flags);
+        EXPECT_EQ(*p.Flags, i % 2 == 0 ? 1u : 2u);
+        EXPECT_EQ(p.Bytes, Frames[i % Frames.size()].Frame);
+    }
+}
+
 TEST(PcapngWriter, AFileThatCannotBeCreatedIsReported) {
     TPcapngWriter writer;
     EXPECT_FALSE(writer.Open("/nonexistent-folder/x.pcapng", 147, "a", "b"));
@@ -121,15 +154,18 @@ TEST(PcapngWriter, TsharkReadsTheFile) {
     const TTempFolder temp;
     const std::string path = WriteCapture(temp);
     const std::string out = temp.File("tshark.txt");
+    const std::string err = temp.File("tshark-errors.txt");
+    // Only the fields are parsed: tshark writes its warnings (run as root, for one) to
+    // standard error.
     const std::string command =
-        "tshark -r '" + path + "' -T fields -e frame.len > '" + out + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+        "tshark -r '" + path + "' -T fields -e frame.len > '" + out + "' 2> '" + err + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << FileText(err);
     std::ifstream in(out);
     std::vector<std::size_t> lengths;
     for (std::size_t n; in >> n;) {
         lengths.push_back(n);
     }
-    ASSERT_EQ(lengths.size(), Frames.size());
+    ASSERT_EQ(lengths.size(), Frames.size()) << FileText(out) << FileText(err);
     for (std::size_t i = 0; i < Frames.size(); ++i) {
         EXPECT_EQ(lengths[i], Frames[i].Frame.size());
     }

@@ -8,6 +8,7 @@
 #include "support/FileContent.h"
 #include "support/LangDataModule.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -158,6 +159,57 @@ TEST_F(ElementBuilderSample, EveryDynamicLoopTypeBuildsItsRows) {
         }
     }
     EXPECT_EQ(levels, (std::set<int>{CT_2x, CT_5x, CT_8x, CT_8xV}));
+}
+
+// The names of devices built before a language switch follow it: device, element and row
+// names read in the new language at once, and in the old one after switching back.
+TEST_F(ElementBuilderSample, NamesFollowALanguageSwitch) {
+    std::vector<std::unique_ptr<TDevice>> devices;
+    for (const auto& [type, device] : TStorage::GetInstance().Devices()) {
+        for (const auto& [version, descriptors] : device->FVersionMap) {
+            devices.push_back(TDeviceBuilder::GetInstance().BuildDevice(
+                kDevice, kAdapter, 1, static_cast<std::int32_t>(type),
+                static_cast<std::int32_t>(version), nullptr));
+        }
+    }
+    const auto names = [&devices] {
+        std::vector<std::string> all;
+        for (const auto& device : devices) {
+            all.push_back(device->NameOnly());
+            for (std::size_t i = 0; i < device->ChildCount(); ++i) {
+                auto* element = dynamic_cast<TDeviceElement*>(device->Child(i));
+                all.push_back(element->name());
+                for (const auto* list : {&element->BaseParamList(), &element->ExtendParamList()}) {
+                    for (const auto& row : *list) {
+                        all.push_back(row->Name());
+                    }
+                }
+            }
+        }
+        return all;
+    };
+    const auto russian = [](const std::string& text) {
+        // Cyrillic letters are U+0400..U+04FF: lead bytes 0xD0..0xD3 in UTF-8.
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= 0xD0 && byte <= 0xD3;
+        });
+    };
+    const std::vector<std::string> before = names();
+    ASSERT_GT(before.size(), devices.size());
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(), russian));
+
+    TLangDispatcher& languages = TLangDataModule::GetInstance().MainLangDispatcher();
+    ASSERT_TRUE(languages.SetActiveLanguage(2));
+    const std::vector<std::string> english = names();
+    ASSERT_EQ(english.size(), before.size());
+    for (std::size_t i = 0; i < english.size(); ++i) {
+        EXPECT_FALSE(english[i].empty()) << before[i];
+        EXPECT_FALSE(russian(english[i])) << english[i];
+    }
+
+    ASSERT_TRUE(languages.SetActiveLanguage(1));
+    EXPECT_EQ(names(), before);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "line/LineMonitor.h"
 #include "line/LineMonitorText.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -138,6 +139,33 @@ TEST(FrameDecoding, AnswerMaskFollowsItsRequest) {
     for (const TMaskCase& c : cases) {
         EXPECT_EQ(AnswerFrameMask(c.Answer, c.Request, c.RequestMask), c.Expected)
             << int(c.Answer) << " " << int(c.Request);
+    }
+}
+
+TEST(FrameDecoding, RequestSessionKeyIsTheMaskXorTheKeyByte) {
+    const struct {
+        const char* What;
+        Bytes Wire;
+        EFrameDir Dir;
+        int Mask;
+        int Key;
+    } cases[] = {
+        {"scrambled with key 0x2A", {0x83, 0x06, 0x11, 0x22, 0x3A, 0x3B, 0x17}, FD_TX, Mask3, 0x2A},
+        {"key equal to the key byte", {0x83, 0x06, 0x2A, 0x19, 0x01, 0x00, 0x00}, FD_TX, 0, 0x2A},
+        {"in clear", {0x05, 0x06, 0x00, 0x0D, 0x00, 0x00, 0x67}, FD_TX, 0, -1},
+        {"bit 7 without a key byte", {0x83, 0x06, 0x00, 0x11, 0x2A, 0x2A, 0xB5}, FD_TX, 0, -1},
+        {"key byte without bit 7", {0x03, 0x06, 0x11, 0x19, 0x01, 0x00, 0x00}, FD_TX, 0, -1},
+        {"an answer", {0x83, 0x06, 0x21, 0x3A, 0x3E, 0x3C, 0x88}, FD_RX, Mask3, -1},
+        {"a mask not known", {0x83, 0x06, 0x11, 0x22, 0x3A, 0x3B, 0x17}, FD_TX, UnknownMask, -1},
+        {"address only", {0x83}, FD_TX, Mask3, -1},
+    };
+    for (const auto& c : cases) {
+        TMonitorFrame f;
+        f.Dir = c.Dir;
+        f.Mask = c.Mask;
+        f.Size = static_cast<std::uint16_t>(c.Wire.size());
+        std::copy(c.Wire.begin(), c.Wire.end(), f.Bytes.begin());
+        EXPECT_EQ(RequestSessionKey(f), c.Key) << c.What;
     }
 }
 

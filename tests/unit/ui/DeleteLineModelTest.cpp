@@ -65,4 +65,16 @@ TEST(DeleteLineModel, HubModeListsTheHubsAndDeletesThemFromTheController) {
     EXPECT_NO_THROW(controller.AdapterByID(all[1]->AdapterID()));
 }
 
+TEST(DeleteLineModel, ALineNamesTheDeviceItIsAttachedTo) {
+    TRemovingSource local(1);
+    local.AddCom(2, 9600, PT_Velta, false);
+    local.AddCom(3, 9600, PT_Velta, false);
+    TDeleteLineModel model({&local}, efmCOMLine, [](const ITreeInterface& line) {
+        return line.name() == "COM2" ? std::string("/dev/ttyUSB0") : std::string();
+    });
+    ASSERT_EQ(model.Items().size(), 2u);
+    EXPECT_EQ(model.Items()[0].Name, "COM2 (/dev/ttyUSB0)");
+    EXPECT_EQ(model.Items()[1].Name, "COM3");
+}
+
 } // namespace

@@ -33,7 +33,7 @@ TEST_F(DeviceInfoPlacement, OpensAtItsDesignSizeCentredOverTheMainWindow) {
     EXPECT_EQ(window.geometry(), QRect(main.geometry().left() + (780 - 762) / 2,
                                        main.geometry().top() + (500 - 304) / 2, 762, 304));
     const QHeaderView& header = *window.DeviceList()->header();
-    const std::vector<int> widths = {5, 75, 250, 100, 140, 140, 140, 70, 70, 70, 80, 80, 70};
+    const std::vector<int> widths = {5, 75, 250, 100, 110, 110, 100, 70, 70, 70, 80, 80, 70};
     ASSERT_EQ(header.count(), static_cast<int>(widths.size()));
     for (int i = 0; i < header.count(); ++i) {
         EXPECT_EQ(header.sectionSize(i), widths[static_cast<std::size_t>(i)]) << i;

@@ -18,7 +18,7 @@ TEST(DeviceTreeFormTexts, TheLanguageFileTranslatesEveryText) {
     const TLangContainer& loaded = dispatcher.Container(DeviceTreeFormContainerName);
     const int checked =
         CheckTranslatedTexts(builtIn, loaded, {LEK_Caption, LEK_OtherString, LEK_String});
-    EXPECT_EQ(checked, 30);
+    EXPECT_EQ(checked, 31);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ TEST(HubDialogTexts, TheLanguageFileTranslatesEveryText) {
         void (*AddBuiltIns)(TLangContainer&);
         int Count;
     };
-    for (const TCase& c : {TCase{HubDialogContainerName, AddHubDialogBuiltIns, 29},
+    for (const TCase& c : {TCase{HubDialogContainerName, AddHubDialogBuiltIns, 30},
                            TCase{ProxyDialogContainerName, AddProxyDialogBuiltIns, 10}}) {
         TLangContainer builtIn(c.Container);
         c.AddBuiltIns(builtIn);

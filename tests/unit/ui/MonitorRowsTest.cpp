@@ -4,6 +4,7 @@
 
 #include "ui/monitor/MonitorRows.h"
 
+#include "line/CommandNames.h"
 #include "line/LineMonitorText.h"
 #include "ui/monitor/MonitorTableModel.h"
 
@@ -163,6 +164,33 @@ TEST(MonitorTableModel, TextColumnsShowWholeInTheirToolTips) {
             << column;
     }
     EXPECT_FALSE(model.index(0, MC_Address).data(Qt::ToolTipRole).isValid());
+}
+
+// The widths of the columns are taken from these cells: each is at least as long as any
+// real row's cell of its column.
+TEST(MonitorRows, WidestCellsAreAtLeastAsLongAsRealOnes) {
+    TMonitorWords words;
+    words.Scrambled = "scrambled frame";
+    words.Short = "short";
+    words.CrcOk = "ok";
+    words.CrcBad = "bad CRC";
+    const TMonitorRow widest = TMonitorRows::WidestCells(words);
+    const TMonitorRow poll = TMonitorRows::RowOf(
+        Frame({7, 0x06, 0x00, 0x01, 0x00, 0x01, 0x00}, FD_RX, 1'234'567), words);
+    for (int column = 0; column < MC_Count; ++column) {
+        EXPECT_GE(widest.Cells[column].size(), poll.Cells[column].size()) << column;
+    }
+    // The time keeps its microseconds.
+    EXPECT_EQ(widest.Cells[MC_Time].substr(8, 7), ".888888");
+    EXPECT_EQ(poll.Cells[MC_Time].substr(8, 7), ".004211");
+    for (int code = 0; code < 256; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        for (const std::string_view name :
+             {CommandTable::CommandName(byte), CommandTable::AnswerName(byte)}) {
+            EXPECT_GE(widest.Cells[MC_Command].size(), 4 + name.size()) << name;
+        }
+    }
+    EXPECT_EQ(widest.Cells[MC_Crc], "bad CRC");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/main/TableLook.h"
 
+#include "ui/main/LoopElement.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +44,33 @@ TEST(TableLook, ToolTipOnlyForTextsTheColumnCuts) {
     EXPECT_FALSE(NeedsToolTip(1, 111, 100, 3, 4));
     EXPECT_TRUE(NeedsToolTip(0, 171, 100, 3, 4));
     EXPECT_FALSE(NeedsToolTip(0, 172, 100, 3, 4));
+}
+
+TEST(TableLook, ColumnsStartWideEnoughForTheirCells) {
+    struct Case {
+        const char* what;
+        int available;
+        TColumnStart content, fit;
+    };
+    // Designed 162 and 191 pixels; at least 100, 128 and 100 pixels.
+    const Case cases[] = {
+        {"room for all: both as wide as their cells", 900, {500, 240}, {500, 240}},
+        {"narrow cells keep the designed widths", 740, {120, 90}, {162, 191}},
+        {"the parameter column gives way first", 740, {500, 240}, {500, 140}},
+        {"down to its least, then the loop column", 600, {500, 240}, {372, 128}},
+        {"the values keep their least", 743, {515, 240}, {515, 128}},
+        {"the loop column is cut last, not below its least", 300, {500, 240}, {100, 128}},
+    };
+    for (const Case& c : cases) {
+        const TColumnStart fit = FitColumns(c.available, {100, 128, 100}, {162, 191}, c.content);
+        EXPECT_EQ(fit.Loop, c.fit.Loop) << c.what;
+        EXPECT_EQ(fit.Param, c.fit.Param) << c.what;
+    }
+}
+
+TEST(TableLook, LoopRowNamesPathDeviceAndElement) {
+    EXPECT_EQ(LoopTitle("/0/1/3/2", "SK-1", "Loop 2"), "[/0/1/3/2] SK-1 \u00B7 Loop 2");
+    EXPECT_EQ(LoopTitle("/0/1/3/2", "", "Loop 2"), "[/0/1/3/2] Loop 2");
 }
 
 TEST(TableLook, CopiedRowsAsTabSeparatedLines) {

@@ -138,4 +138,28 @@ TEST(ZoneAdapterError, TextByErrorAndSource) {
     }
 }
 
+// A connection that could not be made says what to check; other errors do not.
+TEST(ZoneAdapterError, AConnectionFailureSaysWhatToCheck) {
+    const std::string hint = "Check the hub.";
+    auto translate = [](std::uint32_t code) { return "#" + std::to_string(code); };
+    struct TCase {
+        const char* Name;
+        TAdapterErrorInput In;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {"refused",
+         {3, "Connection refused", "hub", std::nullopt},
+         "hub:\r#10061\r\rCheck the hub."},
+        {"unreachable",
+         {3, "Network is unreachable", "hub", std::nullopt},
+         "hub:\r#10051\r\rCheck the hub."},
+        {"not a connection failure", {3, "strange failure", "hub", std::nullopt}, "hub:\r#0"},
+        {"not a hub", {56, "10.0.0.5", "hub", std::nullopt}, "56:10.0.0.5"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(AdapterErrorText(c.In, "%s %s", translate, hint), c.Text) << c.Name;
+    }
+}
+
 } // namespace
