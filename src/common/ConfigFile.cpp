@@ -90,3 +90,13 @@ bool CConfigFile::WriteFileFromIni(const TIniFile& source) {
 int CVeltaConfig::ActiveLanguage() const {
     return ReadInteger("Language", "ActiveLanguage", 1);
 }
+
+std::uint64_t CVeltaConfig::LogMaxBytes() const {
+    const int mib = ReadInteger("Log", "MaxSizeMiB", 10);
+    return static_cast<std::uint64_t>(mib < 0 ? 10 : mib) * 1024 * 1024;
+}
+
+int CVeltaConfig::LogKeptFiles() const {
+    const int kept = ReadInteger("Log", "KeepFiles", 3);
+    return kept < 0 ? 3 : kept;
+}

@@ -7,6 +7,7 @@
 
 #include "common/IniFile.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,10 @@ public:
     std::string XMLLocationType() const { return ReadString("Path", "XMLLocationType", "default"); }
     std::string DocLocation() const { return ReadString("Path", "DocLocation", "./Doc/"); }
     std::string DocLocationType() const { return ReadString("Path", "DocLocationType", "default"); }
+    // Section "Log": the size cap of a log file ("MaxSizeMiB", 10; 0 for none) in bytes, and
+    // the older files kept beside it ("KeepFiles", 3). A negative number is the default.
+    std::uint64_t LogMaxBytes() const;
+    int LogKeptFiles() const;
     // Section "BufPth", key "BufDir".
     std::string InternalBufDir() const { return ReadString("BufPth", "BufDir", ""); }
 

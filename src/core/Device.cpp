@@ -32,7 +32,9 @@ std::string TDevice::name() const {
 void TDevice::SetisLost(bool value) {
     FisLost = value;
     for (const auto& child : FList) {
-        if (auto* device = dynamic_cast<TDevice*>(child.get())) {
+        // Elements, the most of the children, are no devices: no cast is tried on them.
+        auto* device = child->level() == TEL_Device ? dynamic_cast<TDevice*>(child.get()) : nullptr;
+        if (device != nullptr) {
             device->SetisLost(FisLost || device->isLost());
         } else {
             child->SetisLost(FisLost);

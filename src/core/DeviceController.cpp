@@ -191,7 +191,8 @@ void TDeviceController::RemoveAdapterRemoveCallback(const TOnAdapterUpdateEvent&
 }
 
 TOnFullUpdateElement TDeviceController::UpdateParamHook() {
-    return TOnFullUpdateElement::Bind(this, &TDeviceController::FullUpdate);
+    // Copied into every element built: a copy that needs no allocation.
+    return TOnFullUpdateElement::Bind<&TDeviceController::FullUpdate>(this);
 }
 
 void TDeviceController::FullUpdate(TDeviceElement* element) {

@@ -101,12 +101,16 @@ bool TDeviceElement::AddParam(std::unique_ptr<TElementParam> param, bool isDefau
         TParamList& list = isDefault ? FBaseParamList : FExtendParamList;
         list.push_back(nullptr);
         list.back() = std::move(param);
-        TElementParam* row = list.back().get();
-        row->SetOnEndUpdate(TIDCallback::Bind(this, &TDeviceElement::ParamEndUpdate));
-        row->SetSensorStateDecode(
-            TOnSensorStateDecode::Bind(this, &TDeviceElement::DecodeSensorState));
-        row->SetSensorStateColor(
-            TOnSensorStateColor::Bind(this, &TDeviceElement::SensorStateToColor));
+        if (!FRowHooks) {
+            auto hooks = std::make_shared<TElementParamHooks>();
+            hooks->OnEndUpdate = TIDCallback::Bind<&TDeviceElement::ParamEndUpdate>(this);
+            hooks->SensorStateDecode =
+                TOnSensorStateDecode::Bind<&TDeviceElement::DecodeSensorState>(this);
+            hooks->SensorStateColor =
+                TOnSensorStateColor::Bind<&TDeviceElement::SensorStateToColor>(this);
+            FRowHooks = std::move(hooks);
+        }
+        list.back()->ShareHooks(FRowHooks);
         return true;
     } catch (...) {
         return false;

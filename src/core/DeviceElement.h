@@ -110,6 +110,8 @@ protected:
     std::int32_t FCounter = 0;
     TOnFullUpdateElement FOnUpdate;
     TDeviceElementCallBack FOnDeviceCallback;
+    // The notifications every row of this element is given (made with the first row).
+    std::shared_ptr<const TElementParamHooks> FRowHooks;
 };
 
 class TStaticDeviceElement : public TDeviceElement {

@@ -24,8 +24,26 @@ void TElementParam::clearValue() {
 void TElementParam::SetValue(const std::string& value) {
     Fvalue = value;
     if (FSensorState) {
-        FSensorStateValue = TStringBytes(Utf8ToCp1251(value));
+        FSensorStateValue = std::make_unique<TStringBytes>(Utf8ToCp1251(value));
     }
+}
+
+const TElementParamHooks& TElementParam::Hooks() const {
+    static const TElementParamHooks none;
+    return FHooks ? *FHooks : none;
+}
+
+TElementParamHooks& TElementParam::OwnHooks() {
+    auto own = FHooks ? std::make_shared<TElementParamHooks>(*FHooks)
+                      : std::make_shared<TElementParamHooks>();
+    TElementParamHooks& hooks = *own;
+    FHooks = std::move(own);
+    return hooks;
+}
+
+const TStringBytes& TElementParam::SensorStateValue() const {
+    static const TStringBytes none;
+    return FSensorStateValue ? *FSensorStateValue : none;
 }
 
 bool TElementParam::update(std::int32_t AdapterId, std::int32_t DeviceID) {
@@ -47,7 +65,7 @@ void TElementParam::AnswerReceived(std::int32_t AdapterId, std::int32_t ID,
     // The element counts this answer whatever the parsing did, then a parsing failure
     // goes on to the data source that delivered the answer. The notification may release
     // this row (a loop rebuilding its rows), so nothing of it is touched afterwards.
-    const TIDCallback onEndUpdate = FOnEndUpdate;
+    const TIDCallback onEndUpdate = OnEndUpdate();
     const std::int32_t id = FID;
     FRawAnswer = answer.AsBytes();
     try {

@@ -10,6 +10,7 @@
 #include "support/CatalogueText.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ using TIDCallback = TListener<void(std::int32_t ID)>;
 // Text and colour of a sensor-state value; set to the owning element's decoders.
 using TOnSensorStateDecode = TListener<std::string(const TStringBytes& bytes)>;
 using TOnSensorStateColor = TListener<TColor(TColor color, const TStringBytes& bytes)>;
+
+// The notifications of a row. The rows of an element all have the same, so they share one
+// set; a row given one of its own gets its own copy.
+struct TElementParamHooks {
+    TIDCallback OnEndUpdate;
+    TOnSensorStateDecode SensorStateDecode;
+    TOnSensorStateColor SensorStateColor;
+};
 
 class TElementParam {
 public:
@@ -50,32 +59,42 @@ public:
     std::int32_t ID() const { return FID; }
     bool SensorState() const { return FSensorState; }
     void SetSensorState(bool value) { FSensorState = value; }
-    const TStringBytes& SensorStateValue() const { return FSensorStateValue; }
+    // The raw bytes of a sensor-state value; a value never assigned for other rows.
+    const TStringBytes& SensorStateValue() const;
     // The device's last answer to the row's command, as it came (empty before the first
     // one, and again after clearValue).
     const std::vector<std::uint8_t>& RawAnswer() const { return FRawAnswer; }
 
-    const TIDCallback& OnEndUpdate() const { return FOnEndUpdate; }
-    void SetOnEndUpdate(TIDCallback value) { FOnEndUpdate = std::move(value); }
-    const TOnSensorStateDecode& SensorStateDecode() const { return FSensorStateDecode; }
-    void SetSensorStateDecode(TOnSensorStateDecode value) { FSensorStateDecode = std::move(value); }
-    const TOnSensorStateColor& SensorStateColor() const { return FSensorStateColor; }
-    void SetSensorStateColor(TOnSensorStateColor value) { FSensorStateColor = std::move(value); }
+    const TIDCallback& OnEndUpdate() const { return Hooks().OnEndUpdate; }
+    void SetOnEndUpdate(TIDCallback value) { OwnHooks().OnEndUpdate = std::move(value); }
+    const TOnSensorStateDecode& SensorStateDecode() const { return Hooks().SensorStateDecode; }
+    void SetSensorStateDecode(TOnSensorStateDecode value) {
+        OwnHooks().SensorStateDecode = std::move(value);
+    }
+    const TOnSensorStateColor& SensorStateColor() const { return Hooks().SensorStateColor; }
+    void SetSensorStateColor(TOnSensorStateColor value) {
+        OwnHooks().SensorStateColor = std::move(value);
+    }
+    // All three notifications at once, shared with other rows.
+    void ShareHooks(std::shared_ptr<const TElementParamHooks> hooks) { FHooks = std::move(hooks); }
 
 protected:
     TCatalogueText FName;
     std::string Fvalue;
     TColor Fcolor = 0;
     std::int32_t FID = 0;
-    TIDCallback FOnEndUpdate;
-    TOnSensorStateDecode FSensorStateDecode;
-    TOnSensorStateColor FSensorStateColor;
     bool FSensorState = false;
-    TStringBytes FSensorStateValue;
+    // Held only once a sensor-state value was set: most rows never have one, and a byte
+    // string takes its full size.
+    std::unique_ptr<TStringBytes> FSensorStateValue;
     std::vector<std::uint8_t> FRawAnswer;
 
 private:
+    const TElementParamHooks& Hooks() const;
+    // The row's own set, copied from the shared one first.
+    TElementParamHooks& OwnHooks();
     void AnswerReceived(std::int32_t AdapterId, std::int32_t ID, const TStringBytes& answer);
 
+    std::shared_ptr<const TElementParamHooks> FHooks;
     TAnswerGuard FGuard;
 };

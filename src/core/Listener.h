@@ -45,6 +45,25 @@ public:
         return result;
     }
 
+    // The same for a method known at compile time: equal to Bind(object, Method), but the
+    // function holds the object alone, which needs no allocation of its own.
+    template <auto Method, class C> static TListener Bind(C* object) {
+        static_assert(std::is_member_function_pointer_v<decltype(Method)>);
+        static_assert(sizeof(Method) <= sizeof(TCode), "method pointer too large");
+        TListener result;
+        if (object == nullptr || Method == nullptr) {
+            return result;
+        }
+        result.FOwner = object;
+        result.FKind = EKind::Method;
+        const auto method = Method;
+        std::memcpy(result.FCode.data(), &method, sizeof method);
+        result.FFunction = [object](Args... args) -> R {
+            return (object->*Method)(std::forward<Args>(args)...);
+        };
+        return result;
+    }
+
     explicit operator bool() const { return FKind != EKind::None && static_cast<bool>(FFunction); }
     const void* Owner() const { return FOwner; }
 

@@ -1,13 +1,10 @@
 #include "descriptions/ElementBuilder.h"
 
 #include "common/AssertionFailure.h"
-#include "common/TextUtils.h"
 #include "core/DeviceController.h"
 #include "descriptions/RealElements.h"
 #include "descriptions/dynamicShleif.h"
 #include "support/LangDataModule.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -20,10 +17,6 @@ enum : std::uint16_t {
     ET_RELAY = 9,
     ET_ADDRESSEE = 30,
 };
-
-std::string Trim(const std::string& text) {
-    return std::string(TrimBlanks(text, " "));
-}
 
 } // namespace
 
@@ -52,9 +45,15 @@ TDeviceBuilder& TDeviceBuilder::GetInstance() {
 }
 
 std::string TDeviceBuilder::FormatVersion(std::int32_t iVersion) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%5.2f", iVersion / 100.0);
-    return Trim(buffer);
+    // As "%5.2f" of iVersion / 100, trimmed, which hundredths give exactly.
+    const std::int64_t version = iVersion;
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(version < 0 ? -version : version);
+    std::string text = version < 0 ? "-" : "";
+    text += std::to_string(magnitude / 100);
+    text += '.';
+    text += static_cast<char>('0' + magnitude % 100 / 10);
+    text += static_cast<char>('0' + magnitude % 10);
+    return text;
 }
 
 std::unique_ptr<TDevice> TDeviceBuilder::BuildDevice(std::int32_t DeviceID, std::int32_t AdapterID,
@@ -141,7 +140,7 @@ std::unique_ptr<TElementParam> TElementBuilder::MakeParam(std::int32_t paramType
 
 bool TElementBuilder::fillElement(TDeviceElement& element, std::int32_t ParamSetID,
                                   std::int32_t ParamVersion, std::int32_t ParamTable, bool) {
-    const std::vector<TParamDescriptor> rows =
+    const std::vector<TParamDescriptor>& rows =
         TStorage::GetInstance().GetParamList(ParamTable, ParamSetID, ParamVersion);
     if (rows.empty()) {
         return false;

@@ -9,6 +9,8 @@
 #include "core/DeviceElement.h"
 #include "descriptions/StorageStructs.h"
 
+class TLangContainer;
+
 #include <cstdint>
 #include <memory>
 #include <string>

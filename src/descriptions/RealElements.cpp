@@ -162,7 +162,7 @@ void T87Element::ParseAnswer(std::int32_t, std::int32_t, const TStringBytes& ans
     // one, its letters would show as flags.
     FSensorState = FParamType == SensorStateParamType && !IsFixedText(decoded);
     if (!FSensorState) {
-        FSensorStateValue = TStringBytes();
+        FSensorStateValue.reset();
     }
     SetValue(value.text);
     Fcolor = value.color;
@@ -173,15 +173,15 @@ TStringBytes T87Element::GetCommand() {
 }
 
 std::string T87Element::GetValue() const {
-    if (FSensorState && FSensorStateDecode) {
-        return FSensorStateDecode(FSensorStateValue);
+    if (FSensorState && SensorStateDecode()) {
+        return SensorStateDecode()(SensorStateValue());
     }
     return Fvalue;
 }
 
 TColor T87Element::Getcolor() const {
-    if (FSensorStateColor) {
-        return FSensorStateColor(Fcolor, FSensorStateValue);
+    if (SensorStateColor()) {
+        return SensorStateColor()(Fcolor, SensorStateValue());
     }
     return Fcolor;
 }

@@ -239,18 +239,19 @@ bool TStorage::IsSupportedDevice(std::int32_t deviceType) const {
     return deviceType >= 0 && FDeviceList.contains(static_cast<std::uint32_t>(deviceType));
 }
 
-std::vector<TElementDescriptor> TStorage::GetElementList(std::int32_t deviceType,
-                                                         std::int32_t deviceVersion) const {
+const std::vector<TElementDescriptor>& TStorage::GetElementList(std::int32_t deviceType,
+                                                                std::int32_t deviceVersion) const {
+    static const std::vector<TElementDescriptor> none;
     if (deviceType < 0) {
-        return {};
+        return none;
     }
     const auto device = FDeviceList.find(static_cast<std::uint32_t>(deviceType));
     if (device == FDeviceList.end()) {
-        return {};
+        return none;
     }
     const auto& versions = device->second->FVersionMap;
     const auto best = BestVersion(versions, static_cast<std::uint32_t>(deviceVersion));
-    return best == versions.end() ? std::vector<TElementDescriptor>{} : best->second;
+    return best == versions.end() ? none : best->second;
 }
 
 const TElementBlock* TStorage::FindBlock(std::int32_t paramTable, std::int32_t paramID) const {
@@ -269,11 +270,13 @@ bool TStorage::ContainsParam(std::int32_t paramTable, std::int32_t paramID) cons
     return FindBlock(paramTable, paramID) != nullptr;
 }
 
-std::vector<TParamDescriptor> TStorage::GetParamList(std::int32_t paramTable, std::int32_t paramID,
-                                                     std::int32_t paramVersion) const {
+const std::vector<TParamDescriptor>& TStorage::GetParamList(std::int32_t paramTable,
+                                                            std::int32_t paramID,
+                                                            std::int32_t paramVersion) const {
+    static const std::vector<TParamDescriptor> none;
     const TElementBlock* block = FindBlock(paramTable, paramID);
     if (block == nullptr) {
-        return {};
+        return none;
     }
     const auto requested = static_cast<std::uint32_t>(paramVersion < 0 ? 0 : paramVersion);
     const auto best = BestVersion(block->FParamVersion, requested);
@@ -281,9 +284,10 @@ std::vector<TParamDescriptor> TStorage::GetParamList(std::int32_t paramTable, st
     return best->second;
 }
 
-std::string TStorage::GetParamNameID(std::int32_t paramTable, std::int32_t paramID) const {
+const std::string& TStorage::GetParamNameID(std::int32_t paramTable, std::int32_t paramID) const {
+    static const std::string none;
     const TElementBlock* block = FindBlock(paramTable, paramID);
-    return block == nullptr ? std::string() : block->FName;
+    return block == nullptr ? none : block->FName;
 }
 
 std::string TStorage::FormatJSON(std::string_view aJSON, int aIndent) {

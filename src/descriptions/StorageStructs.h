@@ -87,13 +87,14 @@ public:
     void Clear();
 
     bool IsSupportedDevice(std::int32_t deviceType) const;
-    std::vector<TElementDescriptor> GetElementList(std::int32_t deviceType,
-                                                   std::int32_t deviceVersion) const;
+    // The lists below are the storage's own: valid until it is cleared or loaded again.
+    const std::vector<TElementDescriptor>& GetElementList(std::int32_t deviceType,
+                                                          std::int32_t deviceVersion) const;
     bool ContainsParam(std::int32_t paramTable, std::int32_t paramID) const;
     // Raises EAssertionFailed (StorageStructs, 518) when the block has no version that fits.
-    std::vector<TParamDescriptor> GetParamList(std::int32_t paramTable, std::int32_t paramID,
-                                               std::int32_t paramVersion) const;
-    std::string GetParamNameID(std::int32_t paramTable, std::int32_t paramID) const;
+    const std::vector<TParamDescriptor>& GetParamList(std::int32_t paramTable, std::int32_t paramID,
+                                                      std::int32_t paramVersion) const;
+    const std::string& GetParamNameID(std::int32_t paramTable, std::int32_t paramID) const;
 
     // Line-broken, indented form of a compact JSON text, lines ended by CR LF.
     static std::string FormatJSON(std::string_view aJSON, int aIndent);

@@ -139,9 +139,10 @@ bool THubDataSource::Connect() {
 void THubDataSource::Open() {
     if (!FHubAdapter->Active()) {
         FAttemptRefused = false;
+        const std::uint16_t port = FTCPConnect.FPort;
         if (!FTrafficLog ||
-            FTrafficLog->FileName() != THubTrafficLog::FileNameFor(FTCPConnect.FHost)) {
-            FTrafficLog = std::make_unique<THubTrafficLog>(FTCPConnect.FHost);
+            FTrafficLog->FileName() != THubTrafficLog::FileNameFor(FTCPConnect.FHost, port)) {
+            FTrafficLog = std::make_unique<THubTrafficLog>(FTCPConnect.FHost, port);
         }
         FHubAdapter->Init(FTCPConnect.FHost, FTCPConnect.FPort, FSSL, FConnectTimeOut, &FProxy);
         FHubAdapter->SetActive(true);
@@ -188,6 +189,9 @@ void THubDataSource::OnConnect(bool connected) {
     }
     const bool toldBefore = FConnectState == CS_DISCONNECT;
     FConnectState = CS_DISCONNECT;
+    if (FTrafficLog) {
+        FTrafficLog->PingsUnanswered();
+    }
     LossHandling(toldBefore);
 }
 
@@ -507,6 +511,15 @@ void THubDataSource::OnError(TjqType type, const std::string& text) {
     }
     if (type == jqtWSError || type == jqtWSExcept || type == jqtDevInfoGet) {
         DoAdapterError(static_cast<std::int32_t>(type), text);
+    }
+    if (type == jqtPing && FTrafficLog) {
+        FTrafficLog->PingsUnanswered();
+    }
+    // What is wrong with the hub's lists (entries beyond the address limits skipped, a list
+    // refused) shows in the events, each text once.
+    if ((type == jqtDevList || type == jqtbusList || type == jqtportList) &&
+        FListNotices.insert(text).second) {
+        DoNewEvent(GetPath(), Now(), name() + ": " + text, TStringBytes());
     }
     const THubTransport& transport = FHubAdapter->Transport();
     switch (type) {

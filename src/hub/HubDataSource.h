@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -165,4 +166,6 @@ private:
     THubDeviceIndex FShown;
     THubStaticInfoQueue FStaticInfo;
     std::vector<std::unique_ptr<ITreeInterface>> FDroppedLines;
+    // The list warnings and errors shown in the events so far: each is shown once.
+    std::set<std::string> FListNotices;
 };

@@ -1,9 +1,35 @@
 #include "support/LangEntries.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::array<std::string_view, LangEntryKindCount> KindWords = {
     "caption", "hint", "font", "items", "dialog", "string", "other", "charset",
+};
+
+char FoldKeyChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The folded form of a key, in a buffer of its own for the usual short keys.
+class TFoldedKey {
+public:
+    explicit TFoldedKey(std::string_view key) {
+        if (key.size() <= FShort.size()) {
+            std::transform(key.begin(), key.end(), FShort.begin(), FoldKeyChar);
+            FView = std::string_view(FShort.data(), key.size());
+        } else {
+            FLong = FoldLangKey(key);
+            FView = FLong;
+        }
+    }
+    std::string_view View() const { return FView; }
+
+private:
+    std::array<char, 128> FShort;
+    std::string FLong;
+    std::string_view FView;
 };
 
 } // namespace
@@ -24,9 +50,7 @@ std::optional<ELangEntryKind> LangEntryKindFromWord(std::string_view word) {
 std::string FoldLangKey(std::string_view key) {
     std::string folded(key);
     for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = FoldKeyChar(c);
     }
     return folded;
 }
@@ -37,16 +61,17 @@ bool LangKeysEqual(std::string_view a, std::string_view b) {
 
 TLangTexts& TLangEntries::Entry(ELangEntryKind kind, std::string_view key) {
     auto& entries = FEntries[kind];
-    auto [it, inserted] = entries.try_emplace(FoldLangKey(key));
-    if (inserted) {
-        it->second.Key = std::string(key);
+    if (const auto found = entries.find(TFoldedKey(key).View()); found != entries.end()) {
+        return found->second;
     }
-    return it->second;
+    const auto added = entries.emplace(FoldLangKey(key), TLangTexts{}).first;
+    added->second.Key = std::string(key);
+    return added->second;
 }
 
 const TLangTexts* TLangEntries::Find(ELangEntryKind kind, std::string_view key) const {
     const auto& entries = FEntries[kind];
-    auto it = entries.find(FoldLangKey(key));
+    const auto it = entries.find(TFoldedKey(key).View());
     return it == entries.end() ? nullptr : &it->second;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,12 +51,13 @@ public:
     std::string Text(ELangEntryKind kind, std::string_view key, int language) const;
 
     // Entries of one kind, ordered by folded key.
-    const std::map<std::string, TLangTexts>& Entries(ELangEntryKind kind) const {
-        return FEntries[kind];
-    }
+    // By folded key; looked up by a folded view, without a string made for it.
+    using TKindEntries = std::map<std::string, TLangTexts, std::less<>>;
+
+    const TKindEntries& Entries(ELangEntryKind kind) const { return FEntries[kind]; }
     bool Empty() const;
     void Clear();
 
 private:
-    std::array<std::map<std::string, TLangTexts>, LangEntryKindCount> FEntries;
+    std::array<TKindEntries, LangEntryKindCount> FEntries;
 };

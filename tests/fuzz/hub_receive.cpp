@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The log's masking runs in full; its file cannot be written and nobody is told.
     static const TLogWriter writer([] { return std::string("/proc/self/no-such-folder/"); },
                                    [](const std::string&, const std::string&) {});
-    THubTrafficLog trafficLog("hub", &writer);
+    THubTrafficLog trafficLog("hub", 443, &writer);
     THubTransport transport;
     transport.FOnGetSplitMsgEvent = [&trafficLog](THubTransport*, const std::string& message) {
         trafficLog.Received(message);

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <regex>
 
 namespace {
 
@@ -231,7 +232,9 @@ TEST_F(HubDataSource, LoginBringsTheHubsLinesAndDevicesIntoTheTree) {
     EXPECT_EQ(entry->Addr, 3);
 
     // The traffic log holds the exchange, but neither the password nor its hash.
-    const fs::path log = home.Path() / "zonari-logs" / "hub_127.0.0.1.log";
+    // One file per host and port, every entry after its time.
+    const fs::path log =
+        home.Path() / "zonari-logs" / ("hub_127.0.0.1_" + std::to_string(sim->Port()) + ".log");
     ASSERT_TRUE(fs::exists(log));
     const std::string traffic = ReadWholeFile(log);
     EXPECT_NE(traffic.find("\"Adapter.Device.getList\""), std::string::npos);
@@ -239,6 +242,9 @@ TEST_F(HubDataSource, LoginBringsTheHubsLinesAndDevicesIntoTheTree) {
     const auto login = traffic.find("\"Auth.Session.login\"");
     const std::string loginLine = traffic.substr(login, traffic.find('\n', login) - login);
     EXPECT_NE(loginLine.find("[\"admin\",\"***\"]"), std::string::npos) << loginLine;
+    EXPECT_TRUE(
+        std::regex_search(traffic, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \{)")))
+        << traffic.substr(0, 80);
 
     // A second list answer adds nothing but tells every line and device again.
     hub->HubAdapter().Adapter()->GetBusList();
@@ -356,6 +362,11 @@ TEST_F(HubDataSource, UnansweredPingsGiveTheConnectionUp) {
     EXPECT_NE(std::find(errors.begin(), errors.end(),
                         std::pair<TjqType, std::string>{jqtPing, "Потеря связи"}),
               errors.end());
+    // The traffic log keeps the pings that failed, each with a note.
+    const std::string traffic = ReadWholeFile(
+        home.Path() / "zonari-logs" / ("hub_127.0.0.1_" + std::to_string(sim->Port()) + ".log"));
+    EXPECT_NE(traffic.find(R"("method":"RPC.ping")"), std::string::npos) << traffic;
+    EXPECT_NE(traffic.find("(no answer to the ping, id "), std::string::npos) << traffic;
 }
 
 TEST_F(HubDataSource, AWrongPasswordLeavesTheTreeEmpty) {

@@ -61,12 +61,12 @@ protected:
         ASSERT_EQ(connects, 1);
     }
 
-    std::string LogText() const { return ReadWholeFile(logs + "hub_127.0.0.1.log"); }
+    std::string LogText() const { return ReadWholeFile(logs + "hub_127.0.0.1_443.log"); }
 
     TTempFolder parent;
     const std::string logs = parent.Folder() + "logs/";
     const TLogWriter writer{[this] { return logs; }};
-    THubTrafficLog trafficLog{"127.0.0.1", &writer};
+    THubTrafficLog trafficLog{"127.0.0.1", 443, &writer};
     THubTransport transport;
     std::vector<std::pair<TjqType, std::string>> errors;
     int connects = 0;

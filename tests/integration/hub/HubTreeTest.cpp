@@ -8,6 +8,7 @@
 #include "core/DeviceController.h"
 #include "hub/HubDataSource.h"
 #include "hub/HubLine.h"
+#include "hub/HubListBounds.h"
 #include "support/EnvironmentScope.h"
 #include "support/PumpEvents.h"
 #include "support/ShippedDescriptions.h"
@@ -346,3 +347,25 @@ TEST_F(HubTree, ManyNewDevicesHaveTheirVersionsAskedAFewHundredCommandsAtATime) 
 }
 
 } // namespace
+
+// A hub that lists more lines than the protocol addresses: what is skipped is told in the
+// events, once however often the lists are read again.
+TEST_F(HubTree, SkippedListEntriesAreToldOnceInTheEvents) {
+    ASSERT_TRUE(Start(SimHubFromLine(FastSimLine({SimDevice(1, 1, 110)}), HubMaxLines + 2)));
+    const auto told = [this] {
+        std::vector<std::string> texts;
+        for (const TNotice& n : notices) {
+            if (n.Kind == "text" && n.Path == "/1" && n.Text.find("skipped") != std::string::npos) {
+                texts.push_back(n.Text);
+            }
+        }
+        return texts;
+    };
+    EXPECT_EQ(told(), (std::vector<std::string>{hub->name() + ": " + HubSkippedLinesText(2),
+                                                hub->name() + ": " + HubSkippedDevicesText(2)}));
+    EXPECT_EQ(hub->ChildCount(), HubMaxLines);
+    hub->HubAdapter().Adapter()->GetBusList();
+    hub->HubAdapter().Adapter()->GetDevList();
+    ASSERT_TRUE(PumpUntil([this] { return devicesBuilt >= 2; }, 30s));
+    EXPECT_EQ(told().size(), 2u);
+}

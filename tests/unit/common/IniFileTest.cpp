@@ -351,4 +351,29 @@ TEST(VeltaConfig, DefaultsAndActiveLanguage) {
     }
 }
 
+TEST(VeltaConfig, LogSizeCapAndKeptFiles) {
+    TTempFolder tmp;
+    CVeltaConfig config(tmp.File("velta.ini"), false);
+    EXPECT_EQ(config.LogMaxBytes(), 10u * 1024 * 1024);
+    EXPECT_EQ(config.LogKeptFiles(), 3);
+    const struct {
+        const char* size;
+        const char* kept;
+        std::uint64_t bytes;
+        int files;
+    } cases[] = {
+        {"1", "5", 1024 * 1024, 5},
+        {"0", "0", 0, 0},                        // no cap; no older files
+        {"-4", "-1", 10u * 1024 * 1024, 3},      // negative: the defaults
+        {"many", "", 10u * 1024 * 1024, 3},      // no number: the defaults
+        {"4096", "2", 4096ULL * 1024 * 1024, 2}, // beyond 32 bits in bytes
+    };
+    for (const auto& c : cases) {
+        config.WriteString("Log", "MaxSizeMiB", c.size);
+        config.WriteString("Log", "KeepFiles", c.kept);
+        EXPECT_EQ(config.LogMaxBytes(), c.bytes) << c.size;
+        EXPECT_EQ(config.LogKeptFiles(), c.files) << c.kept;
+    }
+}
+
 } // namespace

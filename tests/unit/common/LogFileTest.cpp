@@ -176,6 +176,93 @@ TEST_F(LogFileTest, ConcurrentWritersNeverTearLines) {
     }
 }
 
+// Entries of 10 bytes (8 + CR LF) under a cap of 35 bytes: three fit a file.
+TEST_F(LogFileTest, FilesAreRotatedAtTheCapKeepingTheNewestEntriesWhole) {
+    FWriter.SetRotation(35, 2);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(FWriter.RsessSaveToFile("logvelta21.txt", "entry--" + std::to_string(i)));
+    }
+    // 0-2 went with the rotations, 3-5 and 6-8 are kept, 9 is the current file.
+    EXPECT_EQ(Bytes("logvelta21.txt"), "entry--9\r\n");
+    EXPECT_EQ(Bytes("logvelta21.txt.1"), "entry--6\r\nentry--7\r\nentry--8\r\n");
+    EXPECT_EQ(Bytes("logvelta21.txt.2"), "entry--3\r\nentry--4\r\nentry--5\r\n");
+    EXPECT_FALSE(fs::exists(FTmp.Folder() + "log/logvelta21.txt.3"));
+    // An entry larger than the cap still goes whole, into a file of its own.
+    const std::string large(100, 'x');
+    EXPECT_TRUE(FWriter.RsessSaveToFile("logvelta21.txt", large));
+    EXPECT_TRUE(FWriter.RsessSaveToFile("logvelta21.txt", "after"));
+    EXPECT_EQ(Bytes("logvelta21.txt.2"), "entry--9\r\n");
+    EXPECT_EQ(Bytes("logvelta21.txt.1"), large + "\r\n");
+    EXPECT_EQ(Bytes("logvelta21.txt"), "after\r\n");
+}
+
+TEST_F(LogFileTest, AFileFoundAtTheCapIsRotatedAndCapsCanBeLifted) {
+    WriteWholeFile(FTmp.Folder() + "log/old.log", std::string(40, 'o'));
+    FWriter.SetRotation(40, 0);
+    // Nothing is kept: the full file goes.
+    EXPECT_TRUE(FWriter.RsessSaveToFile("old.log", "new"));
+    EXPECT_EQ(Bytes("old.log"), "new\r\n");
+    EXPECT_FALSE(fs::exists(FTmp.Folder() + "log/old.log.1"));
+    FWriter.SetRotation(0, 3);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(FWriter.RsessSaveToFile("old.log", "0123456789"));
+    }
+    EXPECT_EQ(Bytes("old.log").size(), 5u + 20 * 12);
+    EXPECT_FALSE(fs::exists(FTmp.Folder() + "log/old.log.1"));
+}
+
+// A file stays open between entries, but entries follow the name: a file removed or renamed
+// meanwhile (by hand, or by another program rotating it) is not written any more.
+TEST_F(LogFileTest, EntriesFollowTheFileNameWhenTheFileIsRemovedOrRenamed) {
+    EXPECT_TRUE(FWriter.RsessSaveToFile("hub_a.log", "one"));
+    fs::rename(FTmp.Folder() + "log/hub_a.log", FTmp.Folder() + "log/hub_a.log.1");
+    EXPECT_TRUE(FWriter.RsessSaveToFile("hub_a.log", "two"));
+    fs::remove(FTmp.Folder() + "log/hub_a.log");
+    EXPECT_TRUE(FWriter.RsessSaveToFile("hub_a.log", "three"));
+    EXPECT_EQ(Bytes("hub_a.log.1"), "one\r\n");
+    EXPECT_EQ(Bytes("hub_a.log"), "three\r\n");
+}
+
+// Rotation under the shared lock: with entries from many threads at a small cap, every file
+// holds whole lines, and no entry is lost among the files kept.
+TEST_F(LogFileTest, ConcurrentWritersRotateWithoutTearingOrLosingLines) {
+    constexpr int Threads = 4;
+    constexpr int Lines = 100;
+    FWriter.SetRotation(4096, 100);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < Lines; ++i) {
+                FWriter.RsessSaveToFile("r.log", "T" + std::to_string(t) + " L" +
+                                                     std::to_string(i) + std::string(90, 'z'));
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::map<int, int> perThread;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(FTmp.Folder() + "log")) {
+        ++files;
+        const std::string bytes = ReadWholeFile(entry.path().string());
+        EXPECT_LE(bytes.size(), 4096u) << entry.path();
+        std::istringstream in(bytes);
+        std::string line;
+        while (std::getline(in, line)) {
+            int t = -1;
+            int i = -1;
+            ASSERT_EQ(std::sscanf(line.c_str(), "T%d L%d", &t, &i), 2) << line;
+            ASSERT_EQ(line.substr(line.size() - 91), std::string(90, 'z') + "\r");
+            ++perThread[t];
+        }
+    }
+    EXPECT_GT(files, 5);
+    for (int t = 0; t < Threads; ++t) {
+        EXPECT_EQ(perThread[t], Lines) << t;
+    }
+}
+
 TEST(LogFile, ProcessWideWriterUsesTheProgramHome) {
     TTempFolder tmp;
     const TEnvironmentScope home("ZONARI_HOME", tmp.Folder());

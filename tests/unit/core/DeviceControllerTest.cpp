@@ -164,8 +164,13 @@ TEST_F(DeviceController, RemoveTakesAwayExactlyOneEqualRegistration) {
     controller.RemoveRemoveLineListener(TOnLineUpdateEvent::Bind(&b, &TWindow::OnLineAdded));
     EXPECT_EQ(fire().size(), 3u);
 
+    // The form with the method known at compile time is the same registration.
+    controller.RemoveAddLineListener(TOnLineUpdateEvent::Bind<&TWindow::OnLineAdded>(&a));
     controller.RemoveAddLineListener(TOnLineUpdateEvent::Bind(&a, &TWindow::OnLineAdded));
-    controller.RemoveAddLineListener(TOnLineUpdateEvent::Bind(&a, &TWindow::OnLineAdded));
+    EXPECT_EQ(fire(), (std::vector<std::string>{"b line 0 1 /0/1", "a other"}));
+    controller.AddAddLineListener(TOnLineUpdateEvent::Bind<&TWindow::OnOtherLineAdded>(&b));
+    EXPECT_EQ(fire(), (std::vector<std::string>{"b line 0 1 /0/1", "a other", "b other"}));
+    controller.RemoveAddLineListener(TOnLineUpdateEvent::Bind(&b, &TWindow::OnOtherLineAdded));
     EXPECT_EQ(fire(), (std::vector<std::string>{"b line 0 1 /0/1", "a other"}));
 }
 

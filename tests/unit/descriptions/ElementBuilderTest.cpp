@@ -7,6 +7,8 @@
 #include "descriptions/dynamicShleif.h"
 #include "support/LangDataModule.h"
 
+#include <cstdint>
+
 namespace {
 
 using ElementBuilder = TBuilderFixture;
@@ -26,6 +28,10 @@ TEST(ElementBuilderVersion, FormatsHundredths) {
     EXPECT_EQ(TDeviceBuilder::FormatVersion(1234), "12.34");
     EXPECT_EQ(TDeviceBuilder::FormatVersion(0), "0.00");
     EXPECT_EQ(TDeviceBuilder::FormatVersion(-150), "-1.50");
+    EXPECT_EQ(TDeviceBuilder::FormatVersion(-5), "-0.05");
+    EXPECT_EQ(TDeviceBuilder::FormatVersion(123456), "1234.56");
+    EXPECT_EQ(TDeviceBuilder::FormatVersion(INT32_MAX), "21474836.47");
+    EXPECT_EQ(TDeviceBuilder::FormatVersion(INT32_MIN), "-21474836.48");
 }
 
 TEST_F(ElementBuilder, DeviceOfTypeAndVersion) {
