@@ -13,7 +13,9 @@ const char* CliUsageText =
   zonari-cli events LINE [--seconds S] [--json]
   zonari-cli stats  LINE [--seconds S] [--json]
   zonari-cli demo   [--seconds S] [--json]
-  zonari-cli report (LINE | HUB) [--pdf FILE] [--csv FILE] [--seconds S] [--json]
+  zonari-cli report (LINE | HUB) [--pdf FILE] [--csv FILE] [--site NAME]
+                    [--compare SNAPSHOT] [--seconds S] [--json]
+  zonari-cli compare OLD NEW [--json] [--csv FILE] [--pdf FILE]
 LINE := (--serial PATH | --udp HOST:PORT | --xmlrpc HOST:PORT [--mac MAC]
          [--callback HOST:PORT]) [--port N] [--protocol velta|veltapro] [--baud B]
 

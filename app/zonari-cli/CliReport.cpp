@@ -12,6 +12,8 @@
 #include "report/ReportPlainText.h"
 #include "report/ReportQuality.h"
 #include "report/ReportSettings.h"
+#include "report/Snapshot.h"
+#include "report/SnapshotCompareWriters.h"
 #include "report/StateKinds.h"
 #include "support/IniSettings.h"
 
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -33,24 +36,6 @@ std::string SiteText(const TCliOptions& options) {
         : options.UdpHost.empty() ? options.SerialPath
                                   : options.UdpHost + ":" + std::to_string(options.UdpPort);
     return "COM" + std::to_string(options.Port) + " (" + where + ")";
-}
-
-const char* KindName(EReportAttention kind) {
-    switch (kind) {
-    case EReportAttention::StateNotNormal:
-        return "state";
-    case EReportAttention::Dusty:
-        return "dusty";
-    case EReportAttention::SensorFault:
-        return "sensor";
-    case EReportAttention::DeviceLost:
-        return "lost";
-    case EReportAttention::LineQuality:
-        return "quality";
-    case EReportAttention::InLoader:
-        return "loader";
-    }
-    return "";
 }
 
 TJson ReportJson(const TServiceReport& report) {
@@ -95,7 +80,7 @@ TJson ReportJson(const TServiceReport& report) {
     }
     TJson attention = TJson::array();
     for (const TReportAttentionItem& a : report.Attention) {
-        attention.push_back({{"kind", KindName(a.Kind)},
+        attention.push_back({{"kind", AttentionKindName(a.Kind)},
                              {"path", a.Path},
                              {"object", a.Object},
                              {"detail", a.Detail}});
@@ -125,29 +110,65 @@ TJson ReportJson(const TServiceReport& report) {
     return out;
 }
 
-// Writes the report where the options say; the exit code.
-int WriteReport(const TCliOptions& options, const TServiceReport& report) {
+// Writes the report where the options say, with the changes since the earlier visit when
+// there are any to tell; the exit code.
+int WriteReport(const TCliOptions& options, const TServiceReport& report,
+                const TSnapshotComparison* changes, const std::string& snapshotPath) {
     int code = 0;
     std::string error;
     if (!options.Report.Csv.empty() && !WriteReportCsv(report, options.Report.Csv, error)) {
         std::cerr << "zonari-cli: " << error << std::endl;
         code = 1;
     }
-    if (!options.Report.Pdf.empty() && !WriteReportPdf(report, options.Report.Pdf, error)) {
+    if (!options.Report.Pdf.empty() &&
+        !WriteReportPdf(report, options.Report.Pdf, error, changes)) {
         std::cerr << "zonari-cli: " << error << std::endl;
         code = 1;
     }
     if (options.Json) {
-        std::cout << ReportJson(report).dump() << std::endl;
+        TJson out = ReportJson(report);
+        out["snapshot"] = snapshotPath.empty() ? TJson(nullptr) : TJson(snapshotPath);
+        out["changes"] =
+            changes != nullptr ? TJson::parse(ComparisonJson(*changes)) : TJson(nullptr);
+        std::cout << out.dump() << std::endl;
     } else if (options.Report.Csv.empty() && options.Report.Pdf.empty()) {
-        std::cout << ReportPlainText(report) << std::flush;
+        std::cout << ReportPlainText(report, changes) << std::flush;
     }
     return code;
+}
+
+// The snapshot to compare the new one with: the one the options name, or the newest of
+// the site's folder. False when the named one cannot be read (told on standard error).
+bool EarlierSnapshot(const TCliOptions& options, const std::string& siteFolder,
+                     std::optional<TSiteSnapshot>& earlier) {
+    std::string error;
+    if (!options.Report.Compare.empty()) {
+        earlier = ReadSnapshot(options.Report.Compare, error);
+        if (!earlier) {
+            std::cerr << "zonari-cli: " << error << std::endl;
+            return false;
+        }
+        return true;
+    }
+    std::vector<std::string> problems;
+    earlier = LastSnapshot(siteFolder, problems);
+    for (const std::string& problem : problems) {
+        std::cerr << "zonari-cli: " << problem << " (left out of the comparison)" << std::endl;
+    }
+    return true;
 }
 
 } // namespace
 
 int RunCliReport(const TCliOptions& options, char** argv) {
+    const std::string site = options.Report.Site.empty() ? SiteText(options) : options.Report.Site;
+    const std::string siteFolder = SiteSnapshotFolder(SnapshotsFolder(), site);
+    std::optional<TSiteSnapshot> earlier;
+    // A snapshot named on the command line that cannot be read stops the run before the
+    // line is opened.
+    if (!options.Report.Compare.empty() && !EarlierSnapshot(options, siteFolder, earlier)) {
+        return 1;
+    }
     int fakeArgc = 1;
     std::unique_ptr<QCoreApplication> app;
     if (!options.Report.Pdf.empty()) {
@@ -181,8 +202,33 @@ int RunCliReport(const TCliOptions& options, char** argv) {
             *running, listed,
             settingsPath.empty() ? TQualityLimits{} : ReadQualityLimits(settingsPath));
         const TStateKinds states(TStateParser::Tables());
-        const TServiceReport report = BuildServiceReport(listed, std::move(input), states);
-        return WriteReport(options, report);
+        TSiteSnapshot snapshot;
+        snapshot.SiteName = site;
+        snapshot.Report = BuildServiceReport(listed, std::move(input), states);
+        if (options.Report.Compare.empty()) {
+            EarlierSnapshot(options, siteFolder, earlier);
+        }
+        int code = 0;
+        std::string error;
+        const std::string written = WriteSnapshot(snapshot, siteFolder, error);
+        if (written.empty()) {
+            std::cerr << "zonari-cli: the snapshot of the site was not kept: " << error
+                      << std::endl;
+            code = 1;
+        }
+        std::optional<TSnapshotComparison> changes;
+        if (earlier) {
+            changes = CompareSnapshots(*earlier, snapshot,
+                                       settingsPath.empty() ? TCompareThresholds{}
+                                                            : ReadCompareThresholds(settingsPath));
+            if (!changes->Refused.empty()) {
+                std::cerr << "zonari-cli: " << changes->Refused << std::endl;
+                changes.reset();
+            }
+        }
+        const int reportCode =
+            WriteReport(options, snapshot.Report, changes ? &*changes : nullptr, written);
+        return code != 0 ? code : reportCode;
     };
     hooks.Closing = [&] { lostLog.reset(); };
     TCliOptions run = options;

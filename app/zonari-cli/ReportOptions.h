@@ -1,5 +1,6 @@
 #pragma once
-// The options of zonari-cli report: [--pdf FILE] [--csv FILE].
+// The options of zonari-cli report: [--pdf FILE] [--csv FILE] [--site NAME]
+// [--compare SNAPSHOT].
 
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 struct TCliReportOptions {
     std::string Pdf;
     std::string Csv;
+    std::string Site;    // the site's name for its snapshots; empty: the line's
+    std::string Compare; // a snapshot to compare with in place of the site's last one
 };
 
 enum EReportOptionParse { ROP_NotReport, ROP_Taken, ROP_Error };

@@ -1,6 +1,7 @@
-// zonari-cli: scan a line, follow its events, write its service report, or run the demo
-// against velta-sim.
+// zonari-cli: scan a line, follow its events, write its service report, compare two
+// visits of a site, or run the demo against velta-sim.
 
+#include "CliCompare.h"
 #include "CliOptions.h"
 #include "CliReport.h"
 #include "CliRun.h"
@@ -103,6 +104,9 @@ int main(int argc, char** argv) {
         std::string(CliUsageText) + CliReportUsageText + CliMonitorUsageText + CliHubUsageText;
     if (const auto code = AnswerGnuOptions(argc, argv, "zonari-cli", usage)) {
         return *code;
+    }
+    if (argc > 1 && std::string(argv[1]) == "compare") {
+        return RunCliCompare(argc, argv, usage); // two files, no line
     }
     std::string error;
     const auto options = ParseCliOptions(argc, argv, error);

@@ -18,6 +18,7 @@ TColor TElementParam::Getcolor() const {
 
 void TElementParam::clearValue() {
     Fvalue.clear();
+    FRawAnswer.clear();
 }
 
 void TElementParam::SetValue(const std::string& value) {
@@ -66,6 +67,7 @@ void TElementParam::AnswerReceived(std::int32_t AdapterId, std::int32_t ID,
     // this row (a loop rebuilding its rows), so nothing of it is touched afterwards.
     const TIDCallback onEndUpdate = OnEndUpdate();
     const std::int32_t id = FID;
+    FRawAnswer = answer.AsBytes();
     try {
         ParseAnswer(AdapterId, ID, answer);
     } catch (...) {

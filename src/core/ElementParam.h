@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Raised with the row id after each answer.
 using TIDCallback = TListener<void(std::int32_t ID)>;
@@ -60,6 +61,9 @@ public:
     void SetSensorState(bool value) { FSensorState = value; }
     // The raw bytes of a sensor-state value; a value never assigned for other rows.
     const TStringBytes& SensorStateValue() const;
+    // The device's last answer to the row's command, as it came (empty before the first
+    // one, and again after clearValue).
+    const std::vector<std::uint8_t>& RawAnswer() const { return FRawAnswer; }
 
     const TIDCallback& OnEndUpdate() const { return Hooks().OnEndUpdate; }
     void SetOnEndUpdate(TIDCallback value) { OwnHooks().OnEndUpdate = std::move(value); }
@@ -83,6 +87,7 @@ protected:
     // Held only once a sensor-state value was set: most rows never have one, and a byte
     // string takes its full size.
     std::unique_ptr<TStringBytes> FSensorStateValue;
+    std::vector<std::uint8_t> FRawAnswer;
 
 private:
     const TElementParamHooks& Hooks() const;

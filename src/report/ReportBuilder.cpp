@@ -8,6 +8,7 @@
 #include "core/DeviceElement.h"
 #include "core/ElementParam.h"
 #include "descriptions/SensorState.h"
+#include "report/ReportRowKinds.h"
 #include "report/ReportTexts.h"
 #include "report/StateKinds.h"
 #include "support/LangDataModule.h"
@@ -42,6 +43,17 @@ std::string NumberText(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     return buffer;
+}
+
+std::string HexText(const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const std::uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 0x0F];
+    }
+    return text;
 }
 
 std::string ObjectName(const TReportDevice& device, const TReportElement* element) {
@@ -150,6 +162,10 @@ private:
             row.Value = element.GetValue(i);
             row.Color = ColorToHex(element.GetColor(i)).value_or("");
             row.Extended = i >= base;
+            if (const TElementParam* param = element.Param(i); param != nullptr) {
+                row.Raw = HexText(param->RawAnswer());
+            }
+            row.Kind = ReportRowKind(row.Name);
             if (e.State.empty() && FStates.Of(row.Value) != EStateKind::NotAState) {
                 e.State = row.Value;
             }

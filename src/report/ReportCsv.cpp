@@ -23,7 +23,9 @@ std::string Field(const std::string& text) {
     return quoted + "\"";
 }
 
-void Record(std::string& out, const std::vector<std::string>& fields) {
+} // namespace
+
+void CsvRecord(std::string& out, const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) {
             out += ';';
@@ -33,19 +35,17 @@ void Record(std::string& out, const std::vector<std::string>& fields) {
     out += "\r\n";
 }
 
-} // namespace
-
 std::string ReportCsv(const TServiceReport& report) {
     std::string out = "\xEF\xBB\xBF";
-    Record(out, {ReportText(EReportText::Title), report.Site});
-    Record(out, {ReportText(EReportText::Created), report.Created});
-    Record(out, {ReportText(EReportText::Program), report.ProgramVersion});
+    CsvRecord(out, {ReportText(EReportText::Title), report.Site});
+    CsvRecord(out, {ReportText(EReportText::Created), report.Created});
+    CsvRecord(out, {ReportText(EReportText::Program), report.ProgramVersion});
     out += "\r\n";
     for (const TReportTable& table : ReportTables(report)) {
-        Record(out, {table.Caption});
-        Record(out, table.Headers);
+        CsvRecord(out, {table.Caption});
+        CsvRecord(out, table.Headers);
         for (const auto& row : table.Rows) {
-            Record(out, row);
+            CsvRecord(out, row);
         }
         out += "\r\n";
     }
@@ -53,12 +53,15 @@ std::string ReportCsv(const TServiceReport& report) {
 }
 
 bool WriteReportCsv(const TServiceReport& report, const std::string& path, std::string& error) {
+    return WriteCsvText(ReportCsv(report), path, error);
+}
+
+bool WriteCsvText(const std::string& text, const std::string& path, std::string& error) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    const std::string text = ReportCsv(report);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     if (!file) {

@@ -12,7 +12,13 @@
 #include "report/ServiceReport.h"
 
 #include <string>
+#include <vector>
 
 std::string ReportCsv(const TServiceReport& report);
 // False, with the reason in `error`, when the file cannot be written.
 bool WriteReportCsv(const TServiceReport& report, const std::string& path, std::string& error);
+
+// One record of such a file, appended to `out`.
+void CsvRecord(std::string& out, const std::vector<std::string>& fields);
+// Writes a file's text as it is; false, with the reason in `error`, when it cannot.
+bool WriteCsvText(const std::string& text, const std::string& path, std::string& error);

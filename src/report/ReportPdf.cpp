@@ -3,6 +3,7 @@
 #include "report/ReportPageLayout.h"
 #include "report/ReportTable.h"
 #include "report/ReportTexts.h"
+#include "report/SnapshotCompareWriters.h"
 
 #include <QFile>
 #include <QFont>
@@ -36,14 +37,14 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Lays the report out on A4 pages: the title and the report's particulars, then each
-// table under its caption. A table spans the text width; a row is never split between
-// pages, and a table continued on a new page repeats its header row there. Run once
-// without a painter to count the pages, then with one to draw them.
+// Lays a document out on A4 pages: the title and its particulars, then each table under
+// its caption. A table spans the text width; a row is never split between pages, and a
+// table continued on a new page repeats its header row there. Run once without a painter
+// to count the pages, then with one to draw them.
 class TReportPages {
 public:
-    TReportPages(QPdfWriter& writer, const TServiceReport& report)
-        : FWriter(writer), FReport(report) {
+    TReportPages(QPdfWriter& writer, const TReportPdfDocument& document)
+        : FWriter(writer), FDocument(document) {
         FBody = QFont(QStringLiteral("DejaVu Sans"));
         FBody.setPointSizeF(BodyPoints);
         FBold = FBody;
@@ -64,14 +65,14 @@ public:
         FPages = pages;
         FPage = 1;
         FY = 0;
-        Paragraph(Q(ReportText(EReportText::Title) + ": " + FReport.Site), FTitle, 0);
-        Paragraph(Q(ReportText(EReportText::Created) + ": " + FReport.Created), FBody, Px(4));
-        Paragraph(Q(ReportText(EReportText::Program) + ": Zonari " + FReport.ProgramVersion), FBody,
-                  Px(1));
+        Paragraph(Q(FDocument.Title), FTitle, 0);
         bool first = true;
-        for (const TReportTable& table : ReportTables(FReport)) {
-            Table(table, first);
+        for (const std::string& line : FDocument.Lines) {
+            Paragraph(Q(line), FBody, first ? Px(4) : Px(1));
             first = false;
+        }
+        for (const TReportPdfTable& table : FDocument.Tables) {
+            Table(table);
         }
         Footer();
         return FPage;
@@ -140,8 +141,7 @@ private:
         FPainter->setFont(FBody);
         FPainter->setPen(Qt::black);
         const QRectF area(0, FBottom + Px(6), FWidth, FFooter - Px(6));
-        FPainter->drawText(area, Qt::AlignLeft | Qt::AlignBottom,
-                           Q(ReportText(EReportText::Title) + ": " + FReport.Site));
+        FPainter->drawText(area, Qt::AlignLeft | Qt::AlignBottom, Q(FDocument.Title));
         FPainter->drawText(area, Qt::AlignRight | Qt::AlignBottom,
                            QStringLiteral("%1 / %2").arg(FPage).arg(FPages));
     }
@@ -190,13 +190,14 @@ private:
         return height + 2 * FPad;
     }
 
-    void Table(const TReportTable& table, bool attention) {
+    void Table(const TReportPdfTable& drawn) {
+        const TReportTable& table = drawn.Table;
         const double captionSpace = Px(10);
         const QString caption = Q(table.Caption);
         const double captionHeight = TextHeight(FCaption, FWidth, caption) + Px(3);
-        if (attention && table.Rows.empty()) {
+        if (table.Rows.empty() && !drawn.EmptyNote.empty()) {
             Paragraph(caption, FCaption, captionSpace);
-            Paragraph(Q(ReportText(EReportText::NothingToNote)), FBody, Px(3));
+            Paragraph(Q(drawn.EmptyNote), FBody, Px(3));
             return;
         }
         std::vector<QString> headers;
@@ -215,7 +216,7 @@ private:
         QFont headerFont;
         const std::vector<double> widths = Widths(headers, rows, headerFont);
         const double headerHeight = RowHeight(widths, headers, headerFont);
-        const QColor colour = attention ? AttentionText : QColor(Qt::black);
+        const QColor colour = drawn.Attention ? AttentionText : QColor(Qt::black);
 
         // The caption stays with the header row and the first row.
         const double firstHeight = rows.empty() ? 0 : RowHeight(widths, rows.front(), FBody);
@@ -304,7 +305,7 @@ private:
     }
 
     QPdfWriter& FWriter;
-    const TServiceReport& FReport;
+    const TReportPdfDocument& FDocument;
     QPainter* FPainter = nullptr;
     QFont FBody, FBold, FTitle, FCaption;
     double FWidth = 0;
@@ -318,7 +319,36 @@ private:
 
 } // namespace
 
-bool WriteReportPdf(const TServiceReport& report, const std::string& path, std::string& error) {
+TReportPdfDocument ReportPdfDocument(const TServiceReport& report,
+                                     const TSnapshotComparison* changes) {
+    TReportPdfDocument document;
+    document.Title = ReportText(EReportText::Title) + ": " + report.Site;
+    document.Lines = {ReportText(EReportText::Created) + ": " + report.Created,
+                      ReportText(EReportText::Program) + ": Zonari " + report.ProgramVersion};
+    if (changes != nullptr) {
+        document.Tables.push_back(ComparisonPdfTable(*changes));
+    }
+    bool first = true;
+    for (TReportTable& table : ReportTables(report)) {
+        TReportPdfTable drawn;
+        drawn.Table = std::move(table);
+        drawn.Attention = first;
+        if (first) {
+            drawn.EmptyNote = ReportText(EReportText::NothingToNote);
+        }
+        document.Tables.push_back(std::move(drawn));
+        first = false;
+    }
+    return document;
+}
+
+bool WriteReportPdf(const TServiceReport& report, const std::string& path, std::string& error,
+                    const TSnapshotComparison* changes) {
+    return WriteTablesPdf(ReportPdfDocument(report, changes), path, error);
+}
+
+bool WriteTablesPdf(const TReportPdfDocument& document, const std::string& path,
+                    std::string& error) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         error = "a PDF needs a QGuiApplication";
         return false;
@@ -337,10 +367,10 @@ bool WriteReportPdf(const TServiceReport& report, const std::string& path, std::
     writer.setPageOrientation(QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
     writer.setResolution(Resolution);
-    writer.setTitle(QString::fromStdString(ReportText(EReportText::Title) + ": " + report.Site));
+    writer.setTitle(QString::fromStdString(document.Title));
     writer.setCreator(QStringLiteral("Zonari"));
 
-    TReportPages pages(writer, report);
+    TReportPages pages(writer, document);
     const int count = pages.Run(nullptr, 0);
     {
         QPainter painter(&writer);

@@ -2,11 +2,15 @@
 
 #include "report/ReportTable.h"
 #include "report/ReportTexts.h"
+#include "report/SnapshotCompareWriters.h"
 
-std::string ReportPlainText(const TServiceReport& report) {
+std::string ReportPlainText(const TServiceReport& report, const TSnapshotComparison* changes) {
     std::string out = ReportText(EReportText::Title) + ": " + report.Site + "\n";
     out += ReportText(EReportText::Created) + ": " + report.Created + "\n";
     out += ReportText(EReportText::Program) + ": " + report.ProgramVersion + "\n";
+    if (changes != nullptr) {
+        out += "\n" + ComparisonPlainText(*changes);
+    }
     for (const TReportTable& table : ReportTables(report)) {
         out += "\n" + table.Caption + "\n";
         if (table.Rows.empty()) {

@@ -6,4 +6,8 @@
 
 #include <string>
 
-std::string ReportPlainText(const TServiceReport& report);
+struct TSnapshotComparison;
+
+// With the changes since an earlier visit, they follow the heading.
+std::string ReportPlainText(const TServiceReport& report,
+                            const TSnapshotComparison* changes = nullptr);

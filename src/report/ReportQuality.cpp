@@ -52,6 +52,29 @@ std::string AboveLimit(EReportText what, std::uint64_t count, std::uint64_t requ
     return ReportText(what) + " " + Decimal(percent) + " % > " + Decimal(limitPercent) + " %";
 }
 
+// The figures as numbers under fixed names, and the shares of misses and checksum errors.
+std::vector<std::pair<std::string, double>> CommonMeasures(const TQualityCounters& c) {
+    std::vector<std::pair<std::string, double>> measures{
+        {QualityMeasurePolls, static_cast<double>(c.Polls)},
+        {QualityMeasureMisses, static_cast<double>(c.Misses)},
+        {QualityMeasureCrcErrors, static_cast<double>(c.CrcErrors)},
+        {QualityMeasureLost, static_cast<double>(c.Lost)},
+    };
+    if (c.Latency.Count > 0) {
+        measures.emplace_back(QualityMeasureLatencyMean, c.Latency.MeanUs() / 1000.0);
+        measures.emplace_back(QualityMeasureLatencyMax,
+                              static_cast<double>(c.Latency.MaxUs) / 1000.0);
+    }
+    if (const std::uint64_t requests = c.Requests(); requests > 0) {
+        const double total = static_cast<double>(requests);
+        measures.emplace_back(QualityMeasureMissPercent,
+                              100.0 * static_cast<double>(c.Misses) / total);
+        measures.emplace_back(QualityMeasureCrcPercent,
+                              100.0 * static_cast<double>(c.CrcErrors) / total);
+    }
+    return measures;
+}
+
 void Append(std::string& text, const std::string& part) {
     if (!part.empty()) {
         text += (text.empty() ? "" : "; ") + part;
@@ -71,6 +94,9 @@ TReportQualityEntry LineQualityEntry(const std::string& linePath,
     TReportQualityEntry entry;
     entry.Path = linePath;
     entry.Figures = CommonFigures(line.Line);
+    entry.Measures = CommonMeasures(line.Line);
+    entry.Measures.emplace_back(QualityMeasureBusyPercent, 100.0 * line.BusyRatio());
+    entry.Measures.emplace_back(QualityMeasurePollRate, line.PollsPerSecond());
     entry.Figures.emplace_back(ReportText(EReportText::QualityBusy),
                                Decimal(100.0 * line.BusyRatio()));
     entry.Figures.emplace_back(ReportText(EReportText::QualityPollRate),
@@ -89,6 +115,7 @@ TReportQualityEntry DeviceQualityEntry(const std::string& devicePath,
     }
     const TQualityCounters& c = *counters;
     entry.Figures = CommonFigures(c);
+    entry.Measures = CommonMeasures(c);
     Append(entry.Attention,
            AboveLimit(EReportText::QualityMissRatio, c.Misses, c.Requests(), limits.MissPercent));
     Append(entry.Attention, AboveLimit(EReportText::QualityCrcRatio, c.CrcErrors, c.Requests(),

@@ -14,6 +14,18 @@
 #include <string>
 #include <vector>
 
+// The names of an entry's measures.
+inline constexpr const char* QualityMeasurePolls = "polls";
+inline constexpr const char* QualityMeasureMisses = "misses";
+inline constexpr const char* QualityMeasureCrcErrors = "crcErrors";
+inline constexpr const char* QualityMeasureLost = "lost";
+inline constexpr const char* QualityMeasureLatencyMean = "latencyMeanMs";
+inline constexpr const char* QualityMeasureLatencyMax = "latencyMaxMs";
+inline constexpr const char* QualityMeasureMissPercent = "missPercent";
+inline constexpr const char* QualityMeasureCrcPercent = "crcPercent";
+inline constexpr const char* QualityMeasureBusyPercent = "busyPercent";
+inline constexpr const char* QualityMeasurePollRate = "pollRate";
+
 class TDevice;
 class TDeviceController;
 

@@ -30,3 +30,34 @@ struct TQualityLimits {
 // The limits from the settings file; each one's default when its key is missing or is no
 // number from 0 to 100.
 TQualityLimits ReadQualityLimits(const std::string& settingsFilePath);
+
+// What a comparison of two visits counts as a change of a row or of the line quality: a
+// step larger than these. Dustiness in points of its per cent, resistance and ADC in per
+// cent of the earlier value (their units differ between devices), voltage in volts; the
+// shares of misses and checksum errors in points of their per cent, the mean answer
+// latency in milliseconds. A detector gains a few points of dust in a quarter; a loop's
+// resistance or ADC moving by a tenth or a supply by half a volt is worth a look. The
+// shares move by the step of the report's own limits (MissRatioLimit): a report run polls
+// a device a few dozen times, so that one stray loss alone moves its share by two or three
+// points.
+inline constexpr const char* CompareDustinessKey = "CompareDustiness";
+inline constexpr const char* CompareResistanceKey = "CompareResistance";
+inline constexpr const char* CompareAdcKey = "CompareAdc";
+inline constexpr const char* CompareVoltageKey = "CompareVoltage";
+inline constexpr const char* CompareMissRatioKey = "CompareMissRatio";
+inline constexpr const char* CompareCrcRatioKey = "CompareCrcRatio";
+inline constexpr const char* CompareLatencyKey = "CompareLatency";
+
+struct TCompareThresholds {
+    double Dustiness = 5.0;
+    double ResistancePercent = 10.0;
+    double AdcPercent = 10.0;
+    double Voltage = 0.5;
+    double MissPercent = 5.0;
+    double CrcPercent = 5.0;
+    double LatencyMs = 50.0;
+};
+
+// The thresholds from the settings file; each one's default when its key is missing or is
+// no number from 0 to 1000000.
+TCompareThresholds ReadCompareThresholds(const std::string& settingsFilePath);

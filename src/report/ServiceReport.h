@@ -14,6 +14,11 @@ struct TReportRow {
     std::string Value;
     std::string Color; // "#RRGGBB", empty when the row has no colour
     bool Extended = false;
+    // The device's answer the value was decoded from, as hex digits; empty when none came.
+    std::string Raw;
+    // What a visit-to-visit comparison watches in the row (ReportRowKinds.h); empty for
+    // the others.
+    std::string Kind;
 };
 
 struct TReportElement {
@@ -60,6 +65,9 @@ struct TReportQualityEntry {
     // A device nobody counts frames of (behind a hub or a console): no figures, and this
     // text says so in their place.
     std::string NoCounters;
+    // The same figures as numbers under names that do not depend on the language
+    // ("polls", "missPercent" ...; ReportQuality.h), for comparing visits.
+    std::vector<std::pair<std::string, double>> Measures;
 };
 
 enum class EReportAttention {

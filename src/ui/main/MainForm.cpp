@@ -3,6 +3,9 @@
 #include "core/DeviceController.h"
 #include "core/DeviceElement.h"
 #include "core/EventLog.h"
+#include "report/ReportSettings.h"
+#include "report/ReportTexts.h"
+#include "report/Snapshot.h"
 #include "support/IniSettings.h"
 #include "support/LangContainer.h"
 #include "support/LangDispatcher.h"
@@ -18,6 +21,7 @@
 #include "ui/main/TableLook.h"
 #include "ui/monitor/LineMonitorDock.h"
 #include "ui/trends/TrendDock.h"
+#include "ui/visits/VisitCompareWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -225,6 +229,7 @@ void TMainForm::BuildActions() {
         false, ThemeIcon("dialog-information", "device-info"))
         ->setShortcut(QKeySequence("Shift+Ctrl+I"));
     make("miServiceReport", [this] { SaveServiceReport(); });
+    make("miCompareVisits", [this] { CompareVisits(); });
     make(
         "MMenuExit", [this] { close(); }, false, ThemeIcon("application-exit", "exit"));
     auto all = [this](bool on) { return [this, on] { FRows.CheckAll(on); }; };
@@ -484,6 +489,7 @@ void TMainForm::BuildMenus() {
     FMenuFile->addAction(Action("mnusearch"));
     FMenuFile->addAction(Action("miDevInfo"));
     FMenuFile->addAction(Action("miServiceReport"));
+    FMenuFile->addAction(Action("miCompareVisits"));
     FMenuFile->addSeparator();
     FMenuFile->addAction(Action("MMenuExit"));
     FMenuSelect = menuBar()->addMenu(QString());
@@ -915,6 +921,35 @@ void TMainForm::CloseReportProgress() {
         FReportProgress = nullptr;
         progress->hide();
         progress->deleteLater();
+    }
+}
+
+void TMainForm::CompareVisits() {
+    const std::string site =
+        TServiceReportRun::SiteOf(TServiceReportRun::DevicesOf(FSelectedElementList));
+    const std::string folder = SiteSnapshotFolder(SnapshotsFolder(), site);
+    std::vector<TSiteSnapshot> visits;
+    QString problems;
+    for (const std::string& file : ListSnapshots(folder)) {
+        std::string error;
+        if (auto visit = ReadSnapshot(file, error)) {
+            visits.push_back(std::move(*visit));
+        } else {
+            problems += "\n" + QString::fromStdString(error);
+        }
+    }
+    if (visits.empty()) {
+        ShowBox(MBK_Information,
+                QString::fromStdString(ReportText(EReportText::CompareNoSnapshots)) + problems);
+        return;
+    }
+    auto* window = new TVisitCompareWindow(std::move(visits),
+                                           ReadCompareThresholds(FSettings.SettingsFilePath()),
+                                           FServices.SaveFileName, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    if (!problems.isEmpty()) {
+        ShowBox(MBK_Warning, problems.trimmed());
     }
 }
 

@@ -131,6 +131,7 @@ private:
     // Asks where to save, reads every element of the shown devices and writes the report,
     // showing the reading's progress with a way to cancel it, then where the file is.
     void SaveServiceReport();
+    void CompareVisits();
     void ServiceReportDone(const QString& path, const std::string& error);
     void CancelServiceReport();
     void CloseReportProgress();

@@ -31,6 +31,10 @@ const TBuiltIn BuiltIns[] = {
     {LEK_Caption, "miServiceReport", "Отчёт об обслуживании..."},
     {LEK_Hint, "miServiceReport",
      "Считать все элементы показанных приборов и сохранить отчёт об обслуживании (PDF или CSV)"},
+    {LEK_Caption, "miCompareVisits", "Сравнить с прошлым визитом..."},
+    {LEK_Hint, "miCompareVisits",
+     "Показать, что изменилось на объекте показанных приборов между визитами, и значения по "
+     "визитам"},
     {LEK_Caption, "MMenuExit", "Выход"},
     {LEK_Caption, "MMenuSelect", "Выделение"},
     {LEK_Caption, "MMenuCheckAll", "Отметить все"},

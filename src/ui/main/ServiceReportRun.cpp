@@ -10,11 +10,15 @@
 #include "report/ReportPdf.h"
 #include "report/ReportQuality.h"
 #include "report/ReportSettings.h"
+#include "report/Snapshot.h"
+#include "report/SnapshotCompare.h"
 #include "report/StateKinds.h"
 #include "support/IniSettings.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -37,8 +41,9 @@ const ITreeInterface* LineOf(const TDevice* device) {
     return nullptr;
 }
 
-// The lines the devices are on, by name, in order.
-std::string SiteOf(const std::vector<TDevice*>& devices) {
+} // namespace
+
+std::string TServiceReportRun::SiteOf(const std::vector<TDevice*>& devices) {
     std::vector<std::string> lines;
     for (const TDevice* device : devices) {
         if (const ITreeInterface* line = LineOf(device)) {
@@ -55,10 +60,10 @@ std::string SiteOf(const std::vector<TDevice*>& devices) {
     return site;
 }
 
-} // namespace
-
-TServiceReportRun::TServiceReportRun(TDeviceController& controller, TIniSettings& settings)
-    : FController(controller), FSettings(settings) {}
+TServiceReportRun::TServiceReportRun(TDeviceController& controller, TIniSettings& settings,
+                                     std::string snapshotsFolder)
+    : FController(controller), FSettings(settings),
+      FSnapshotsFolder(snapshotsFolder.empty() ? SnapshotsFolder() : std::move(snapshotsFolder)) {}
 
 TServiceReportRun::~TServiceReportRun() = default;
 
@@ -147,12 +152,35 @@ void TServiceReportRun::Write() {
     input.LineQuality =
         CollectReportQuality(FController, listed, ReadQualityLimits(FSettings.SettingsFilePath()));
     const TStateKinds states(TStateParser::Tables());
-    const TServiceReport report = BuildServiceReport(listed, std::move(input), states);
+    TSiteSnapshot snapshot;
+    snapshot.SiteName = input.Site;
+    snapshot.Report = BuildServiceReport(listed, std::move(input), states);
+    // The site's last visit, before this one is kept beside it.
+    const std::string folder = SiteSnapshotFolder(FSnapshotsFolder, snapshot.SiteName);
+    std::vector<std::string> problems;
+    const std::optional<TSiteSnapshot> earlier = LastSnapshot(folder, problems);
     std::string error;
+    if (WriteSnapshot(snapshot, folder, error).empty()) {
+        problems.push_back(error);
+    }
+    std::optional<TSnapshotComparison> changes;
+    if (earlier) {
+        changes = CompareSnapshots(*earlier, snapshot,
+                                   ReadCompareThresholds(FSettings.SettingsFilePath()));
+        if (!changes->Refused.empty()) {
+            changes.reset();
+        }
+    }
+    error.clear();
     if (EndsWithPdf(FPath)) {
-        WriteReportPdf(report, FPath, error);
+        WriteReportPdf(snapshot.Report, FPath, error, changes ? &*changes : nullptr);
     } else {
-        WriteReportCsv(report, FPath, error);
+        WriteReportCsv(snapshot.Report, FPath, error);
+    }
+    // The report is there; a snapshot that could not be kept, or an earlier one that could
+    // not be read, is told all the same.
+    for (const std::string& problem : problems) {
+        error += (error.empty() ? "" : "\n") + problem;
     }
     if (FDone) {
         FDone(error);

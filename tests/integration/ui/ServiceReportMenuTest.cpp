@@ -5,15 +5,19 @@
 #include "core/DeviceController.h"
 #include "core/DeviceElement.h"
 #include "report/ReportTexts.h"
+#include "report/Snapshot.h"
 #include "support/FileContent.h"
 #include "support/PumpEvents.h"
 #include "support/SimLineWindowTest.h"
 #include "ui/main/ServiceReportRun.h"
+#include "ui/visits/VisitCompareWindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTableWidget>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -184,6 +188,54 @@ TEST_F(ServiceReportMenu, APdfIsWrittenAndACancelledDialogWritesNothing) {
     ASSERT_TRUE(text.waitForFinished(60000));
     const std::string content = text.readAllStandardOutput().toStdString();
     EXPECT_NE(content.find(ReportText(EReportText::Title)), std::string::npos) << content;
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Each report is kept as a snapshot of its site (the line), and the menu item beside it
+// opens the comparison of the last two visits in a window of its own.
+TEST_F(ServiceReportMenu, EachReportIsASnapshotThatTheVisitsWindowCompares) {
+    const std::string site = SiteSnapshotFolder(SnapshotsFolder(), "COM" + std::to_string(Port));
+    const auto count = [&] { return ListSnapshots(site).size(); };
+    const std::size_t before = count();
+    QAction* report = form->Action("miServiceReport");
+    ASSERT_NE(report, nullptr);
+    for (const char* name : {"first.csv", "second.csv"}) {
+        const fs::path csv = temp.Path() / name;
+        answer = QString::fromStdString(csv.string());
+        report->trigger();
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(csv) && fs::file_size(csv) > 0; }, 120s));
+    }
+    // The snapshots lie in the site's folder, one per report, the folder named after the line.
+    ASSERT_EQ(count(), before + 2) << site;
+    std::string error;
+    const auto last = ReadSnapshot(ListSnapshots(site).back(), error);
+    ASSERT_TRUE(last) << error;
+    EXPECT_EQ(last->SiteName, "COM" + std::to_string(Port));
+    ASSERT_EQ(last->Report.Devices.size(), 2u);
+    // The rows keep the answers their values came from: the panel's loop 1 reads 507.
+    const std::vector<TReportRow>& rows = last->Report.Devices[0].Elements.at(0).Rows;
+    const auto adc = std::find_if(rows.begin(), rows.end(),
+                                  [](const TReportRow& row) { return row.Value == "507"; });
+    ASSERT_NE(adc, rows.end());
+    EXPECT_FALSE(adc->Raw.empty()) << adc->Name;
+
+    QAction* compare = form->Action("miCompareVisits");
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(compare->text().toStdString(), "Сравнить с прошлым визитом...");
+    compare->trigger();
+    auto* window = form->findChild<TVisitCompareWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->NewerBox()->count(), static_cast<int>(before + 2));
+    EXPECT_EQ(window->NewerBox()->currentText().toStdString(), last->Report.Created);
+    // Nothing changed on the line between the two reports: the still open fault of the
+    // panel's loop 3 is all the window lists.
+    EXPECT_TRUE(window->Comparison().NothingChanged());
+    ASSERT_EQ(window->ChangesTable()->rowCount(), 1);
+    EXPECT_EQ(window->ChangesTable()->item(0, 1)->text().toStdString(),
+              "/0/" + std::to_string(Port) + "/1/3");
+    EXPECT_GT(window->RowBox()->count(), 0);
+    window->close();
     EXPECT_TRUE(boxes.empty());
 }
 

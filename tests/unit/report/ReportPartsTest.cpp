@@ -141,7 +141,7 @@ namespace {
 // built-in text.
 TEST(ReportTexts, TheLanguageFileTranslatesEveryText) {
     const std::string folder = (SourceFolder() / "data" / "lang").string() + "/";
-    constexpr int count = static_cast<int>(EReportText::QualityLostTimes) + 1;
+    constexpr int count = static_cast<int>(EReportText::SaveComparisonPdf) + 1;
     std::vector<std::string> builtIn;
     TLangDataModule::ReleaseInstance();
     for (int i = 0; i < count; ++i) {
