@@ -405,11 +405,18 @@ TEST_F(MainFormTest, EveryControlIsReachableAtTheMinimumSizeWithBothPanesOpen) {
     ASSERT_NO_FATAL_FAILURE(ShowBothDevices());
     form->Trends()->toggleViewAction()->trigger();
     form->LineMonitor()->toggleViewAction()->trigger();
+    // The monitor lists the open line soon after its pane is shown; the combo box grows then.
+    auto* lines = form->LineMonitor()->findChild<QComboBox*>("MonitorLine");
+    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return lines->count() > 0; }, std::chrono::seconds(10)));
     for (const char* language : {"Language1", "Language2"}) {
         SCOPED_TRACE(language);
         form->Action(language)->trigger();
         form->resize(form->minimumSize());
-        QApplication::processEvents();
+        // Layouts settle in rounds: a pane's controls ask their scroll area, which asks the pane.
+        for (int round = 0; round < 3; ++round) {
+            QApplication::processEvents();
+        }
         ASSERT_EQ(form->size(), QSize(419, 469));
         ASSERT_TRUE(form->Trends()->isVisible());
         ASSERT_TRUE(form->LineMonitor()->isVisible());
@@ -443,6 +450,9 @@ TEST_F(MainFormTest, EveryControlIsReachableAtTheMinimumSizeWithBothPanesOpen) {
                     break;
                 }
             }
+            // A control whose contents changed meanwhile (the monitor's line list) is laid
+            // out again before it is measured, as the next pass of the event loop would.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             // The part of the control its parents do not cut off, in the window.
             QRect place(control->mapTo(form.get(), QPoint(0, 0)), control->size());
             for (QWidget* above = control->parentWidget(); above != form.get();
