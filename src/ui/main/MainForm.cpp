@@ -157,6 +157,11 @@ TMainForm::TMainForm(TDeviceController& controller, TIniSettings& settings,
 }
 
 TMainForm::~TMainForm() {
+    // The base class hides the table as it goes, and its scroll bar, header and model still
+    // signal then; by that time nothing of this class may be called any more.
+    FTable->verticalScrollBar()->disconnect(this);
+    FTable->header()->disconnect(this);
+    FModel->disconnect(this);
     RemoveListeners();
 }
 
