@@ -37,6 +37,22 @@ constexpr std::pair<const char*, const char*> Strings[] = {
     {"element_type_2045", "Определяется"},
     {"element_type_unknown", "Неизвестный элемент"},
 
+    // Values a row shows instead of a reading.
+    {"value_no_contact", "Нет контакта"},
+    {"value_unsupported", "Не поддерживается"},
+    {"value_unknown", "Неизвестно"},
+    {"value_not_ready", "Требуется повторный запрос"},
+    {"unknown_event", "Неизвестное событие"},
+    {"unknown_state", "Неизвестное состояние"},
+
+    // Line types and protocols, by their numbers.
+    {"line_type_0", "Доступные линии"},
+    {"line_type_1", "COM порт"},
+    {"line_type_2", "Ethernet устройство"},
+    {"protocol_0", "Velta"},
+    {"protocol_1", "Velta ПРО"},
+    {"protocol_2", "Velta 2"},
+
     {"param_acp", "АЦП"},
     {"param_acp_in", "АЦП входа"},
     {"param_acp_in_txt", "АЦП входа (текст)"},
