@@ -45,6 +45,13 @@ constexpr std::pair<const char*, const char*> Strings[] = {
     {"unknown_event", "Неизвестное событие"},
     {"unknown_state", "Неизвестное состояние"},
 
+    // Events a hub data source raises itself: the hub's name or the device's follows.
+    {"hub_link_lost", "связь потеряна!"},
+    {"hub_link_back", "связь восстановлена!"},
+    {"hub_device_lost", "потерян контакт с устройством ("},
+    {"hub_device_back", "контакт с устройством восстановлен ("},
+    {"hub_device_unknown", "неизвестное состояние ("},
+
     // Line types and protocols, by their numbers.
     {"line_type_0", "Доступные линии"},
     {"line_type_1", "COM порт"},
