@@ -190,10 +190,13 @@ TEST_F(LineDialogTest, BothModesAreEnglishAfterALanguageSwitch) {
     for (const char* action : {"acCOM_Add", "acCOM_Edit"}) {
         SCOPED_TRACE(action);
         WithDialog<TfrmLineDialog>(zones.Action(action), [&](TfrmLineDialog& dialog) {
-            if (dialog.LineSelector()->isVisible()) {
+            const bool edit = std::string(action) == "acCOM_Edit";
+            EXPECT_EQ(dialog.LineSelector()->isVisible(), edit);
+            if (edit) {
                 EXPECT_EQ(dialog.windowTitle(), "Edit line");
                 dialog.LineSelector()->setCurrentIndex(0);
             } else {
+                EXPECT_EQ(dialog.windowTitle(), "Add line");
                 EXPECT_EQ(dialog.BaudRateSelector()->currentText(), "Default");
             }
             const std::vector<QString> texts = DialogTexts(dialog);
