@@ -52,6 +52,16 @@ constexpr std::pair<const char*, const char*> Strings[] = {
     {"hub_device_back", "контакт с устройством восстановлен ("},
     {"hub_device_unknown", "неизвестное состояние ("},
 
+    // Failures of the connection to a hub; the address or the request's id follows a text
+    // that ends in a blank or "=".
+    {"hub_connect_failed", "Не удалось подключиться к KT80-Hub "},
+    {"hub_link_lost_requests", "Связь с хабом потеряна"},
+    {"hub_no_answer", "Хаб не ответил на запрос"},
+    {"hub_request_not_sent_1", "Нет связи с хабом, запрос Id="},
+    {"hub_request_not_sent_2", " не отправлен"},
+    {"hub_ping_lost", "Потеря связи"},
+    {"hub_no_openssl", "openssl не найден"},
+
     // Error answers of a hub: by their codes, the token refused, and the beginning of the
     // text of any other code (the request's id and the hub's message follow).
     {"hub_error_1", "Доступ запрещен"},

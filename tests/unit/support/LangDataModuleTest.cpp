@@ -229,6 +229,23 @@ TEST(LangDataModule, OperationTextsFollowALanguageSwitch) {
     EXPECT_EQ(m.ProtocolTypeToString(ETestProtocol::PT_VeltaPro), "Velta PRO");
 }
 
+// Every text the module holds built in is English after a switch to English: the shipped
+// file gives each an English text without a Cyrillic letter.
+TEST(LangDataModule, EveryBuiltInTextHasAnEnglishText) {
+    TLangDataModule m((SourceFolder() / "data" / "lang").string() + "/", 2);
+    int checked = 0;
+    for (std::size_t k = 0; k < LangEntryKindCount; ++k) {
+        const auto kind = static_cast<ELangEntryKind>(k);
+        for (const auto& [folded, entry] : m.MainLang().BuiltIn().Entries(kind)) {
+            const std::string text = m.MainLang().GetExactText(kind, entry.Key, 2);
+            EXPECT_FALSE(text.empty()) << entry.Key;
+            EXPECT_FALSE(HasCyrillic(text)) << entry.Key << ": " << text;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200);
+}
+
 TEST(LangDataModule, ProcessWideInstance) {
     LangFolder folder(TwoLanguages);
     TLangDataModule::CreateInstance(folder.Path(), 2);
