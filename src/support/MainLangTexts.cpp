@@ -62,6 +62,14 @@ constexpr std::pair<const char*, const char*> Strings[] = {
     {"hub_ping_lost", "Потеря связи"},
     {"hub_no_openssl", "openssl не найден"},
 
+    // A hub certificate refused: why.
+    {"hub_cert_not_time_valid", "Корневой сертификат неверен по времени."},
+    {"hub_cert_revoked", "Корневой сертификат отозван."},
+    {"hub_cert_bad_signature", "Неверна подпись корневого сертификата."},
+    {"hub_cert_bad_usage", "Сертификат признан недопустимым для использования по назначению."},
+    {"hub_cert_untrusted_root", "Корневой сертификат не является доверенным."},
+    {"hub_cert_partial_chain", "Цепочка сертификатов неполна."},
+
     // Error answers of a hub: by their codes, the token refused, and the beginning of the
     // text of any other code (the request's id and the hub's message follow).
     {"hub_error_1", "Доступ запрещен"},
