@@ -1,6 +1,7 @@
 #include "ui/linedialogs/LineDialogTexts.h"
 
 #include "support/LangContainer.h"
+#include "ui/linedialogs/LineDialogModel.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ const TBuiltIn LineDialogBuiltIns[] = {
     {LEK_String, "err_NoFreePresetLine",
      "На опросчике нет свободных предустановленных линий которые можно добавить"},
     {LEK_String, "textHint_changeLineParams", "Укажите параметры линии"},
+    {LEK_String, "EditCaption", "Редактирование линии"},
+    {LEK_String, "EditedLine", "Редактируемая линия"},
+    {LEK_String, "DefaultBaudRate", DefaultBaudRateText},
     {LEK_String, "hint_LineType",
      "\"Доступные линии\" - список свободных портов.\r\n\"COM порты\"  - добавление порта по "
      "заданному номеру.\r\n\"Ethernet\" - добавление сетевого устройства."},

@@ -33,11 +33,15 @@ std::string DeviceOfLine(int line) {
     return LineSettingsStore::ReadDevicePath(TRegistryStore::Default(), line);
 }
 
-TLineDialogTexts CatalogueTexts() {
+TLineDialogTexts CatalogueTexts(const TLangContainer& texts) {
     return {
         [](ELineType type) { return TLangDataModule::GetInstance().LineTypeToLocaleString(type); },
         [](EProtocolType protocol) {
             return TLangDataModule::GetInstance().ProtocolTypeToString(protocol);
+        },
+        [&texts] {
+            const std::string text = texts.Text(LEK_String, "DefaultBaudRate");
+            return text.empty() ? std::string(DefaultBaudRateText) : text;
         }};
 }
 
@@ -58,7 +62,7 @@ TfrmLineDialog::TfrmLineDialog(TDeviceController& controller, TLangDispatcher& l
     : QDialog(parent), FController(controller),
       FTexts(languages.Container(LineDialogContainerName)), FSettings(settings),
       FServices(std::move(services)),
-      FModel(AdaptersForMode(ControllerAdapters(controller), efmCOMLine), CatalogueTexts()) {
+      FModel(AdaptersForMode(ControllerAdapters(controller), efmCOMLine), CatalogueTexts(FTexts)) {
     if (!FTexts.Contains(LEK_Caption, LineDialogContainerName)) {
         AddLineDialogBuiltIns(FTexts);
     }
@@ -66,7 +70,7 @@ TfrmLineDialog::TfrmLineDialog(TDeviceController& controller, TLangDispatcher& l
     setWindowTitle(Caption("TfrmLineDialog"));
     BuildControls();
     if (edit) {
-        setWindowTitle("Редактирование линии");
+        setWindowTitle(Text("EditCaption"));
         FModel.BeginEdit();
         std::vector<std::string> names;
         for (const auto& line : FModel.EditableLines()) {
@@ -239,7 +243,7 @@ void TfrmLineDialog::ShowModel() {
     FPort->setVisible(!edit && type == LT_RS && !FPorts.empty());
     FAddressText->setVisible(!edit && type != LT_Preset && type != LT_RS);
     FIconOf[FLineSelector->parentWidget()]->setVisible(!edit);
-    FAddressLabel->setText(edit ? "Редактируемая линия" : Caption("lbLineAddress"));
+    FAddressLabel->setText(edit ? Text("EditedLine") : Caption("lbLineAddress"));
     QFont bold = FAddressLabel->font();
     bold.setBold(edit);
     FAddressLabel->setFont(bold);

@@ -22,8 +22,10 @@
 #include "local/LineScan.h"
 #include "local/LineSettingsStore.h"
 #include "local/LocalDataSource.h"
+#include "support/DataPaths.h"
 #include "support/EnvironmentScope.h"
 #include "support/FileContent.h"
+#include "support/LangDataModule.h"
 #include "support/PumpEvents.h"
 #include "support/ShippedDescriptions.h"
 #include "support/SimScenarios.h"
@@ -310,6 +312,19 @@ TEST_F(HubDataSource, ADeviceLostAndBackIsToldOnceEach) {
     EXPECT_EQ(Device("/1/1/2"), device); // the same node
     EXPECT_EQ(Count("found", "/1/1/2"), 2u);
     EXPECT_EQ(Count("event", "/1/1/2", "контакт с устройством восстановлен (" + name + ")"), 1u);
+
+    // After a switch to English the source words its events in English.
+    TLangDataModule::CreateInstance((SourceFolder() / "data" / "lang").string() + "/", 2);
+    struct TBuiltInTexts {
+        ~TBuiltInTexts() { TLangDataModule::ReleaseInstance(); }
+    } builtInTexts;
+    const std::string english = device->name();
+    ASSERT_TRUE(sim->Command("lose 2", &error)) << error;
+    ASSERT_TRUE(PumpUntil([&] { return device->isLost(); }, 20s));
+    EXPECT_EQ(Count("event", "/1/1/2", "lost contact with the device (" + english + ")"), 1u);
+    ASSERT_TRUE(sim->Command("restore 2", &error)) << error;
+    ASSERT_TRUE(PumpUntil([&] { return !device->isLost(); }, 20s));
+    EXPECT_EQ(Count("event", "/1/1/2", "contact with the device restored (" + english + ")"), 1u);
 }
 
 TEST_F(HubDataSource, TheConnectionLostAndBackWithItsTexts) {

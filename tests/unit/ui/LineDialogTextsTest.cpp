@@ -18,7 +18,7 @@ TEST(LineDialogTexts, TheLanguageFileTranslatesEveryText) {
         void (*AddBuiltIns)(TLangContainer&);
         int Count;
     };
-    for (const TCase& c : {TCase{LineDialogContainerName, AddLineDialogBuiltIns, 27},
+    for (const TCase& c : {TCase{LineDialogContainerName, AddLineDialogBuiltIns, 30},
                            TCase{DeleteLineContainerName, AddDeleteLineBuiltIns, 9}}) {
         TLangContainer builtIn(c.Container);
         c.AddBuiltIns(builtIn);
