@@ -11,8 +11,8 @@ namespace {
 // Every built-in text of the zone selection window has its English text in the shipped
 // language file, and the file's Russian text is the built-in one.
 TEST(DeviceTreeFormTexts, TheLanguageFileTranslatesEveryText) {
-    TLangContainer builtIn(DeviceTreeFormContainerName);
-    AddDeviceTreeFormBuiltIns(builtIn);
+    TLangDispatcher plain;
+    const TLangContainer& builtIn = DeviceTreeFormLang(plain);
     TLangDispatcher dispatcher;
     ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     const TLangContainer& loaded = dispatcher.Container(DeviceTreeFormContainerName);

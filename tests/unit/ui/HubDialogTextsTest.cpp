@@ -15,13 +15,13 @@ TEST(HubDialogTexts, TheLanguageFileTranslatesEveryText) {
     ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     struct TCase {
         const char* Container;
-        void (*AddBuiltIns)(TLangContainer&);
+        TLangContainer& (*Lang)(TLangDispatcher&);
         int Count;
     };
-    for (const TCase& c : {TCase{HubDialogContainerName, AddHubDialogBuiltIns, 30},
-                           TCase{ProxyDialogContainerName, AddProxyDialogBuiltIns, 10}}) {
-        TLangContainer builtIn(c.Container);
-        c.AddBuiltIns(builtIn);
+    for (const TCase& c : {TCase{HubDialogContainerName, HubDialogLang, 30},
+                           TCase{ProxyDialogContainerName, ProxyDialogLang, 10}}) {
+        TLangDispatcher plain;
+        const TLangContainer& builtIn = c.Lang(plain);
         const TLangContainer& loaded = dispatcher.Container(c.Container);
         const int checked =
             CheckTranslatedTexts(builtIn, loaded, {LEK_Caption, LEK_String, LEK_OtherString});

@@ -15,13 +15,13 @@ TEST(LineDialogTexts, TheLanguageFileTranslatesEveryText) {
     ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     struct TCase {
         const char* Container;
-        void (*AddBuiltIns)(TLangContainer&);
+        TLangContainer& (*Lang)(TLangDispatcher&);
         int Count;
     };
-    for (const TCase& c : {TCase{LineDialogContainerName, AddLineDialogBuiltIns, 27},
-                           TCase{DeleteLineContainerName, AddDeleteLineBuiltIns, 9}}) {
-        TLangContainer builtIn(c.Container);
-        c.AddBuiltIns(builtIn);
+    for (const TCase& c : {TCase{LineDialogContainerName, LineDialogLang, 27},
+                           TCase{DeleteLineContainerName, DeleteLineLang, 9}}) {
+        TLangDispatcher plain;
+        const TLangContainer& builtIn = c.Lang(plain);
         const TLangContainer& loaded = dispatcher.Container(c.Container);
         const int checked = CheckTranslatedTexts(builtIn, loaded, {LEK_Caption, LEK_String});
         EXPECT_EQ(checked, c.Count) << c.Container;
@@ -30,8 +30,8 @@ TEST(LineDialogTexts, TheLanguageFileTranslatesEveryText) {
 
 // A text of several lines keeps its lines, one per row of the text table.
 TEST(LineDialogTexts, HintsKeepTheirLines) {
-    TLangContainer texts(LineDialogContainerName);
-    AddLineDialogBuiltIns(texts);
+    TLangDispatcher plain;
+    const TLangContainer& texts = LineDialogLang(plain);
     const std::string hint = texts.Text(LEK_String, "hint_ReadEvent");
     EXPECT_EQ(hint, "Вы можете включить чтение событий для данной линии,\r\n"
                     "прочитанные события удалятся с приборов и не попадут в АРМ.\r\n"

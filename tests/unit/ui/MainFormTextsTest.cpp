@@ -11,8 +11,8 @@ namespace {
 // Every built-in text of the main window has its English text in the shipped language
 // file, and the file's Russian text is the built-in one.
 TEST(MainFormTexts, TheLanguageFileTranslatesEveryText) {
-    TLangContainer builtIn(MainFormContainerName);
-    AddMainFormBuiltIns(builtIn);
+    TLangDispatcher plain;
+    const TLangContainer& builtIn = MainFormLang(plain);
     TLangDispatcher dispatcher;
     ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     const TLangContainer& loaded = dispatcher.Container(MainFormContainerName);
@@ -24,8 +24,8 @@ TEST(MainFormTexts, TheLanguageFileTranslatesEveryText) {
 }
 
 TEST(MainFormTexts, BuiltInCaptionsOfTheWindow) {
-    TLangContainer texts(MainFormContainerName);
-    AddMainFormBuiltIns(texts);
+    TLangDispatcher plain;
+    const TLangContainer& texts = MainFormLang(plain);
     EXPECT_EQ(texts.Caption("TMainForm"), "Состояние шлейфов приборов:");
     EXPECT_EQ(texts.Caption("refresh"), "Считать");
     EXPECT_EQ(texts.Hint("period"), "Период обновления состояния приборов в секундах.");
