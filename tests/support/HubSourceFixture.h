@@ -10,6 +10,7 @@
 #include "core/DeviceController.h"
 #include "hub/HubDataSource.h"
 #include "support/EnvironmentScope.h"
+#include "support/HubEndpoint.h"
 #include "support/PumpEvents.h"
 #include "support/TempFolder.h"
 
@@ -60,12 +61,7 @@ protected:
         }
         auto created = std::make_unique<THubDataSource>(1, nullptr);
         hub = created.get();
-        THubConnecOptions endpoint;
-        endpoint.FHost = "127.0.0.1";
-        endpoint.FPort = static_cast<std::uint16_t>(sim->Port());
-        endpoint.FUsername = "admin";
-        endpoint.FPassword = password;
-        hub->SetTCPConnect(endpoint);
+        hub->SetTCPConnect(LoopbackHubEndpoint(sim->Port(), password));
         // Loopback on a loaded machine: generous.
         hub->SetConnectTimeOut(5000);
         hub->OnHubError = [this](TjqType type, const std::string& text) {

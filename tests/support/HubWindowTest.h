@@ -10,6 +10,7 @@
 #include "hub/HubCertificates.h"
 #include "hub/HubDataSource.h"
 #include "support/DataPaths.h"
+#include "support/HubEndpoint.h"
 #include "support/IniSettings.h"
 #include "support/LangDataModule.h"
 #include "support/TempFolder.h"
@@ -59,12 +60,7 @@ protected:
     // The simulated hub as the hub dialog adds it: over TLS, logged in as admin.
     std::unique_ptr<THubDataSource> MakeHub(const std::string& password) const {
         auto hub = std::make_unique<THubDataSource>(controller().GetFreeId(), nullptr);
-        THubConnecOptions endpoint;
-        endpoint.FHost = "127.0.0.1";
-        endpoint.FPort = static_cast<std::uint16_t>(sim->Port());
-        endpoint.FUsername = "admin";
-        endpoint.FPassword = password;
-        hub->SetTCPConnect(endpoint);
+        hub->SetTCPConnect(LoopbackHubEndpoint(sim->Port(), password));
         hub->SetUseSSL(true);
         return hub;
     }
