@@ -46,20 +46,21 @@ std::string TrendCsv(const TTrendStore& store, const std::string& timeHeader,
         if (second == std::numeric_limits<std::int64_t>::max()) {
             break;
         }
-        fields.assign(1, timeText(second * 1000));
+        // A line as CsvRecord writes it, without making its fields first: a number needs
+        // no quotes.
+        csv += CsvField(timeText(second * 1000));
         for (std::size_t row = 0; row < store.RowCount(); ++row) {
             const TTrendRing& samples = store.Row(row).Samples;
-            std::string value;
+            csv += ';';
             if (next[row] < samples.Size()) {
                 const TTrendSample sample = samples.At(next[row]);
                 if (SecondOf(sample.TimeMs) == second) {
-                    value = CsvNumber(sample.Value);
+                    csv += CsvNumber(sample.Value);
                     ++next[row];
                 }
             }
-            fields.push_back(std::move(value));
         }
-        CsvRecord(csv, fields);
+        csv += "\r\n";
     }
     return csv;
 }
