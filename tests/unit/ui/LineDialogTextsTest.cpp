@@ -11,8 +11,6 @@ namespace {
 // Every built-in text of the line dialogs has its English text in the shipped language
 // file, and the file's Russian text is the built-in one.
 TEST(LineDialogTexts, TheLanguageFileTranslatesEveryText) {
-    TLangDispatcher dispatcher;
-    ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     struct TCase {
         const char* Container;
         TLangContainer& (*Lang)(TLangDispatcher&);
@@ -20,11 +18,8 @@ TEST(LineDialogTexts, TheLanguageFileTranslatesEveryText) {
     };
     for (const TCase& c : {TCase{LineDialogContainerName, LineDialogLang, 27},
                            TCase{DeleteLineContainerName, DeleteLineLang, 9}}) {
-        TLangDispatcher plain;
-        const TLangContainer& builtIn = c.Lang(plain);
-        const TLangContainer& loaded = dispatcher.Container(c.Container);
-        const int checked = CheckTranslatedTexts(builtIn, loaded, {LEK_Caption, LEK_String});
-        EXPECT_EQ(checked, c.Count) << c.Container;
+        EXPECT_EQ(CheckShippedTranslations(c.Lang, {LEK_Caption, LEK_String}), c.Count)
+            << c.Container;
     }
 }
 
