@@ -14,6 +14,7 @@
 #include "support/IniSettings.h"
 #include "support/LangDataModule.h"
 #include "support/TempFolder.h"
+#include "support/UserAnswers.h"
 #include "support/WindowTestProgram.h"
 #include "ui/zones/frmDeviceTree.h"
 
@@ -34,12 +35,7 @@ protected:
             LoadSimHubFile((BinFolder() / "sim" / "hub-demo.json").string()), options);
         std::string error;
         ASSERT_TRUE(sim->Start(&error)) << error;
-        services.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
-                                      const QString& text) { boxes.push_back(text); };
-        services.AskYesNo = [this](QWidget*, const QString&, const QString& text) {
-            questions.push_back(text);
-            return trust;
-        };
+        KeepBoxesAndAnswer(services, boxes, questions, trust);
         services.ResetMainWindow = [] {};
     }
     void TearDown() override {
