@@ -59,13 +59,9 @@ void Fill(QComboBox* box, const std::vector<std::string>& items, int index) {
 TfrmLineDialog::TfrmLineDialog(TDeviceController& controller, TLangDispatcher& languages,
                                TIniSettings& settings, TDeviceTreeFormServices services, bool edit,
                                QWidget* parent)
-    : QDialog(parent), FController(controller),
-      FTexts(languages.Container(LineDialogContainerName)), FSettings(settings),
-      FServices(std::move(services)),
+    : QDialog(parent), FController(controller), FTexts(LineDialogLang(languages)),
+      FSettings(settings), FServices(std::move(services)),
       FModel(AdaptersForMode(ControllerAdapters(controller), efmCOMLine), CatalogueTexts(FTexts)) {
-    if (!FTexts.Contains(LEK_Caption, LineDialogContainerName)) {
-        AddLineDialogBuiltIns(FTexts);
-    }
     setObjectName("TfrmLineDialog");
     setWindowTitle(Caption("TfrmLineDialog"));
     BuildControls();

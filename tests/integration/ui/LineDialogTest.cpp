@@ -7,6 +7,7 @@
 #include "support/FileContent.h"
 #include "support/PumpEvents.h"
 #include "support/SimLineWindowTest.h"
+#include "support/UserAnswers.h"
 #include "support/WithDialog.h"
 #include "ui/linedialogs/LineDialogHooks.h"
 #include "ui/linedialogs/frmDeleteLine.h"
@@ -41,12 +42,7 @@ class LineDialogTest : public TSimLineWindowTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartLine(Port, {1, 2}));
-        services.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
-                                      const QString& text) { boxes.push_back(text); };
-        services.AskYesNo = [this](QWidget*, const QString&, const QString& text) {
-            questions.push_back(text);
-            return true;
-        };
+        KeepBoxesAndAnswer(services, boxes, questions, AlwaysYes);
         services.ResetMainWindow = [this] {
             TLineInfo info;
             lineAtReset.push_back(local->GetLineInfo(Port, info) ? std::optional(info.protocol)
