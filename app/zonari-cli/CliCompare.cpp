@@ -1,8 +1,8 @@
 #include "CliCompare.h"
 
+#include "common/CsvText.h"
 #include "common/OptionValue.h"
 #include "local/AppLifetime.h"
-#include "report/ReportCsv.h"
 #include "report/ReportSettings.h"
 #include "report/Snapshot.h"
 #include "report/SnapshotCompareWriters.h"

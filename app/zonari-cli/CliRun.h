@@ -4,13 +4,7 @@
 
 #include "CliOptions.h"
 
-#include <atomic>
 #include <string>
-
-// Set by SIGINT / SIGTERM; every wait ends when it is set.
-extern std::atomic<bool> CliInterrupted;
-// For the signal handler (async-signal-safe): sets CliInterrupted and wakes the run.
-void InterruptCli();
 
 class THubCliSession;
 struct TCliScanHooks;

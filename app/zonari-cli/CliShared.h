@@ -9,6 +9,7 @@
 #include "core/EventLog.h"
 
 #include <QEventLoop>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -32,6 +33,10 @@ struct TCliScanHooks {
     std::function<void()> Closing;
 };
 
+// Set by SIGINT / SIGTERM; every wait ends when it is set.
+extern std::atomic<bool> CliInterrupted;
+// For the signal handler (async-signal-safe): sets CliInterrupted and wakes the run.
+void InterruptCli();
 // The pipe the signal handler wakes the event loop through; false (told on stderr) when
 // it cannot be made.
 bool OpenInterruptPipe();

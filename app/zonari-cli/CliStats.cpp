@@ -1,6 +1,6 @@
 #include "CliStats.h"
 
-#include "CliRun.h"
+#include "CliShared.h"
 #include "core/Device.h"
 #include "local/LocalDataSource.h"
 #include "local/LocalRSSessionLine.h"

@@ -1,7 +1,6 @@
 #include "HubRun.h"
 
 #include "CliEnvironment.h"
-#include "CliRun.h"
 #include "CliShared.h"
 #include "common/Registry.h"
 #include "core/Device.h"

@@ -5,6 +5,7 @@
 #include "CliOptions.h"
 #include "CliReport.h"
 #include "CliRun.h"
+#include "CliShared.h"
 #include "DemoHub.h"
 #include "HubRun.h"
 #include "common/GnuOptions.h"

@@ -1,5 +1,7 @@
 #include "descriptions/StateParser.h"
 
+#include "support/LangDataModule.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -40,7 +42,7 @@ const TStateTables& TStateParser::Tables() {
 bool TStateParser::ParseEventCode(std::int32_t code, std::string& text) {
     const TRSEvents* e = Tables().FindEvent(code);
     if (e == nullptr) {
-        text = UnknownEventText;
+        text = TLangDataModule::GetInstance().unknownEvent();
     } else {
         text = "[" + Utf8ToLower(e->Name) + "] " + Utf8ToLower(e->PrintName);
     }
@@ -65,7 +67,7 @@ bool TStateParser::ParseStateList(std::span<const std::uint8_t> states, std::int
         if (s != nullptr) {
             records.push_back({s->priority, s->Name, s->Color});
         } else {
-            records.push_back({0, UnknownStateText, 0});
+            records.push_back({0, TLangDataModule::GetInstance().unknownState(), 0});
         }
     }
     // Highest weight first; equal weights keep the device's order.
@@ -104,7 +106,7 @@ bool TStateParser::ParseReaderState(std::uint8_t state, TColor& color, std::stri
         text = s->Name;
     } else {
         color = 0;
-        text = UnknownStateText;
+        text = TLangDataModule::GetInstance().unknownState();
     }
     return true;
 }

@@ -38,10 +38,6 @@ public:
                                      std::string& text);
     static bool ParseReaderState(std::uint8_t state, TColor& color, std::string& text);
 
-    // Built-in texts (the language module's fall-backs).
-    static constexpr const char* UnknownEventText = "Неизвестное событие";
-    static constexpr const char* UnknownStateText = "Неизвестное состояние";
-
 private:
     static bool ParseStateList(std::span<const std::uint8_t> states, std::int32_t unitType,
                                std::optional<std::int32_t> secondUnitType, TColor& color,

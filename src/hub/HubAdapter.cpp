@@ -4,6 +4,7 @@
 #include "hub/HubConfigJson.h"
 #include "hub/HubJsonText.h"
 #include "hub/HubTransport.h"
+#include "support/LangDataModule.h"
 
 #include <cmath>
 
@@ -189,7 +190,7 @@ void THubAdapter::OnConnect(bool connected) {
 }
 
 void THubAdapter::OnTimeOut(std::int32_t, TjqType) {
-    RaiseError(jqtPing, LinkLostText);
+    RaiseError(jqtPing, TLangDataModule::GetInstance().GetTextOrDefault(LinkLostKey));
     FTransport->SetActive(false);
 }
 

@@ -53,7 +53,7 @@ private:
 
 class THubAdapter {
 public:
-    static constexpr const char* LinkLostText = "Потеря связи";
+    static constexpr const char* LinkLostKey = "hub_ping_lost"; // main language module
     static constexpr const char* CheckEventFailedText = "Except CheckEvent: ";
     // What a failed raw command answers.
     static constexpr const char* RawErrorBytes = "error";

@@ -2,9 +2,7 @@
 
 #include "hub/HubJsonText.h"
 #include "hub/HubPassHash.h"
-
-// The hash could not be computed: the TLS library gives SHA-256.
-static constexpr const char* NoHashText = "openssl не найден";
+#include "support/LangDataModule.h"
 
 std::int32_t THubAuth::Login(const std::string& login, const std::string& pass) {
     Flogin = login;
@@ -15,7 +13,8 @@ std::int32_t THubAuth::Login(const std::string& login, const std::string& pass) 
 std::string THubAuth::StartAuth(const std::string& salt) {
     const std::string hash = MakePassHash(Fpass, salt);
     if (hash.empty()) {
-        return NoHashText;
+        // The hash could not be computed: the TLS library gives SHA-256.
+        return TLangDataModule::GetInstance().GetTextOrDefault("hub_no_openssl");
     }
     if (SendLogin) {
         SendLogin(Flogin, JsonEscape(hash));

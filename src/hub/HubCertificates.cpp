@@ -1,5 +1,7 @@
 #include "hub/HubCertificates.h"
 
+#include "support/LangDataModule.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
@@ -122,15 +124,15 @@ THubTrustRoots HubTrustRoots() {
 std::string HubChainStatusText(std::uint32_t status) {
     switch (status) {
     case HCS_NOT_TIME_VALID:
-        return "Корневой сертификат неверен по времени.";
+        return TLangDataModule::GetInstance().GetTextOrDefault("hub_cert_not_time_valid");
     case HCS_REVOKED:
-        return "Корневой сертификат отозван.";
+        return TLangDataModule::GetInstance().GetTextOrDefault("hub_cert_revoked");
     case HCS_NOT_SIGNATURE_VALID:
-        return "Неверна подпись корневого сертификата.";
+        return TLangDataModule::GetInstance().GetTextOrDefault("hub_cert_bad_signature");
     case HCS_NOT_VALID_FOR_USAGE:
-        return "Сертификат признан недопустимым для использования по назначению.";
+        return TLangDataModule::GetInstance().GetTextOrDefault("hub_cert_bad_usage");
     case HCS_UNTRUSTED_ROOT:
-        return "Корневой сертификат не является доверенным.";
+        return TLangDataModule::GetInstance().GetTextOrDefault("hub_cert_untrusted_root");
     case HCS_REVOCATION_STATUS_UNKNOWN:
         return "The revocation status of the certificate or one of the certificates in the "
                "certificate chain is unknown.";
@@ -138,7 +140,7 @@ std::string HubChainStatusText(std::uint32_t status) {
         return "One of the certificates in the chain was issued by a certification authority "
                "that the original certificate had certified.";
     case HCS_PARTIAL_CHAIN:
-        return "Цепочка сертификатов неполна.";
+        return TLangDataModule::GetInstance().GetTextOrDefault("hub_cert_partial_chain");
     case HCS_CTL_NOT_TIME_VALID:
         return "A certificate trust list (CTL) used to create this chain was not time valid.";
     case HCS_CTL_NOT_SIGNATURE_VALID:

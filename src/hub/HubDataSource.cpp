@@ -9,6 +9,7 @@
 #include "hub/HubPlaceChoice.h"
 #include "hub/HubTrafficLog.h"
 #include "hub/HubTransport.h"
+#include "support/LangDataModule.h"
 
 #include <stdexcept>
 #include <vector>
@@ -200,7 +201,9 @@ void THubDataSource::LossHandling(bool toldBefore) {
     SetisLost(true);
     FConnected = false;
     if (!FdoDisconnect && !toldBefore) {
-        DoNewEvent(GetPath(), Now(), name() + ": " + LinkLostText, TStringBytes());
+        DoNewEvent(GetPath(), Now(),
+                   name() + ": " + TLangDataModule::GetInstance().GetTextOrDefault(LinkLostKey),
+                   TStringBytes());
         DoLostDevice(static_cast<std::int32_t>(FTreeID), 0, "", GetPath());
     }
     // Commands still under way get their failed answer now; none waits for a hub that
@@ -230,7 +233,9 @@ void THubDataSource::OnAuth() {
     FReconnect->Up();
     SetisLost(false);
     if (back) {
-        DoNewEvent(GetPath(), Now(), name() + ": " + LinkBackText, TStringBytes());
+        DoNewEvent(GetPath(), Now(),
+                   name() + ": " + TLangDataModule::GetInstance().GetTextOrDefault(LinkBackKey),
+                   TStringBytes());
     }
     if (THubAdapt* lists = FHubAdapter->Adapter()) {
         lists->GetPortList();
@@ -358,7 +363,7 @@ void THubDataSource::ShowGone(TDevice& device) {
     device.SetisLost(true);
     DoLostDevice(static_cast<std::int32_t>(device.TreeID()), device.DeviceType(),
                  device.DeviceVersion(), device.GetPath());
-    DeviceText(device, DeviceLostText);
+    DeviceText(device, DeviceLostKey);
 }
 
 void THubDataSource::BuildDevices(bool onlyMissing) {
@@ -425,8 +430,10 @@ void THubDataSource::AskStaticInfo() {
                       });
 }
 
-void THubDataSource::DeviceText(const TDevice& device, const char* text) {
-    DoNewEvent(device.GetPath(), Now(), text + device.name() + ")", TStringBytes());
+void THubDataSource::DeviceText(const TDevice& device, const char* key) {
+    DoNewEvent(device.GetPath(), Now(),
+               TLangDataModule::GetInstance().GetTextOrDefault(key) + device.name() + ")",
+               TStringBytes());
 }
 
 void THubDataSource::OnDeviceState(std::uint32_t id, THubDeviceState state, THubDevType* entry) {
@@ -456,19 +463,19 @@ void THubDataSource::OnDeviceState(std::uint32_t id, THubDeviceState state, THub
     const auto treeID = static_cast<std::int32_t>(device->TreeID());
     switch (state) {
     case hdsUnknown:
-        DeviceText(*device, DeviceUnknownText);
+        DeviceText(*device, DeviceUnknownKey);
         break;
     case hdsReady:
         device->SetisLost(false);
         DoFindNewDevice(treeID, device->DeviceType(), device->DeviceVersion(), device->GetPath());
-        DeviceText(*device, DeviceBackText);
+        DeviceText(*device, DeviceBackKey);
         break;
     case hdsLost:
     case hdsOffline:
     case hdsRemoved:
         device->SetisLost(true);
         DoLostDevice(treeID, device->DeviceType(), device->DeviceVersion(), device->GetPath());
-        DeviceText(*device, DeviceLostText);
+        DeviceText(*device, DeviceLostKey);
         break;
     }
 }

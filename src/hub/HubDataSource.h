@@ -33,11 +33,12 @@ class THubTrafficLog;
 
 class THubDataSource : public ITreeDevice {
 public:
-    static constexpr const char* LinkLostText = "связь потеряна!";
-    static constexpr const char* LinkBackText = "связь восстановлена!";
-    static constexpr const char* DeviceLostText = "потерян контакт с устройством (";
-    static constexpr const char* DeviceBackText = "контакт с устройством восстановлен (";
-    static constexpr const char* DeviceUnknownText = "неизвестное состояние (";
+    // Keys of the main language module's texts of the events the source raises itself.
+    static constexpr const char* LinkLostKey = "hub_link_lost";
+    static constexpr const char* LinkBackKey = "hub_link_back";
+    static constexpr const char* DeviceLostKey = "hub_device_lost";
+    static constexpr const char* DeviceBackKey = "hub_device_back";
+    static constexpr const char* DeviceUnknownKey = "hub_device_unknown";
     static constexpr std::uint32_t DefaultConnectTimeOutMs = 500;
     static constexpr std::uint32_t PingIntervalMs = 750;
     static constexpr std::int32_t PingTries = 5;
@@ -144,7 +145,8 @@ private:
     // A device's event, reported by the hub as its initial-control record.
     void OnDeviceEvent(std::uint32_t id, const TStringBytes& bytes, TDateTime time);
     void OnError(TjqType type, const std::string& text);
-    void DeviceText(const TDevice& device, const char* text);
+    // Raises the event of the text of `key` followed by the device's name.
+    void DeviceText(const TDevice& device, const char* key);
 
     THubConnecOptions FTCPConnect;
     THubConnecOptions FProxy;

@@ -1,5 +1,7 @@
 #include "hub/HubErrorTexts.h"
 
+#include "support/LangDataModule.h"
+
 #include <QAbstractSocket>
 #include <algorithm>
 #include <cctype>
@@ -7,46 +9,6 @@
 #include <map>
 
 namespace {
-
-const std::map<std::int32_t, std::string_view>& FixedErrorTexts() {
-    static const std::map<std::int32_t, std::string_view> texts = {
-        {1, "Доступ запрещен"},
-        {2, "Неверные значения аргументов"},
-        {3, "Время жизни токена или соли истекло"},
-        {4, "Не верное состояние"},
-        {800, "Метод не реализован в текущей версии"},
-        {801, "Нарушена последовательность вызовов"},
-        {900, "Возникло исключение"},
-        {901, "Неизвестный/неподдерживаемый протокол"},
-        {902, "Неизвестный тип порта"},
-        {903, "не используется на текущий момент."},
-        {904, "Проблемы с внутренним хранилищем."},
-        {905, "Отказ внутренних коммуникаций"},
-        {1001, "Вызов произведён с некорректными параметрами"},
-        {1103, "Устройство не поддерживает запрашиваемый метод"},
-        {1104, "Устройство не вернуло ответ или вернуло ответ неверной длины."},
-        {1105, "Устройство было потеряно - выполнение команды невозможно."},
-        {1106, "Формат ответа некорректный или не соответствует ожидаемому."},
-        {1200, "Неверный идентификатор объекта (не существует или дубликат)."},
-        {1210, "Порт уже используется какой либо шиной."},
-        {1211, "RS адрес уже занят."},
-        {1212, "Проблемы с парсером событий"},
-        {1213, "Событие не поддерживается системой."},
-        {1214, "Выполнение команды/запроса/действия невозможно - система не готова обработать "
-               "запрос."},
-        {1215, "Выполнение команды/запроса/действия невозможно - данное действие не разрешено."},
-        {1217, "Выполнение невозможно - недостаточно прав на выполнение операции."},
-        {1218, "Выполнение невозможно - команда требует блокировки устройства."},
-        {1219, "Выполнение невозможно - объект заблокирован другой сессией."},
-        {1220, "Выполнение команды над объектом невозможно, так как один из дочерних объектов "
-               "заблокирован."},
-        {1221, "Выполнение команды над объектом невозможно, так как родительский объект "
-               "заблокирован."},
-        {1222, "Запись невозможна, конфигурация могла измениться.\r\nНеобходимо заново прочитать "
-               "конфигурацию."},
-    };
-    return texts;
-}
 
 std::string Lower(std::string_view text) {
     std::string result(text);
@@ -59,14 +21,16 @@ std::string Lower(std::string_view text) {
 
 std::string HubErrorText(std::int32_t code, std::string_view message, TjqType queryType,
                          std::int32_t requestId) {
+    const TLangDataModule& lang = TLangDataModule::GetInstance();
     if (code == 2 && queryType == jqtAuToken) {
-        return "Некорректный токен авторизации";
+        return lang.GetTextOrDefault("hub_error_token");
     }
-    const auto& texts = FixedErrorTexts();
-    if (const auto it = texts.find(code); it != texts.end()) {
-        return std::string(it->second);
+    std::string text = lang.GetTextOrDefault("hub_error_" + std::to_string(code));
+    if (!text.empty()) {
+        return text;
     }
-    return "Ошибка при запросе Id=" + std::to_string(requestId) + " : " + std::string(message);
+    return lang.GetTextOrDefault("hub_error_request") + std::to_string(requestId) + " : " +
+           std::string(message);
 }
 
 void ClassifyConnectionError(std::string_view errorText, THTTPConnectionResult& result) {

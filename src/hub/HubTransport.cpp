@@ -4,6 +4,7 @@
 #include "hub/HubProxyProbe.h"
 #include "hub/HubSocketProxy.h"
 #include "hub/HubSocketTls.h"
+#include "support/LangDataModule.h"
 
 #include <QAbstractSocket>
 #include <QNetworkRequest>
@@ -244,7 +245,8 @@ void THubTransport::OnDisconnected() {
     }
     const bool tooLarge =
         FSocket && FSocket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData;
-    FailPendingRequests("Связь с хабом потеряна", false);
+    FailPendingRequests(TLangDataModule::GetInstance().GetTextOrDefault("hub_link_lost_requests"),
+                        false);
     Raise(FOnConnectEvent, this, false);
     if (tooLarge) {
         const std::string text = "a WebSocket message was larger than " +
@@ -301,7 +303,8 @@ void THubTransport::ReportConnectFailure() {
         FProbe = nullptr;
     }
     Raise(FOnErrorEvent, this, jqtConnect,
-          "Не удалось подключиться к KT80-Hub " + FHostIP + ":" + std::to_string(FPort));
+          TLangDataModule::GetInstance().GetTextOrDefault("hub_connect_failed") + FHostIP + ":" +
+              std::to_string(FPort));
 }
 
 void THubTransport::OnConnectTimeOut() {
@@ -407,7 +410,10 @@ std::int32_t THubTransport::AddQuery(TjqType qType, std::uint32_t IdItem,
             const TjqType type = it->cType;
             FCommList.erase(it);
             Raise(FOnTransErrorEvent, this, type,
-                  "Нет связи с хабом, запрос Id=" + std::to_string(id) + " не отправлен", id);
+                  TLangDataModule::GetInstance().GetTextOrDefault("hub_request_not_sent_1") +
+                      std::to_string(id) +
+                      TLangDataModule::GetInstance().GetTextOrDefault("hub_request_not_sent_2"),
+                  id);
         });
     }
     return id;
@@ -451,7 +457,7 @@ void THubTransport::ArmRequestTimer() {
 }
 
 void THubTransport::OnRequestTimerTick() {
-    FailPendingRequests("Хаб не ответил на запрос", true);
+    FailPendingRequests(TLangDataModule::GetInstance().GetTextOrDefault("hub_no_answer"), true);
     ArmRequestTimer();
 }
 

@@ -20,7 +20,7 @@ bool FileExists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-std::string WithPath(const char* format, const std::string& path) {
+std::string WithPath(const std::string& format, const std::string& path) {
     std::string text = format;
     const auto at = text.find("%s");
     if (at != std::string::npos) {
@@ -60,7 +60,10 @@ bool TAppLifetime::CheckDataFiles() {
                                     FEnv.StorageFolder + std::string("zonari.bin")}) {
         if (!FileExists(path)) {
             if (FEnv.ShowMessage) {
-                FEnv.ShowMessage(SMK_Error, WithPath(FileNotFoundText, path));
+                FEnv.ShowMessage(
+                    SMK_Error,
+                    WithPath(TLangDataModule::GetInstance().GetTextOrDefault(FileNotFoundKey),
+                             path));
             }
             return false;
         }
@@ -80,7 +83,8 @@ bool TAppLifetime::LoadStorage() {
         loaded = false;
     }
     if (!loaded && FEnv.ShowMessage) {
-        FEnv.ShowMessage(SMK_Warning, StorageDamagedText);
+        FEnv.ShowMessage(SMK_Warning,
+                         TLangDataModule::GetInstance().GetTextOrDefault(StorageDamagedKey));
     }
     return loaded;
 }

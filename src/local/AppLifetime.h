@@ -19,9 +19,9 @@ class TStorage;
 
 enum EStartMessageKind { SMK_Error = 0, SMK_Warning = 1 };
 
-// Texts of the start-up boxes.
-inline constexpr const char* FileNotFoundText = "Файл %s не найден. Продолжение работы невозможно";
-inline constexpr const char* StorageDamagedText = "Файл хранилища повреждён.";
+// Keys of the main language module's texts of the start-up boxes ("%s": the file's path).
+inline constexpr const char* FileNotFoundKey = "start_file_not_found";
+inline constexpr const char* StorageDamagedKey = "start_storage_damaged";
 
 // The last-lines file: the settings file's name with ".lines", beside it.
 inline constexpr const char* LastLinesFileName = "zonari.lines";

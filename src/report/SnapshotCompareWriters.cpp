@@ -1,6 +1,6 @@
 #include "report/SnapshotCompareWriters.h"
 
-#include "report/ReportCsv.h"
+#include "common/CsvText.h"
 #include "report/ReportPdf.h"
 #include "report/ReportQuality.h"
 #include "report/ReportTexts.h"
@@ -121,7 +121,7 @@ std::string ComparisonPlainText(const TSnapshotComparison& comparison) {
 }
 
 std::string ComparisonCsv(const TSnapshotComparison& comparison) {
-    std::string out = "\xEF\xBB\xBF";
+    std::string out = CsvByteOrderMark;
     const TReportTable table = ComparisonTable(comparison);
     CsvRecord(out, {ReportText(EReportText::CompareTitle), comparison.Site});
     CsvRecord(out, {table.Caption, comparison.NewCreated});

@@ -1,11 +1,10 @@
 #include "report/SnapshotTrend.h"
 
-#include "report/ReportCsv.h"
+#include "common/CsvText.h"
 #include "report/ReportRowKinds.h"
 #include "report/ReportTexts.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -71,16 +70,10 @@ std::vector<TVisitPoint> VisitTrend(const std::vector<TSiteSnapshot>& visits,
 }
 
 std::string VisitTrendCsv(const std::vector<TVisitPoint>& points, const std::string& rowTitle) {
-    std::string out = "\xEF\xBB\xBF";
+    std::string out = CsvByteOrderMark;
     CsvRecord(out, {ReportText(EReportText::Created), rowTitle, ReportText(EReportText::ColValue)});
     for (const TVisitPoint& p : points) {
-        std::string number;
-        if (p.Number) {
-            char buffer[32];
-            number.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, *p.Number).ptr);
-            std::replace(number.begin(), number.end(), '.', ',');
-        }
-        CsvRecord(out, {p.Created, number, p.Shown});
+        CsvRecord(out, {p.Created, p.Number ? CsvNumber(*p.Number) : std::string(), p.Shown});
     }
     return out;
 }

@@ -94,33 +94,23 @@ std::string TLangDataModule::ElementTypeToString(std::int16_t elementType) const
 
 std::string TLangDataModule::Error10ToString(int error) const {
     // Code 1 of the line engine's error codes is "no contact with the device".
-    return error == 1 ? "Нет контакта" : "Не поддерживается";
+    return GetTextOrDefault(error == 1 ? "value_no_contact" : "value_unsupported");
 }
 
 std::string TLangDataModule::LineTypeToLocaleString(int lineType) const {
-    switch (lineType) {
-    case 0:
-        return "Доступные линии"; // LT_Preset
-    case 1:
-        return "COM порт"; // LT_RS
-    case 2:
-        return "Ethernet устройство"; // LT_Ethernet
-    default:
+    // LT_Preset, LT_RS, LT_Ethernet
+    if (lineType < 0 || lineType > 2) {
         return {};
     }
+    return GetTextOrDefault("line_type_" + std::to_string(lineType));
 }
 
 std::string TLangDataModule::ProtocolTypeToString(int protocol) const {
-    switch (protocol) {
-    case 0:
-        return "Velta"; // PT_Velta
-    case 1:
-        return "Velta ПРО"; // PT_VeltaPro
-    case 2:
-        return "Velta 2"; // PT_Velta2
-    default:
+    // PT_Velta, PT_VeltaPro, PT_Velta2
+    if (protocol < 0 || protocol > 2) {
         return {};
     }
+    return GetTextOrDefault("protocol_" + std::to_string(protocol));
 }
 
 std::string TLangDataModule::TranslateHTTPErrorConnection(int aErrorCode, bool aProxyEnable) const {
@@ -132,17 +122,17 @@ std::string TLangDataModule::TranslateHTTPErrorConnection(int aErrorCode, bool a
 }
 
 std::string TLangDataModule::unknownEvent() const {
-    return "Неизвестное событие";
+    return GetTextOrDefault("unknown_event");
 }
 std::string TLangDataModule::unknownState() const {
-    return "Неизвестное состояние";
+    return GetTextOrDefault("unknown_state");
 }
 std::string TLangDataModule::unknownValue() const {
-    return "Неизвестно";
+    return GetTextOrDefault("value_unknown");
 }
 std::string TLangDataModule::unsupported() const {
-    return "Не поддерживается";
+    return GetTextOrDefault("value_unsupported");
 }
 std::string TLangDataModule::notReadyNow() const {
-    return "Требуется повторный запрос";
+    return GetTextOrDefault("value_not_ready");
 }

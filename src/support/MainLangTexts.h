@@ -1,7 +1,8 @@
 #pragma once
 // The built-in (language 1, Russian) texts of the main language module "TLangDataModule":
-// dialog captions, parameter names, generic element names, sensor state texts, blink
-// patterns, connection errors and the error messages. Device model names (`device_N`)
+// dialog captions, parameter names, generic element names, the values a row shows instead
+// of a reading, line types and protocols, sensor state texts, blink patterns, connection
+// errors and the error messages. Device model names (`device_N`)
 // have no built-in text; they come with the language file.
 
 #include <string>

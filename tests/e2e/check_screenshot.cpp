@@ -1,10 +1,10 @@
 // check_screenshot PNG WIDTH HEIGHT: the picture is the main window of that size whose loop
 // table shows rows: many lines of its table area carry dark (text) pixels, where an empty
 // table is plain white.
-// check_screenshot --zones PNG WIDTH HEIGHT TREE: the picture is the zone selection window
-// of that size with a filled tree, and TREE (the tree as the program printed it, one node a
-// line: indentation, kind, "[path] name") holds the demo line on COM 1 and a hub data
-// source, each with devices that have elements.
+// check_screenshot --zones PNG WIDTH HEIGHT TREE [en]: the picture is the zone selection
+// window of that size with a filled tree, and TREE (the tree as the program printed it, one
+// node a line: indentation, kind, "[path] name") holds the demo line on COM 1 and a hub data
+// source, each with devices that have elements. With en no node holds a Cyrillic letter.
 // check_screenshot --rows PNG WIDTH HEIGHT ROWS [en]: the picture is the main window of that
 // size, and ROWS (the loop rows in sight as the program printed them, one a line: where the
 // title is drawn, the whole title's width, the title) names at least three loops by path,
@@ -65,6 +65,7 @@ bool CheckPicture(const char* file, int width, int height, int topMargin, int bo
 struct TTreeNode {
     QString Kind;
     QString Path;
+    QString Line;
 };
 
 // The nodes of the printed tree; false when a line is not of the printed form.
@@ -86,7 +87,7 @@ bool ReadTree(const char* file, std::vector<TTreeNode>& nodes) {
             std::fprintf(stderr, "not a line of the tree: %s\n", qPrintable(line));
             return false;
         }
-        nodes.push_back({match.captured(1), match.captured(2)});
+        nodes.push_back({match.captured(1), match.captured(2), line});
     }
     return true;
 }
@@ -115,12 +116,19 @@ int DevicesWithElements(const std::vector<TTreeNode>& nodes, const QString& pref
     return count;
 }
 
-bool CheckZoneTree(const char* file) {
+bool CheckZoneTree(const char* file, bool english) {
     std::vector<TTreeNode> nodes;
     if (!ReadTree(file, nodes)) {
         return false;
     }
     bool ok = true;
+    static const QRegularExpression cyrillic(QString::fromUtf8("[\u0400-\u04FF]"));
+    for (const TTreeNode& node : nodes) {
+        if (english && node.Line.contains(cyrillic)) {
+            std::fprintf(stderr, "not in English: %s\n", qPrintable(node.Line.trimmed()));
+            ok = false;
+        }
+    }
     // The demo line is COM 1 of the local data source.
     const int lineDevices = DevicesWithElements(nodes, "/0/1/");
     std::printf("demo line: %d devices with elements\n", lineDevices);
@@ -239,11 +247,11 @@ bool CheckLoopRows(const char* png, int width, int height, const char* file, boo
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool zones = argc == 6 && QString(argv[1]) == "--zones";
+    const bool zones = (argc == 6 || argc == 7) && QString(argv[1]) == "--zones";
     const bool rows = (argc == 6 || argc == 7) && QString(argv[1]) == "--rows";
     if (argc != 4 && !zones && !rows) {
         std::fprintf(stderr, "usage: check_screenshot PNG WIDTH HEIGHT\n"
-                             "       check_screenshot --zones PNG WIDTH HEIGHT TREE\n"
+                             "       check_screenshot --zones PNG WIDTH HEIGHT TREE [en]\n"
                              "       check_screenshot --rows PNG WIDTH HEIGHT ROWS [en]\n");
         return 2;
     }
@@ -259,7 +267,7 @@ int main(int argc, char** argv) {
     if (zones) {
         // The tree lies below the menu and tool bar, above the OK and cancel buttons.
         const bool picture = CheckPicture(args[1], width, height, 60, 60, "tree");
-        const bool tree = CheckZoneTree(args[4]);
+        const bool tree = CheckZoneTree(args[4], argc == 7 && QString(argv[6]) == "en");
         return picture && tree ? 0 : 1;
     }
     // The table lies below the menu, tool bar and header, above the event list and the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # demo_screenshot.sh XVFB_RUN ZONARI CHECKER PNG [WINDOW]: the demo's main window after 8
-# seconds, or with WINDOW zones the zone selection window after 10 seconds together with
-# the tree the program prints beside it (PNG with .txt for .png). WINDOW peers is the zone
+# seconds, or with WINDOW zones (zones-en: in English, no node in Russian) the zone selection
+# window after 10 seconds together with the tree the program prints beside it (PNG with .txt
+# for .png). WINDOW peers is the zone
 # window of a demo run against a velta-sim line and hub started here, as a soak run does.
 # WINDOW rows (rows-en: in English) is the main window again, with the loop rows the
 # program prints beside it: each names its path, device and loop and is drawn whole.
@@ -24,13 +25,17 @@ if [ "$window" = peers ]; then
     --trust-certificate "$(sed -n 's/^certificate MD5 //p' "$work/hub.out")")
   window=zones
 fi
-if [ "$window" = zones ]; then
+if [ "$window" = zones ] || [ "$window" = zones-en ]; then
   tree=${png%.png}.txt
+  language=(--language 1) check=()
+  if [ "$window" = zones-en ]; then
+    language=(--language 2) check=(en)
+  fi
   rm -f "$tree"
-  "$xvfb_run" -a -s "-screen 0 1280x1024x24" "$zonari" --demo "${peers[@]}" --screenshot "$png" \
-    --after 10 --window zones >"$tree"
+  "$xvfb_run" -a -s "-screen 0 1280x1024x24" "$zonari" --demo "${peers[@]}" "${language[@]}" \
+    --screenshot "$png" --after 10 --window zones >"$tree"
   # The window's designed size (no stored layout in the demo's fresh home).
-  QT_QPA_PLATFORM=offscreen "$checker" --zones "$png" 600 520 "$tree"
+  QT_QPA_PLATFORM=offscreen "$checker" --zones "$png" 600 520 "$tree" "${check[@]}"
   exit
 fi
 if [ "$window" = rows ] || [ "$window" = rows-en ]; then

@@ -11,10 +11,15 @@
 #include <initializer_list>
 #include <string>
 
-// Loads the shipped language file (data/lang/zonari.sib of the source tree) into
-// `dispatcher`; call it inside ASSERT_NO_FATAL_FAILURE.
+// The shipped language file: data/lang/zonari.sib of the source tree.
+inline std::string ShippedLanguageFile() {
+    return (SourceFolder() / "data" / "lang" / "zonari.sib").string();
+}
+
+// Loads the shipped language file into `dispatcher`; call it inside
+// ASSERT_NO_FATAL_FAILURE.
 inline void LoadShippedLanguageFile(TLangDispatcher& dispatcher) {
-    dispatcher.SetFileName((SourceFolder() / "data" / "lang" / "zonari.sib").string());
+    dispatcher.SetFileName(ShippedLanguageFile());
     std::string error;
     ASSERT_TRUE(dispatcher.LoadAllFromFile(&error)) << error;
 }
@@ -33,4 +38,20 @@ inline int CheckTranslatedTexts(const TLangContainer& builtIn, const TLangContai
         }
     }
     return checked;
+}
+
+// The built-in texts that a window's container function gives, checked as above against
+// the window's container of the shipped language file. Returns how many were checked.
+inline int CheckShippedTranslations(TLangContainer& (*lang)(TLangDispatcher&),
+                                    std::initializer_list<ELangEntryKind> kinds) {
+    TLangDispatcher plain;
+    const TLangContainer& builtIn = lang(plain);
+    TLangDispatcher shipped;
+    shipped.SetFileName(ShippedLanguageFile());
+    std::string error;
+    if (!shipped.LoadAllFromFile(&error)) {
+        ADD_FAILURE() << error;
+        return 0;
+    }
+    return CheckTranslatedTexts(builtIn, shipped.Container(builtIn.Name()), kinds);
 }

@@ -1,19 +1,15 @@
 #pragma once
-// The window tests' common ground: the program's data files (from ZONARI_BIN) loaded once
-// per process with a temporary home and registry; per test velta-sim's demo devices on a
-// pseudo-terminal that the registry names as a line port, the local data source as data
-// source 0, and (unless a test opens its windows itself) the main window over them. A test
-// with a TearDown of its own calls this one first: the window lets go of the elements, the
-// controller of the line, before the simulator stops.
+// The window tests' common ground: the program's data files (WindowTestProgram.h); per
+// test velta-sim's demo devices on a pseudo-terminal that the registry names as a line port,
+// the local data source as data source 0, and (unless a test opens its windows itself) the
+// main window over them. A test with a TearDown of its own calls this one first: the window
+// lets go of the elements, the controller of the line, before the simulator stops.
 
 #include "SimScenarioJson.h"
 #include "VeltaSim.h"
 #include "common/Registry.h"
 #include "core/CollectElements.h"
 #include "core/DeviceController.h"
-#include "descriptions/StateParser.h"
-#include "descriptions/StorageFile.h"
-#include "descriptions/StorageStructs.h"
 #include "line/ComPortProperty.h"
 #include "line/MRSS.h"
 #include "local/LineSettingsStore.h"
@@ -23,13 +19,11 @@
 #include "support/PumpEvents.h"
 #include "support/SimScenarios.h"
 #include "support/TempFolder.h"
-#include "support/TempRegistry.h"
+#include "support/WindowTestProgram.h"
 #include "ui/main/MainForm.h"
 
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -37,18 +31,7 @@
 
 class TSimLineWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // The program folders are resolved once per process, possibly from this home: it
-        // stays until the process ends, so that later suites still find their log folder.
-        static TTempFolder home;
-        setenv("ZONARI_HOME", home.Path().c_str(), 1);
-        ASSERT_NO_FATAL_FAILURE(UseTemporaryRegistry());
-        const std::filesystem::path bin = std::getenv("ZONARI_BIN");
-        TStorage::GetInstance().Clear();
-        ASSERT_TRUE(LoadStorageFile((bin / "zonari.bin").string(), TStorage::GetInstance()));
-        TStateParser::Init(bin.string() + "/");
-        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(LoadWindowTestProgram()); }
 
     // velta-sim serves the demo line's devices at `addresses` (fast line) on a terminal that
     // the registry gives line `port`; the main window, made with `services`, is shown. The

@@ -1,7 +1,10 @@
 #include "ui/deviceinfo/DeviceInfoTexts.h"
 
+#include "support/BuiltInTexts.h"
 #include "support/LangContainer.h"
 #include "support/LangDataModule.h"
+
+#include <vector>
 
 const TDeviceInfoColumn DeviceInfoColumns[DeviceInfoColumnCount] = {
     {"colBlank", "", 5, 5, 10},
@@ -24,23 +27,29 @@ namespace {
 constexpr const char* NoValueKey = "NoValue";
 constexpr const char* NoStatsKey = "NoStats";
 
+// The window title, the no-value texts and the captions of the columns that have one.
+const std::vector<TBuiltInText>& BuiltIns() {
+    static const std::vector<TBuiltInText> texts = [] {
+        std::vector<TBuiltInText> all = {
+            {LEK_Caption, DeviceInfoContainerName, "Информация по устройствам"},
+            {LEK_String, NoValueKey, "<НЕТ ЗНАЧЕНИЯ>"},
+            {LEK_String, NoStatsKey, "н/д"},
+        };
+        for (const TDeviceInfoColumn& column : DeviceInfoColumns) {
+            if (column.Caption[0] != '\0') {
+                all.push_back({LEK_Caption, column.Key, column.Caption});
+            }
+        }
+        return all;
+    }();
+    return texts;
+}
+
 } // namespace
 
 TLangContainer& DeviceInfoLang() {
-    TLangContainer& lang =
-        TLangDataModule::GetInstance().MainLangDispatcher().Container(DeviceInfoContainerName);
-    if (!lang.BuiltIn().Empty()) {
-        return lang;
-    }
-    lang.SetBuiltIn(LEK_Caption, DeviceInfoContainerName, "Информация по устройствам");
-    for (const TDeviceInfoColumn& column : DeviceInfoColumns) {
-        if (column.Caption[0] != '\0') {
-            lang.SetBuiltIn(LEK_Caption, column.Key, column.Caption);
-        }
-    }
-    lang.SetBuiltIn(LEK_String, NoValueKey, "<НЕТ ЗНАЧЕНИЯ>");
-    lang.SetBuiltIn(LEK_String, NoStatsKey, "н/д");
-    return lang;
+    return ContainerWithBuiltIns(TLangDataModule::GetInstance().MainLangDispatcher(),
+                                 DeviceInfoContainerName, BuiltIns());
 }
 
 std::string DeviceInfoTitle() {

@@ -1,16 +1,10 @@
 #include "ui/hubdialogs/HubDialogTexts.h"
 
-#include "support/LangContainer.h"
+#include "support/BuiltInTexts.h"
 
 namespace {
 
-struct TBuiltIn {
-    ELangEntryKind Kind;
-    const char* Key;
-    const char* Text;
-};
-
-const TBuiltIn HubDialogBuiltIns[] = {
+const TBuiltInText HubDialogBuiltIns[] = {
     {LEK_Caption, "TfrmAddAdapter", "Добавление опросчика"},
     {LEK_Caption, "lbSelectPoller", "Тип опросчика"},
     {LEK_Caption, "lbSelectHost", "Хост"},
@@ -50,7 +44,7 @@ const TBuiltIn HubDialogBuiltIns[] = {
     {LEK_String, "IDS_CERT_SHA256", "Отпечаток SHA-256:"},
 };
 
-const TBuiltIn ProxyDialogBuiltIns[] = {
+const TBuiltInText ProxyDialogBuiltIns[] = {
     {LEK_Caption, "TfrmProxy", "Настройка прокси"},
     {LEK_Caption, "Used", "Использовать прокси"},
     {LEK_Caption, "lbSelectHost", "Адрес"},
@@ -63,18 +57,12 @@ const TBuiltIn ProxyDialogBuiltIns[] = {
     {LEK_OtherString, "Passwd.TextHint", "Пароль"},
 };
 
-template <std::size_t N> void AddAll(TLangContainer& container, const TBuiltIn (&texts)[N]) {
-    for (const TBuiltIn& text : texts) {
-        container.SetBuiltIn(text.Kind, text.Key, text.Text);
-    }
-}
-
 } // namespace
 
-void AddHubDialogBuiltIns(TLangContainer& container) {
-    AddAll(container, HubDialogBuiltIns);
+TLangContainer& HubDialogLang(TLangDispatcher& languages) {
+    return ContainerWithBuiltIns(languages, HubDialogContainerName, HubDialogBuiltIns);
 }
 
-void AddProxyDialogBuiltIns(TLangContainer& container) {
-    AddAll(container, ProxyDialogBuiltIns);
+TLangContainer& ProxyDialogLang(TLangDispatcher& languages) {
+    return ContainerWithBuiltIns(languages, ProxyDialogContainerName, ProxyDialogBuiltIns);
 }

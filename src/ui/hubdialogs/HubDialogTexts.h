@@ -3,9 +3,11 @@
 // of the proxy dialog's "TfrmProxy".
 
 class TLangContainer;
+class TLangDispatcher;
 
 inline constexpr const char* HubDialogContainerName = "TfrmAddAdapter";
 inline constexpr const char* ProxyDialogContainerName = "TfrmProxy";
 
-void AddHubDialogBuiltIns(TLangContainer& container);
-void AddProxyDialogBuiltIns(TLangContainer& container);
+// The window's container of `languages`, with its built-in texts.
+TLangContainer& HubDialogLang(TLangDispatcher& languages);
+TLangContainer& ProxyDialogLang(TLangDispatcher& languages);

@@ -29,10 +29,7 @@ TfrmAddAdapter::TfrmAddAdapter(TDeviceController& controller, TLangDispatcher& l
                                TIniSettings& settings, TDeviceTreeFormServices services,
                                QWidget* parent)
     : QDialog(parent), FController(controller), FLanguages(languages),
-      FTexts(languages.Container(HubDialogContainerName)), FServices(std::move(services)) {
-    if (!FTexts.Contains(LEK_Caption, HubDialogContainerName)) {
-        AddHubDialogBuiltIns(FTexts);
-    }
+      FTexts(HubDialogLang(languages)), FServices(std::move(services)) {
     EditProxy = [this](QWidget* owner, THubConnecOptions& options) {
         return TfrmProxy::Edit(FLanguages, options, owner);
     };

@@ -14,10 +14,7 @@
 #include <QVBoxLayout>
 
 TfrmProxy::TfrmProxy(TLangDispatcher& languages, const THubConnecOptions& given, QWidget* parent)
-    : QDialog(parent), FTexts(languages.Container(ProxyDialogContainerName)), FModel(given) {
-    if (!FTexts.Contains(LEK_Caption, ProxyDialogContainerName)) {
-        AddProxyDialogBuiltIns(FTexts);
-    }
+    : QDialog(parent), FTexts(ProxyDialogLang(languages)), FModel(given) {
     const auto caption = [this](const char* key) {
         return QString::fromStdString(FTexts.Caption(key));
     };

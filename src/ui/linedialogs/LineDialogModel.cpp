@@ -161,7 +161,7 @@ void TLineDialogModel::BaudRateStep() {
         FBaudRateIndex = IndexOf(FBaudRates, std::to_string(StandardBaudRate));
         FBaudRateEnabled = true;
     } else {
-        FBaudRates = {DefaultBaudRateText};
+        FBaudRates = {FTexts.DefaultBaudRate ? FTexts.DefaultBaudRate() : DefaultBaudRateText};
         FBaudRateIndex = 0;
         FBaudRateEnabled = false;
     }

@@ -21,6 +21,8 @@ using TLineDialogMessage = std::string;
 struct TLineDialogTexts {
     std::function<std::string(ELineType)> LineType;
     std::function<std::string(EProtocolType)> Protocol;
+    // The baud-rate placeholder; DefaultBaudRateText when not given.
+    std::function<std::string()> DefaultBaudRate;
 };
 
 // The choices remembered between uses of the add dialog; a missing value stops restoring.
@@ -33,6 +35,7 @@ struct TLastLineChoices {
     std::optional<bool> ReadEvents;
 };
 
+// The built-in baud-rate placeholder.
 inline constexpr const char* DefaultBaudRateText = "По умолчанию";
 
 // The data sources a dialog of that mode lists: local ones for lines, hubs for hubs.

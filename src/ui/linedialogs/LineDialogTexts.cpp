@@ -1,16 +1,11 @@
 #include "ui/linedialogs/LineDialogTexts.h"
 
-#include "support/LangContainer.h"
+#include "support/BuiltInTexts.h"
+#include "ui/linedialogs/LineDialogModel.h"
 
 namespace {
 
-struct TBuiltIn {
-    ELangEntryKind Kind;
-    const char* Key;
-    const char* Text;
-};
-
-const TBuiltIn LineDialogBuiltIns[] = {
+const TBuiltInText LineDialogBuiltIns[] = {
     {LEK_Caption, "TfrmLineDialog", "Добавление линии"},
     {LEK_Caption, "lbDevice", "Устройство:"},
     {LEK_Caption, "lbLineType", "Тип линии:"},
@@ -29,6 +24,9 @@ const TBuiltIn LineDialogBuiltIns[] = {
     {LEK_String, "err_NoFreePresetLine",
      "На опросчике нет свободных предустановленных линий которые можно добавить"},
     {LEK_String, "textHint_changeLineParams", "Укажите параметры линии"},
+    {LEK_String, "EditCaption", "Редактирование линии"},
+    {LEK_String, "EditedLine", "Редактируемая линия"},
+    {LEK_String, "DefaultBaudRate", DefaultBaudRateText},
     {LEK_String, "hint_LineType",
      "\"Доступные линии\" - список свободных портов.\r\n\"COM порты\"  - добавление порта по "
      "заданному номеру.\r\n\"Ethernet\" - добавление сетевого устройства."},
@@ -68,7 +66,7 @@ const TBuiltIn LineDialogBuiltIns[] = {
      "тревоги, произошедшие за время работы."},
 };
 
-const TBuiltIn DeleteLineBuiltIns[] = {
+const TBuiltInText DeleteLineBuiltIns[] = {
     {LEK_Caption, "TfrmDeleteLine", "Удаление линий"},
     {LEK_Caption, "lbDevice", "Устройство:"},
     {LEK_Caption, "lbLineType", "Линии:"},
@@ -80,18 +78,12 @@ const TBuiltIn DeleteLineBuiltIns[] = {
     {LEK_String, "IDS_HUBDEL_CAPS", "Удаление опросчиков"},
 };
 
-template <std::size_t N> void AddAll(TLangContainer& container, const TBuiltIn (&texts)[N]) {
-    for (const TBuiltIn& text : texts) {
-        container.SetBuiltIn(text.Kind, text.Key, text.Text);
-    }
-}
-
 } // namespace
 
-void AddLineDialogBuiltIns(TLangContainer& container) {
-    AddAll(container, LineDialogBuiltIns);
+TLangContainer& LineDialogLang(TLangDispatcher& languages) {
+    return ContainerWithBuiltIns(languages, LineDialogContainerName, LineDialogBuiltIns);
 }
 
-void AddDeleteLineBuiltIns(TLangContainer& container) {
-    AddAll(container, DeleteLineBuiltIns);
+TLangContainer& DeleteLineLang(TLangDispatcher& languages) {
+    return ContainerWithBuiltIns(languages, DeleteLineContainerName, DeleteLineBuiltIns);
 }

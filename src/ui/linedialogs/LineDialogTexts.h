@@ -3,9 +3,11 @@
 // (the line dialog) and "TfrmDeleteLine" (the delete dialog).
 
 class TLangContainer;
+class TLangDispatcher;
 
 inline constexpr const char* LineDialogContainerName = "TfrmLineDialog";
 inline constexpr const char* DeleteLineContainerName = "TfrmDeleteLine";
 
-void AddLineDialogBuiltIns(TLangContainer& container);
-void AddDeleteLineBuiltIns(TLangContainer& container);
+// The window's container of `languages`, with its built-in texts.
+TLangContainer& LineDialogLang(TLangDispatcher& languages);
+TLangContainer& DeleteLineLang(TLangDispatcher& languages);

@@ -40,12 +40,9 @@ std::string SerialPortDevice(const ITreeInterface& node) {
 TfrmDeleteLine::TfrmDeleteLine(TDeviceController& controller, TLangDispatcher& languages,
                                TDeviceTreeFormServices services, TEditorFormMode mode,
                                QWidget* parent)
-    : QDialog(parent), FController(controller),
-      FTexts(languages.Container(DeleteLineContainerName)), FServices(std::move(services)),
+    : QDialog(parent), FController(controller), FTexts(DeleteLineLang(languages)),
+      FServices(std::move(services)),
       FModel(ControllerAdapters(controller), mode, SerialPortDevice) {
-    if (!FTexts.Contains(LEK_Caption, DeleteLineContainerName)) {
-        AddDeleteLineBuiltIns(FTexts);
-    }
     setObjectName("TfrmDeleteLine");
     const bool hubs = mode == efmHub;
     setWindowTitle(hubs ? Text("IDS_HUBDEL_CAPS")

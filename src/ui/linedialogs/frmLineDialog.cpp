@@ -33,11 +33,15 @@ std::string DeviceOfLine(int line) {
     return LineSettingsStore::ReadDevicePath(TRegistryStore::Default(), line);
 }
 
-TLineDialogTexts CatalogueTexts() {
+TLineDialogTexts CatalogueTexts(const TLangContainer& texts) {
     return {
         [](ELineType type) { return TLangDataModule::GetInstance().LineTypeToLocaleString(type); },
         [](EProtocolType protocol) {
             return TLangDataModule::GetInstance().ProtocolTypeToString(protocol);
+        },
+        [&texts] {
+            const std::string text = texts.Text(LEK_String, "DefaultBaudRate");
+            return text.empty() ? std::string(DefaultBaudRateText) : text;
         }};
 }
 
@@ -55,18 +59,14 @@ void Fill(QComboBox* box, const std::vector<std::string>& items, int index) {
 TfrmLineDialog::TfrmLineDialog(TDeviceController& controller, TLangDispatcher& languages,
                                TIniSettings& settings, TDeviceTreeFormServices services, bool edit,
                                QWidget* parent)
-    : QDialog(parent), FController(controller),
-      FTexts(languages.Container(LineDialogContainerName)), FSettings(settings),
-      FServices(std::move(services)),
-      FModel(AdaptersForMode(ControllerAdapters(controller), efmCOMLine), CatalogueTexts()) {
-    if (!FTexts.Contains(LEK_Caption, LineDialogContainerName)) {
-        AddLineDialogBuiltIns(FTexts);
-    }
+    : QDialog(parent), FController(controller), FTexts(LineDialogLang(languages)),
+      FSettings(settings), FServices(std::move(services)),
+      FModel(AdaptersForMode(ControllerAdapters(controller), efmCOMLine), CatalogueTexts(FTexts)) {
     setObjectName("TfrmLineDialog");
     setWindowTitle(Caption("TfrmLineDialog"));
     BuildControls();
     if (edit) {
-        setWindowTitle("Редактирование линии");
+        setWindowTitle(Text("EditCaption"));
         FModel.BeginEdit();
         std::vector<std::string> names;
         for (const auto& line : FModel.EditableLines()) {
@@ -239,7 +239,7 @@ void TfrmLineDialog::ShowModel() {
     FPort->setVisible(!edit && type == LT_RS && !FPorts.empty());
     FAddressText->setVisible(!edit && type != LT_Preset && type != LT_RS);
     FIconOf[FLineSelector->parentWidget()]->setVisible(!edit);
-    FAddressLabel->setText(edit ? "Редактируемая линия" : Caption("lbLineAddress"));
+    FAddressLabel->setText(edit ? Text("EditedLine") : Caption("lbLineAddress"));
     QFont bold = FAddressLabel->font();
     bold.setBold(edit);
     FAddressLabel->setFont(bold);

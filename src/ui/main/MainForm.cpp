@@ -122,14 +122,11 @@ public:
 TMainForm::TMainForm(TDeviceController& controller, TIniSettings& settings,
                      TLangDispatcher& languages, TMainFormServices services, QWidget* parent)
     : QMainWindow(parent), FController(controller), FSettings(settings), FLanguages(languages),
-      FTexts(languages.Container(MainFormContainerName)), FServices(std::move(services)),
+      FTexts(MainFormLang(languages)), FServices(std::move(services)),
       FTimer(std::make_unique<TQtPeriodTimer>()), FCycle(FRows, *FTimer) {
     InitIconResources();
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") {
         QIcon::setThemeName("Adwaita");
-    }
-    if (!FTexts.Contains(LEK_Caption, MainFormContainerName)) {
-        AddMainFormBuiltIns(FTexts);
     }
     setObjectName("MainForm");
     setMinimumSize(419, 469);

@@ -1,16 +1,10 @@
 #include "ui/main/MainFormTexts.h"
 
-#include "support/LangContainer.h"
+#include "support/BuiltInTexts.h"
 
 namespace {
 
-struct TBuiltIn {
-    ELangEntryKind Kind;
-    const char* Key;
-    const char* Text;
-};
-
-const TBuiltIn BuiltIns[] = {
+const TBuiltInText BuiltIns[] = {
     {LEK_Caption, "TMainForm", "Состояние шлейфов приборов:"},
     {LEK_Hint, "btnSearch", "Произвести поиск подключенных устройств (Ctrl+F)"},
     {LEK_Hint, "bbDeviceInfo", "Информация по устройствам (Shift+Ctrl+I)"},
@@ -96,8 +90,6 @@ const TBuiltIn BuiltIns[] = {
 
 } // namespace
 
-void AddMainFormBuiltIns(TLangContainer& container) {
-    for (const TBuiltIn& text : BuiltIns) {
-        container.SetBuiltIn(text.Kind, text.Key, text.Text);
-    }
+TLangContainer& MainFormLang(TLangDispatcher& languages) {
+    return ContainerWithBuiltIns(languages, MainFormContainerName, BuiltIns);
 }

@@ -4,7 +4,9 @@
 // the event list while it does not follow new events ("EventListPaused").
 
 class TLangContainer;
+class TLangDispatcher;
 
 inline constexpr const char* MainFormContainerName = "TMainForm";
 
-void AddMainFormBuiltIns(TLangContainer& container);
+// The window's container of `languages`, with its built-in texts.
+TLangContainer& MainFormLang(TLangDispatcher& languages);

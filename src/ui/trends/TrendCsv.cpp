@@ -1,33 +1,14 @@
 #include "ui/trends/TrendCsv.h"
 
+#include "common/CsvText.h"
 #include "ui/trends/TrendStore.h"
 
-#include <charconv>
+#include <algorithm>
 #include <ctime>
 #include <limits>
 #include <vector>
 
 namespace {
-
-std::string Quoted(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string result = "\"";
-    for (char c : text) {
-        result += c;
-        if (c == '"') {
-            result += '"';
-        }
-    }
-    return result + "\"";
-}
-
-std::string NumberText(float value) {
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return error == std::errc() ? std::string(buffer, end) : std::string();
-}
 
 std::int64_t SecondOf(std::int64_t timeMs) {
     return timeMs >= 0 ? timeMs / 1000 : (timeMs - 999) / 1000;
@@ -46,11 +27,12 @@ std::string TrendLocalTime(std::int64_t timeMs) {
 
 std::string TrendCsv(const TTrendStore& store, const std::string& timeHeader,
                      const std::function<std::string(std::int64_t)>& timeText) {
-    std::string csv = "\xEF\xBB\xBF" + Quoted(timeHeader);
+    std::string csv = CsvByteOrderMark;
+    std::vector<std::string> fields{timeHeader};
     for (std::size_t row = 0; row < store.RowCount(); ++row) {
-        csv += "," + Quoted(store.Row(row).Name);
+        fields.push_back(store.Row(row).Name);
     }
-    csv += "\r\n";
+    CsvRecord(csv, fields);
     // Merge the rows' samples by second: each line takes at most one sample of each row.
     std::vector<std::size_t> next(store.RowCount(), 0);
     for (;;) {
@@ -64,14 +46,16 @@ std::string TrendCsv(const TTrendStore& store, const std::string& timeHeader,
         if (second == std::numeric_limits<std::int64_t>::max()) {
             break;
         }
-        csv += timeText(second * 1000);
+        // A line as CsvRecord writes it, without making its fields first: a number needs
+        // no quotes.
+        csv += CsvField(timeText(second * 1000));
         for (std::size_t row = 0; row < store.RowCount(); ++row) {
             const TTrendRing& samples = store.Row(row).Samples;
-            csv += ',';
+            csv += ';';
             if (next[row] < samples.Size()) {
                 const TTrendSample sample = samples.At(next[row]);
                 if (SecondOf(sample.TimeMs) == second) {
-                    csv += NumberText(sample.Value);
+                    csv += CsvNumber(sample.Value);
                     ++next[row];
                 }
             }

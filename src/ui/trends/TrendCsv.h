@@ -4,8 +4,9 @@
 // sample, its time as local "yyyy-mm-dd hh:mm:ss" (which spreadsheets read as a date and
 // time), the rows' values in their columns and empty cells for rows without a sample in
 // that second. A row with two samples in one second gets a second line with that time.
-// Comma separated, decimal point, names quoted as needed, lines ended by CR LF, and a UTF-8
-// byte order mark so that spreadsheets read the Cyrillic names right.
+// Written as every CSV of the program (CsvText.h): ";" between fields, decimal comma, names
+// quoted as needed, lines ended by CR LF, and a UTF-8 byte order mark so that spreadsheets
+// read the Cyrillic names right.
 
 #include <cstdint>
 #include <functional>

@@ -1,21 +1,22 @@
 #include "ui/trends/TrendTexts.h"
 
-#include "support/LangContainer.h"
-#include "support/LangDispatcher.h"
+#include "support/BuiltInTexts.h"
+
+namespace {
+
+const TBuiltInText BuiltIns[] = {
+    {LEK_Caption, TrendDockContainerName, "Тренды"},
+    {LEK_Caption, "ExportCsv", "Экспорт в CSV…"},
+    {LEK_Hint, "ExportCsv", "Записать все сохранённые значения в файл CSV"},
+    {LEK_String, "TimeColumn", "Время"},
+    {LEK_String, "CsvFilter", "Файлы CSV (*.csv)"},
+    {LEK_String, "NoRows",
+     "Выделите в таблице строки с числовыми значениями и включите периодический опрос."},
+    {LEK_String, "WriteError", "Не удалось записать файл %s"},
+};
+
+} // namespace
 
 TLangContainer& TrendLang(TLangDispatcher& languages) {
-    TLangContainer& lang = languages.Container(TrendDockContainerName);
-    if (!lang.BuiltIn().Empty()) {
-        return lang;
-    }
-    lang.SetBuiltIn(LEK_Caption, TrendDockContainerName, "Тренды");
-    lang.SetBuiltIn(LEK_Caption, "ExportCsv", "Экспорт в CSV…");
-    lang.SetBuiltIn(LEK_Hint, "ExportCsv", "Записать все сохранённые значения в файл CSV");
-    lang.SetBuiltIn(LEK_String, "TimeColumn", "Время");
-    lang.SetBuiltIn(LEK_String, "CsvFilter", "Файлы CSV (*.csv)");
-    lang.SetBuiltIn(LEK_String, "NoRows",
-                    "Выделите в таблице строки с числовыми значениями и включите периодический "
-                    "опрос.");
-    lang.SetBuiltIn(LEK_String, "WriteError", "Не удалось записать файл %s");
-    return lang;
+    return ContainerWithBuiltIns(languages, TrendDockContainerName, BuiltIns);
 }

@@ -1,6 +1,6 @@
 #include "ui/visits/VisitCompareWindow.h"
 
-#include "report/ReportCsv.h"
+#include "common/CsvText.h"
 #include "report/ReportTexts.h"
 #include "report/SnapshotCompareWriters.h"
 

@@ -1,16 +1,10 @@
 #include "ui/zones/DeviceTreeFormTexts.h"
 
-#include "support/LangContainer.h"
+#include "support/BuiltInTexts.h"
 
 namespace {
 
-struct TBuiltIn {
-    ELangEntryKind Kind;
-    const char* Key;
-    const char* Text;
-};
-
-const TBuiltIn BuiltIns[] = {
+const TBuiltInText BuiltIns[] = {
     {LEK_Caption, "TDeviceTreeForm", "Выбор зон"},
     {LEK_Caption, "btnDeviceAdd", "Устройства KT80-HUB"},
     {LEK_Caption, "btnLines", "COM-линии"},
@@ -49,8 +43,6 @@ const TBuiltIn BuiltIns[] = {
 
 } // namespace
 
-void AddDeviceTreeFormBuiltIns(TLangContainer& container) {
-    for (const TBuiltIn& text : BuiltIns) {
-        container.SetBuiltIn(text.Kind, text.Key, text.Text);
-    }
+TLangContainer& DeviceTreeFormLang(TLangDispatcher& languages) {
+    return ContainerWithBuiltIns(languages, DeviceTreeFormContainerName, BuiltIns);
 }

@@ -3,7 +3,9 @@
 // "TDeviceTreeForm": captions by control name and the window's messages by key.
 
 class TLangContainer;
+class TLangDispatcher;
 
 inline constexpr const char* DeviceTreeFormContainerName = "TDeviceTreeForm";
 
-void AddDeviceTreeFormBuiltIns(TLangContainer& container);
+// The window's container of `languages`, with its built-in texts.
+TLangContainer& DeviceTreeFormLang(TLangDispatcher& languages);

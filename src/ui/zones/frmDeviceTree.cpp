@@ -101,16 +101,9 @@ QIcon AnimationFrame(int frame) {
 TDeviceTreeForm::TDeviceTreeForm(TDeviceController& controller, TLangDispatcher& languages,
                                  TIniSettings& settings, TDeviceTreeFormServices services,
                                  QWidget* parent)
-    : QDialog(parent), FController(controller),
-      FTexts(languages.Container(DeviceTreeFormContainerName)),
-      FHubTexts(languages.Container(HubDialogContainerName)), FServices(std::move(services)) {
+    : QDialog(parent), FController(controller), FTexts(DeviceTreeFormLang(languages)),
+      FHubTexts(HubDialogLang(languages)), FServices(std::move(services)) {
     InitZoneIconResources();
-    if (!FTexts.Contains(LEK_Caption, DeviceTreeFormContainerName)) {
-        AddDeviceTreeFormBuiltIns(FTexts);
-    }
-    if (!FHubTexts.Contains(LEK_Caption, HubDialogContainerName)) {
-        AddHubDialogBuiltIns(FHubTexts);
-    }
     setObjectName("DeviceTreeForm");
     setMinimumSize(440, 330);
     resize(MainColumnWidth + StatusColumnWidth + 180, 520);

@@ -22,8 +22,10 @@
 #include "local/LineScan.h"
 #include "local/LineSettingsStore.h"
 #include "local/LocalDataSource.h"
-#include "support/EnvironmentScope.h"
+#include "support/DataPaths.h"
 #include "support/FileContent.h"
+#include "support/HubSourceFixture.h"
+#include "support/LangDataModule.h"
 #include "support/PumpEvents.h"
 #include "support/ShippedDescriptions.h"
 #include "support/SimScenarios.h"
@@ -40,12 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-struct TNotice {
-    std::string Kind; // found, lost, event, line
-    std::string Path;
-    std::string Text;
-};
 
 // The devices of the demo line at addresses 1 (a control panel) and 6.
 std::vector<TSimDevice> DemoDevices() {
@@ -75,102 +71,18 @@ std::vector<TRow> Rows(const TDevice& device) {
     return rows;
 }
 
-class HubDataSource : public ::testing::Test {
+class HubDataSource : public ::testing::Test, protected THubSourceFixture {
 protected:
     static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(LoadShippedDescriptions()); }
     void TearDown() override {
-        controller().RemoveFindDeviceListener(TOnAddNewElement(this, 1, nullptr));
-        controller().RemoveLostDeviceListener(TOnAddNewElement(this, 2, nullptr));
-        controller().RemoveNewEventListener(TOnDeviceEvent(this, 3, nullptr));
-        controller().RemoveAddLineListener(TOnLineUpdateEvent(this, 4, nullptr));
-        controller().clear();
+        Release();
         manager.reset();
         pty.reset();
-        sim.reset();
-    }
-    static TDeviceController& controller() { return TDeviceController::GetController(); }
-
-    void Listen() {
-        controller().AddFindDeviceListener(
-            TOnAddNewElement(this, 1,
-                             [this](std::int32_t, std::int32_t, std::int32_t, const std::string&,
-                                    const std::string& path) {
-                                 notices.push_back({"found", path, ""});
-                             }));
-        controller().AddLostDeviceListener(
-            TOnAddNewElement(this, 2,
-                             [this](std::int32_t, std::int32_t, std::int32_t, const std::string&,
-                                    const std::string& path) {
-                                 notices.push_back({"lost", path, ""});
-                             }));
-        controller().AddNewEventListener(
-            TOnDeviceEvent(this, 3,
-                           [this](std::int32_t, const std::string& path, TDateTime,
-                                  const std::string& text, const TStringBytes&) {
-                               notices.push_back({"event", path, text});
-                           }));
-        controller().AddAddLineListener(TOnLineUpdateEvent(
-            this, 4, [this](std::int32_t, std::int32_t, const std::string& path) {
-                notices.push_back({"line", path, ""});
-            }));
     }
 
     // Serves the hub and adds its data source (id 1), logged in as admin with `password`.
     void Start(TSimHub hubScenario, const std::string& password = "admin") {
-        hubScenario.FLogin = "admin";
-        hubScenario.FPassword = "admin";
-        sim = std::make_unique<THubSim>(std::move(hubScenario), THubSimOptions{});
-        std::string error;
-        ASSERT_TRUE(sim->Start(&error)) << error;
-        auto created = std::make_unique<THubDataSource>(1, nullptr);
-        hub = created.get();
-        THubConnecOptions endpoint;
-        endpoint.FHost = "127.0.0.1";
-        endpoint.FPort = static_cast<std::uint16_t>(sim->Port());
-        endpoint.FUsername = "admin";
-        endpoint.FPassword = password;
-        hub->SetTCPConnect(endpoint);
-        // Loopback on a loaded machine: generous.
-        hub->SetConnectTimeOut(5000);
-        hub->OnHubError = [this](TjqType type, const std::string& text) {
-            errors.emplace_back(type, text);
-        };
-        hub->OnDevicesBuilt = [this] { ++devicesBuilt; };
-        Listen();
-        ASSERT_TRUE(controller().AddAdapter(created));
-    }
-
-    bool WaitForDevices(int count = 1) {
-        return PumpUntil([&] { return devicesBuilt >= count; }, 30s);
-    }
-
-    // The device at that path (a device behind a console shares its ids with the
-    // console's elements).
-    TDevice* Device(const std::string& path) const {
-        const ITreeInterface* node = hub;
-        std::size_t at = std::string("/1").size();
-        while (node != nullptr && at < path.size()) {
-            const auto next = path.find('/', at + 1);
-            const auto id = std::stoul(path.substr(at + 1, next - at - 1));
-            const ITreeInterface* found = nullptr;
-            for (const auto& child : node->Childs()) {
-                if (child->TreeID() == id && child->level() != TEL_Param) {
-                    found = child.get();
-                    break;
-                }
-            }
-            node = found;
-            at = next == std::string::npos ? path.size() : next;
-        }
-        return dynamic_cast<TDevice*>(const_cast<ITreeInterface*>(node));
-    }
-
-    std::size_t Count(const std::string& kind, const std::string& path,
-                      const std::string& text = "") const {
-        return static_cast<std::size_t>(
-            std::count_if(notices.begin(), notices.end(), [&](const TNotice& n) {
-                return n.Kind == kind && n.Path == path && (text.empty() || n.Text == text);
-            }));
+        ASSERT_TRUE(AddHub(std::move(hubScenario), password));
     }
 
     // Reads every element of the line's devices once, as the command-line scan does.
@@ -184,16 +96,8 @@ protected:
         return scan.Devices();
     }
 
-    // The hub's traffic log goes into the log folder of a program home of the test's own.
-    const TTempFolder home;
-    const TEnvironmentScope homeScope{"ZONARI_HOME", home.Path().string()};
-    std::unique_ptr<THubSim> sim;
     std::unique_ptr<TMRSS> manager;
     std::unique_ptr<TVeltaSim> pty;
-    THubDataSource* hub = nullptr;
-    std::vector<TNotice> notices;
-    std::vector<std::pair<TjqType, std::string>> errors;
-    int devicesBuilt = 0;
 };
 
 TEST_F(HubDataSource, LoginBringsTheHubsLinesAndDevicesIntoTheTree) {
@@ -302,14 +206,27 @@ TEST_F(HubDataSource, ADeviceLostAndBackIsToldOnceEach) {
     ASSERT_TRUE(sim->Command("lose 2", &error)) << error;
     ASSERT_TRUE(PumpUntil([&] { return device->isLost(); }, 20s));
     EXPECT_EQ(Count("lost", "/1/1/2"), 1u);
-    EXPECT_EQ(Count("event", "/1/1/2", "потерян контакт с устройством (" + name + ")"), 1u);
+    EXPECT_EQ(Count("text", "/1/1/2", "потерян контакт с устройством (" + name + ")"), 1u);
     EXPECT_FALSE(Device("/1/1/1")->isLost());
 
     ASSERT_TRUE(sim->Command("restore 2", &error)) << error;
     ASSERT_TRUE(PumpUntil([&] { return !device->isLost(); }, 20s));
     EXPECT_EQ(Device("/1/1/2"), device); // the same node
     EXPECT_EQ(Count("found", "/1/1/2"), 2u);
-    EXPECT_EQ(Count("event", "/1/1/2", "контакт с устройством восстановлен (" + name + ")"), 1u);
+    EXPECT_EQ(Count("text", "/1/1/2", "контакт с устройством восстановлен (" + name + ")"), 1u);
+
+    // After a switch to English the source words its events in English.
+    TLangDataModule::CreateInstance((SourceFolder() / "data" / "lang").string() + "/", 2);
+    struct TBuiltInTexts {
+        ~TBuiltInTexts() { TLangDataModule::ReleaseInstance(); }
+    } builtInTexts;
+    const std::string english = device->name();
+    ASSERT_TRUE(sim->Command("lose 2", &error)) << error;
+    ASSERT_TRUE(PumpUntil([&] { return device->isLost(); }, 20s));
+    EXPECT_EQ(Count("text", "/1/1/2", "lost contact with the device (" + english + ")"), 1u);
+    ASSERT_TRUE(sim->Command("restore 2", &error)) << error;
+    ASSERT_TRUE(PumpUntil([&] { return !device->isLost(); }, 20s));
+    EXPECT_EQ(Count("text", "/1/1/2", "contact with the device restored (" + english + ")"), 1u);
 }
 
 TEST_F(HubDataSource, TheConnectionLostAndBackWithItsTexts) {
@@ -323,7 +240,7 @@ TEST_F(HubDataSource, TheConnectionLostAndBackWithItsTexts) {
     EXPECT_TRUE(hub->isLost());
     EXPECT_TRUE(Device("/1/1/1")->isLost());
     EXPECT_FALSE(hub->Connected());
-    EXPECT_EQ(Count("event", "/1", name + ": связь потеряна!"), 1u);
+    EXPECT_EQ(Count("text", "/1", name + ": связь потеряна!"), 1u);
     EXPECT_EQ(Count("lost", "/1"), 1u);
     EXPECT_GE(hub->AddAsyncCommand(
                   Device("/1/1/1")->DeviceID(), TStringBytes{0x01},
@@ -340,15 +257,15 @@ TEST_F(HubDataSource, TheConnectionLostAndBackWithItsTexts) {
     ASSERT_TRUE(WaitForDevices(2));
     EXPECT_EQ(hub->getConnectState(), CS_CONNECT);
     EXPECT_FALSE(Device("/1/1/1")->isLost());
-    EXPECT_EQ(Count("event", "/1", name + ": связь восстановлена!"), 1u);
+    EXPECT_EQ(Count("text", "/1", name + ": связь восстановлена!"), 1u);
 
     // A disconnect the program asks for is no loss; the next connect is a recovery.
     hub->Disconnect();
     ASSERT_TRUE(PumpUntil([&] { return hub->getConnectState() == CS_DISCONNECT; }, 20s));
-    EXPECT_EQ(Count("event", "/1", name + ": связь потеряна!"), 1u);
+    EXPECT_EQ(Count("text", "/1", name + ": связь потеряна!"), 1u);
     ASSERT_TRUE(hub->Connect());
     ASSERT_TRUE(WaitForDevices(3));
-    EXPECT_EQ(Count("event", "/1", name + ": связь восстановлена!"), 2u);
+    EXPECT_EQ(Count("text", "/1", name + ": связь восстановлена!"), 2u);
 }
 
 TEST_F(HubDataSource, UnansweredPingsGiveTheConnectionUp) {
@@ -358,7 +275,7 @@ TEST_F(HubDataSource, UnansweredPingsGiveTheConnectionUp) {
     ASSERT_TRUE(sim->Command("pings off", &error)) << error;
     // 750 ms ticks, five of them: a few seconds.
     ASSERT_TRUE(PumpUntil([&] { return hub->getConnectState() == CS_DISCONNECT; }, 30s));
-    EXPECT_EQ(Count("event", "/1", hub->name() + ": связь потеряна!"), 1u);
+    EXPECT_EQ(Count("text", "/1", hub->name() + ": связь потеряна!"), 1u);
     EXPECT_NE(std::find(errors.begin(), errors.end(),
                         std::pair<TjqType, std::string>{jqtPing, "Потеря связи"}),
               errors.end());

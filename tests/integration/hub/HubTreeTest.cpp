@@ -9,11 +9,10 @@
 #include "hub/HubDataSource.h"
 #include "hub/HubLine.h"
 #include "hub/HubListBounds.h"
-#include "support/EnvironmentScope.h"
+#include "support/HubSourceFixture.h"
 #include "support/PumpEvents.h"
 #include "support/ShippedDescriptions.h"
 #include "support/SimScenarios.h"
-#include "support/TempFolder.h"
 
 #include <chrono>
 #include <functional>
@@ -23,107 +22,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct TNotice {
-    std::string Kind; // found, lost, text, record (a device's event), line, unline
-    std::string Path;
-    std::string Text;
-};
-
-class HubTreeFixture {
+// The hub's fixture with its devices built before the test goes on.
+class HubTreeFixture : protected THubSourceFixture {
 protected:
-    static TDeviceController& controller() { return TDeviceController::GetController(); }
-
-    void Release() {
-        controller().RemoveFindDeviceListener(TOnAddNewElement(this, 1, nullptr));
-        controller().RemoveLostDeviceListener(TOnAddNewElement(this, 2, nullptr));
-        controller().RemoveNewEventListener(TOnDeviceEvent(this, 3, nullptr));
-        controller().RemoveAddLineListener(TOnLineUpdateEvent(this, 4, nullptr));
-        controller().RemoveRemoveLineListener(TOnLineUpdateEvent(this, 5, nullptr));
-        controller().clear();
-        sim.reset();
-    }
-
-    void Listen() {
-        const auto device = [this](const char* kind) {
-            return [this, kind](std::int32_t, std::int32_t, std::int32_t, const std::string&,
-                                const std::string& path) {
-                notices.push_back({kind, path, ""});
-            };
-        };
-        controller().AddFindDeviceListener(TOnAddNewElement(this, 1, device("found")));
-        controller().AddLostDeviceListener(TOnAddNewElement(this, 2, device("lost")));
-        controller().AddNewEventListener(
-            TOnDeviceEvent(this, 3,
-                           [this](std::int32_t, const std::string& path, TDateTime,
-                                  const std::string& text, const TStringBytes& raw) {
-                               notices.push_back({raw.IsEmpty() ? "text" : "record", path, text});
-                           }));
-        controller().AddAddLineListener(TOnLineUpdateEvent(
-            this, 4, [this](std::int32_t, std::int32_t, const std::string& path) {
-                notices.push_back({"line", path, ""});
-            }));
-        controller().AddRemoveLineListener(TOnLineUpdateEvent(
-            this, 5, [this](std::int32_t, std::int32_t, const std::string& path) {
-                notices.push_back({"unline", path, ""});
-            }));
-    }
-
     // Serves the hub and adds its data source (id 1); true once its devices are built.
     // `onBuilt` runs each time the device list is built into the tree.
     bool Start(TSimHub scenario, std::function<void()> onBuilt = {}) {
-        scenario.FLogin = "admin";
-        scenario.FPassword = "admin";
-        sim = std::make_unique<THubSim>(std::move(scenario), THubSimOptions{});
-        std::string error;
-        if (!sim->Start(&error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        auto created = std::make_unique<THubDataSource>(1, nullptr);
-        hub = created.get();
-        THubConnecOptions endpoint;
-        endpoint.FHost = "127.0.0.1";
-        endpoint.FPort = static_cast<std::uint16_t>(sim->Port());
-        endpoint.FUsername = "admin";
-        endpoint.FPassword = "admin";
-        hub->SetTCPConnect(endpoint);
-        hub->SetConnectTimeOut(5000);
-        hub->OnDevicesBuilt = [this, onBuilt] {
-            ++devicesBuilt;
-            if (onBuilt) {
-                onBuilt();
-            }
-        };
-        Listen();
-        return controller().AddAdapter(created) &&
-               PumpUntil([&] { return devicesBuilt >= 1; }, 30s);
-    }
-
-    // The device node at that path (a device behind a console shares its ids with the
-    // console's elements).
-    TDevice* Device(const std::string& path) const {
-        const ITreeInterface* node = hub;
-        std::size_t at = std::string("/1").size();
-        while (node != nullptr && at < path.size()) {
-            const auto next = path.find('/', at + 1);
-            const auto id = std::stoul(path.substr(at + 1, next - at - 1));
-            const ITreeInterface* found = nullptr;
-            for (const auto& child : node->Childs()) {
-                if (child->TreeID() == id && child->level() != TEL_Param) {
-                    found = child.get();
-                    break;
-                }
-            }
-            node = found;
-            at = next == std::string::npos ? path.size() : next;
-        }
-        return dynamic_cast<TDevice*>(const_cast<ITreeInterface*>(node));
-    }
-
-    std::size_t Count(const std::string& kind, const std::string& path) const {
-        return static_cast<std::size_t>(
-            std::count_if(notices.begin(), notices.end(),
-                          [&](const TNotice& n) { return n.Kind == kind && n.Path == path; }));
+        return AddHub(std::move(scenario), "admin", std::move(onBuilt)) && WaitForDevices();
     }
 
     void Command(const std::string& line) {
@@ -141,13 +46,6 @@ protected:
             },
             20s);
     }
-
-    const TTempFolder home;
-    const TEnvironmentScope homeScope{"ZONARI_HOME", home.Path().string()};
-    std::unique_ptr<THubSim> sim;
-    THubDataSource* hub = nullptr;
-    std::vector<TNotice> notices;
-    int devicesBuilt = 0;
 };
 
 class HubTree : public ::testing::Test, protected HubTreeFixture {
@@ -273,7 +171,7 @@ TEST_F(HubTree, ARemovedDeviceIsShownLost) {
     ASSERT_TRUE(LostAt("/1/1/2", true));
     EXPECT_EQ(Count("lost", "/1/1/2"), 1u);
     EXPECT_EQ(std::count_if(notices.begin(), notices.end(),
-                            [&](const TNotice& n) {
+                            [&](const THubNotice& n) {
                                 return n.Kind == "text" && n.Path == "/1/1/2" &&
                                        n.Text == "потерян контакт с устройством (" + name + ")";
                             }),
@@ -354,7 +252,7 @@ TEST_F(HubTree, SkippedListEntriesAreToldOnceInTheEvents) {
     ASSERT_TRUE(Start(SimHubFromLine(FastSimLine({SimDevice(1, 1, 110)}), HubMaxLines + 2)));
     const auto told = [this] {
         std::vector<std::string> texts;
-        for (const TNotice& n : notices) {
+        for (const THubNotice& n : notices) {
             if (n.Kind == "text" && n.Path == "/1" && n.Text.find("skipped") != std::string::npos) {
                 texts.push_back(n.Text);
             }

@@ -8,6 +8,7 @@
 #include "core/DeviceElement.h"
 #include "support/PumpEvents.h"
 #include "support/SimLineWindowTest.h"
+#include "support/UserAnswers.h"
 #include "ui/main/MainForm.h"
 #include "ui/zones/ZoneTreeModel.h"
 #include "ui/zones/frmDeviceTree.h"
@@ -51,13 +52,7 @@ protected:
     }
     TDeviceTreeFormServices ZoneServices() {
         TDeviceTreeFormServices s;
-        s.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&, const QString& text) {
-            boxes.push_back(text);
-        };
-        s.AskYesNo = [this](QWidget*, const QString&, const QString& text) {
-            questions.push_back(text);
-            return overwrite;
-        };
+        KeepBoxesAndAnswer(s, boxes, questions, overwrite);
         s.SaveFileName = [this](QWidget*, const QString& filter) {
             filters.push_back(filter);
             return QString::fromStdString(configFile.string());

@@ -3,17 +3,11 @@
 // hub appears with its lines and devices; a wrong password, a hub added twice, the edit
 // mode and a dialog closed while its test runs.
 
-#include "SimHub.h"
-#include "SimHubScenarioJson.h"
 #include "core/DeviceController.h"
 #include "hub/HubCertificates.h"
 #include "hub/HubDataSource.h"
-#include "support/DataPaths.h"
-#include "support/IniSettings.h"
-#include "support/LangDataModule.h"
+#include "support/HubWindowTest.h"
 #include "support/PumpEvents.h"
-#include "support/ShippedDescriptions.h"
-#include "support/TempFolder.h"
 #include "support/WithDialog.h"
 #include "ui/hubdialogs/HubDialogHooks.h"
 #include "ui/hubdialogs/frmAddAdapter.h"
@@ -43,41 +37,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class HubDialogTest : public ::testing::Test {
+class HubDialogTest : public THubWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static TTempFolder home;
-        setenv("ZONARI_HOME", home.Path().c_str(), 1);
-        ASSERT_NO_FATAL_FAILURE(LoadShippedDescriptions());
-        const fs::path bin = std::getenv("ZONARI_BIN");
-        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
-    }
-
     void SetUp() override {
-        THubSimOptions options;
-        options.FTls = THubSimOptions::TLS_SELF_SIGNED;
-        sim = std::make_unique<THubSim>(
-            LoadSimHubFile((BinFolder() / "sim" / "hub-demo.json").string()), options);
-        std::string error;
-        ASSERT_TRUE(sim->Start(&error)) << error;
-        services.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
-                                      const QString& text) { boxes.push_back(text); };
-        services.AskYesNo = [this](QWidget*, const QString&, const QString& text) {
-            questions.push_back(text);
-            return trust;
-        };
-        services.ResetMainWindow = [] {};
+        ASSERT_NO_FATAL_FAILURE(THubWindowTest::SetUp());
         SetLineDialogHooks(services, controller(), languages(), settings);
         SetHubDialogHooks(services, controller(), languages(), settings);
-    }
-    void TearDown() override {
-        controller().clear();
-        sim.reset();
-        TUserTrustedCertificateList::Instance().Clear();
-    }
-    static TDeviceController& controller() { return TDeviceController::GetController(); }
-    static TLangDispatcher& languages() {
-        return TLangDataModule::GetInstance().MainLangDispatcher();
     }
     std::string HubName() const {
         return "KT80-HUB [127.0.0.1:" + std::to_string(sim->Port()) + "]";
@@ -119,25 +84,6 @@ protected:
         }
         return {hub->Children.size(), withDevices};
     }
-
-    std::unique_ptr<THubDataSource> MakeHub(const std::string& password) const {
-        auto hub = std::make_unique<THubDataSource>(controller().GetFreeId(), nullptr);
-        THubConnecOptions endpoint;
-        endpoint.FHost = "127.0.0.1";
-        endpoint.FPort = static_cast<std::uint16_t>(sim->Port());
-        endpoint.FUsername = "admin";
-        endpoint.FPassword = password;
-        hub->SetTCPConnect(endpoint);
-        hub->SetUseSSL(true);
-        return hub;
-    }
-
-    TTempFolder temp;
-    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
-    std::unique_ptr<THubSim> sim;
-    TDeviceTreeFormServices services;
-    std::vector<QString> boxes, questions;
-    bool trust = true;
 };
 
 TEST_F(HubDialogTest, AHubAddedThroughTheZoneWindowIsTrustedTestedAndShownWithItsDevices) {
@@ -202,8 +148,7 @@ TEST_F(HubDialogTest, AHubAddedThroughTheZoneWindowIsTrustedTestedAndShownWithIt
 }
 
 TEST_F(HubDialogTest, AHubEditedThroughTheZoneWindowIsShownAgainWithItsDevices) {
-    TUserTrustedCertificateList::Instance().Trust(TUserTrustedCertificateList::Instance().AddCert(
-        sim->Fingerprint(), "127.0.0.1", sim->Port()));
+    Trust(sim->Fingerprint());
     auto created = MakeHub("wrong");
     const std::string oldPath = "/" + std::to_string(created->AdapterID());
     ASSERT_TRUE(controller().AddAdapter(created));
@@ -235,8 +180,7 @@ TEST_F(HubDialogTest, AHubEditedThroughTheZoneWindowIsShownAgainWithItsDevices) 
 }
 
 TEST_F(HubDialogTest, AWrongPasswordIsToldAndTheFocusGoesToTheLogin) {
-    TUserTrustedCertificateList::Instance().Trust(TUserTrustedCertificateList::Instance().AddCert(
-        sim->Fingerprint(), "127.0.0.1", sim->Port()));
+    Trust(sim->Fingerprint());
     TfrmAddAdapter dialog(controller(), languages(), settings, services);
     dialog.show();
     Fill(dialog, "wrong");
@@ -294,8 +238,7 @@ TEST_F(HubDialogTest, TheSameHostAndPortTwiceIsRefused) {
 }
 
 TEST_F(HubDialogTest, EditModeEnablesOkOnARealChangeAndReplacesTheHub) {
-    TUserTrustedCertificateList::Instance().Trust(TUserTrustedCertificateList::Instance().AddCert(
-        sim->Fingerprint(), "127.0.0.1", sim->Port()));
+    Trust(sim->Fingerprint());
     auto created = MakeHub("wrong");
     const THubDataSource* old = created.get();
     ASSERT_TRUE(controller().AddAdapter(created));

@@ -3,17 +3,11 @@
 // with a new certificate, a click on its reconnect icon asks the trust question again and
 // brings it back once trusted; a refused login is said.
 
-#include "SimHub.h"
-#include "SimHubScenarioJson.h"
 #include "core/DeviceController.h"
 #include "hub/HubCertificates.h"
 #include "hub/HubDataSource.h"
-#include "support/DataPaths.h"
-#include "support/IniSettings.h"
-#include "support/LangDataModule.h"
+#include "support/HubWindowTest.h"
 #include "support/PumpEvents.h"
-#include "support/ShippedDescriptions.h"
-#include "support/TempFolder.h"
 #include "ui/hubdialogs/frmAddAdapter.h"
 #include "ui/zones/ZoneNodeLook.h"
 #include "ui/zones/ZoneTreeModel.h"
@@ -33,60 +27,20 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class HubReconnectWindowTest : public ::testing::Test {
+class HubReconnectWindowTest : public THubWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static TTempFolder home;
-        setenv("ZONARI_HOME", home.Path().c_str(), 1);
-        ASSERT_NO_FATAL_FAILURE(LoadShippedDescriptions());
-        const fs::path bin = std::getenv("ZONARI_BIN");
-        TLangDataModule::CreateInstance((bin / "Lang").string() + "/", 1);
-    }
     void SetUp() override {
-        THubSimOptions options;
-        options.FTls = THubSimOptions::TLS_SELF_SIGNED;
-        sim = std::make_unique<THubSim>(
-            LoadSimHubFile((BinFolder() / "sim" / "hub-demo.json").string()), options);
-        std::string error;
-        ASSERT_TRUE(sim->Start(&error)) << error;
+        ASSERT_NO_FATAL_FAILURE(THubWindowTest::SetUp());
         Trust(sim->Fingerprint());
-        services.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
-                                      const QString& text) { boxes.push_back(text); };
-        services.AskYesNo = [this](QWidget*, const QString&, const QString& text) {
-            questions.push_back(text);
-            return trust;
-        };
-        services.ResetMainWindow = [] {};
-
         // The hub as the hub dialog adds it.
-        auto created = std::make_unique<THubDataSource>(controller().GetFreeId(), nullptr);
+        auto created = MakeHub("demo");
         hub = created.get();
-        THubConnecOptions endpoint;
-        endpoint.FHost = "127.0.0.1";
-        endpoint.FPort = static_cast<std::uint16_t>(sim->Port());
-        endpoint.FUsername = "admin";
-        endpoint.FPassword = "demo";
-        hub->SetTCPConnect(endpoint);
-        hub->SetUseSSL(true);
         hub->SetConnectTimeOut(5000);
         hub->Reconnection().SetSchedule(THubReconnectSchedule(20ms, 200ms));
         hub->OnDevicesBuilt = [this] { ++devicesBuilt; };
         std::unique_ptr<ITreeDevice> source(created.release());
         ASSERT_TRUE(controller().AddAdapter(source));
         ASSERT_TRUE(PumpUntil([&] { return devicesBuilt >= 1; }, 60s));
-    }
-    void TearDown() override {
-        controller().clear();
-        sim.reset();
-        TUserTrustedCertificateList::Instance().Clear();
-    }
-    static TDeviceController& controller() { return TDeviceController::GetController(); }
-    static TLangDispatcher& languages() {
-        return TLangDataModule::GetInstance().MainLangDispatcher();
-    }
-    void Trust(const std::string& fingerprint) {
-        auto& trusted = TUserTrustedCertificateList::Instance();
-        trusted.Trust(trusted.AddCert(fingerprint, "127.0.0.1", sim->Port()));
     }
     // What the zone window shows in the hub's status column: its reconnect icon or nothing.
     static bool ShowsReconnect(TDeviceTreeForm& zones, const TZoneNode& node) {
@@ -110,14 +64,8 @@ protected:
         }
     }
 
-    TTempFolder temp;
-    TIniSettings settings{(temp.Path() / "zonari.ini").string()};
-    std::unique_ptr<THubSim> sim;
     THubDataSource* hub = nullptr;
     int devicesBuilt = 0;
-    TDeviceTreeFormServices services;
-    std::vector<QString> boxes, questions;
-    bool trust = true;
 };
 
 TEST_F(HubReconnectWindowTest, AHubThatRestartsIsShownLostAndThenBackByItself) {

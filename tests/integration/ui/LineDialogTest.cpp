@@ -7,21 +7,25 @@
 #include "support/FileContent.h"
 #include "support/PumpEvents.h"
 #include "support/SimLineWindowTest.h"
+#include "support/UserAnswers.h"
 #include "support/WithDialog.h"
 #include "ui/linedialogs/LineDialogHooks.h"
 #include "ui/linedialogs/frmDeleteLine.h"
 #include "ui/linedialogs/frmLineDialog.h"
 #include "ui/zones/frmDeviceTree.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -38,12 +42,7 @@ class LineDialogTest : public TSimLineWindowTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartLine(Port, {1, 2}));
-        services.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
-                                      const QString& text) { boxes.push_back(text); };
-        services.AskYesNo = [this](QWidget*, const QString&, const QString& text) {
-            questions.push_back(text);
-            return true;
-        };
+        KeepBoxesAndAnswer(services, boxes, questions, AlwaysYes);
         services.ResetMainWindow = [this] {
             TLineInfo info;
             lineAtReset.push_back(local->GetLineInfo(Port, info) ? std::optional(info.protocol)
@@ -146,6 +145,65 @@ TEST_F(LineDialogTest, TheEditDialogChangesTheProtocolOfTheChosenLine) {
     EXPECT_EQ(info.portBaudRate, 19200);
     // The dialog's layout is kept under its name.
     EXPECT_NE(ReadWholeFile(settings.SettingsFilePath()).find("TfrmLineDialog"), std::string::npos);
+}
+
+// Cyrillic letters (U+0400..U+04FF): a text the program words itself in Russian.
+bool IsRussian(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x4FF; });
+}
+
+// Every text of a dialog: its title, and each child's text, items, placeholder and tool tip.
+std::vector<QString> DialogTexts(const QDialog& dialog) {
+    std::vector<QString> texts{dialog.windowTitle()};
+    for (const QWidget* child : dialog.findChildren<QWidget*>()) {
+        texts.push_back(child->toolTip());
+        if (const auto* label = qobject_cast<const QLabel*>(child)) {
+            texts.push_back(label->text());
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(child)) {
+            texts.push_back(button->text());
+        } else if (const auto* box = qobject_cast<const QComboBox*>(child)) {
+            for (int i = 0; i < box->count(); ++i) {
+                texts.push_back(box->itemText(i));
+            }
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(child)) {
+            texts.push_back(edit->placeholderText());
+        }
+    }
+    return texts;
+}
+
+// After a switch to English both modes of the line dialog word everything in English: the
+// title, the labels (the edit mode's own), line types, protocols, the baud-rate placeholder.
+TEST_F(LineDialogTest, BothModesAreEnglishAfterALanguageSwitch) {
+    ASSERT_TRUE(local->AddComLine(Port, PT_Velta, 9600, false));
+    ASSERT_TRUE(languages().SetActiveLanguage(2));
+    struct TBackToRussian {
+        ~TBackToRussian() { languages().SetActiveLanguage(1); }
+    } backToRussian;
+    TDeviceTreeForm zones(controller(), languages(), settings, services);
+    zones.show();
+    for (const char* action : {"acCOM_Add", "acCOM_Edit"}) {
+        SCOPED_TRACE(action);
+        WithDialog<TfrmLineDialog>(zones.Action(action), [&](TfrmLineDialog& dialog) {
+            const bool edit = std::string(action) == "acCOM_Edit";
+            EXPECT_EQ(dialog.LineSelector()->isVisible(), edit);
+            if (edit) {
+                EXPECT_EQ(dialog.windowTitle(), "Edit line");
+                dialog.LineSelector()->setCurrentIndex(0);
+            } else {
+                EXPECT_EQ(dialog.windowTitle(), "Add line");
+                EXPECT_EQ(dialog.BaudRateSelector()->currentText(), "Default");
+            }
+            const std::vector<QString> texts = DialogTexts(dialog);
+            EXPECT_GT(texts.size(), 10u);
+            for (const QString& text : texts) {
+                EXPECT_FALSE(IsRussian(text)) << text.toStdString();
+            }
+            EXPECT_NE(std::find(texts.begin(), texts.end(), "COM port"), texts.end());
+            EXPECT_NE(std::find(texts.begin(), texts.end(), "Velta PRO"), texts.end());
+        });
+    }
 }
 
 TEST_F(LineDialogTest, APortWithoutALineGetsAFreeNumberThatNamesItByItsStableName) {

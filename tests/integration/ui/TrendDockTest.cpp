@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ std::vector<std::vector<std::string>> CsvCells(const std::string& text) {
          from = end + 2, end = text.find("\r\n", from)) {
         std::vector<std::string> cells(1);
         for (char c : text.substr(from, end - from)) {
-            if (c == ',') {
+            if (c == ';') {
                 cells.emplace_back();
             } else {
                 cells.back() += c;
@@ -219,6 +220,7 @@ TEST_F(TrendDockTest, PeriodicReadingFeedsThePlotAndTheCsv) {
     const std::size_t at = static_cast<std::size_t>(column - lines[0].begin());
     char value[32];
     std::snprintf(value, sizeof value, "%g", shown);
+    std::replace(value, value + std::strlen(value), '.', ','); // the decimal comma
     std::size_t cells = 0;
     for (std::size_t line = 1; line < lines.size(); ++line) {
         ASSERT_EQ(lines[line].size(), lines[0].size()) << csv;

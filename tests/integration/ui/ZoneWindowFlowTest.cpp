@@ -10,6 +10,7 @@
 #include "core/DeviceElement.h"
 #include "support/PumpEvents.h"
 #include "support/SimLineWindowTest.h"
+#include "support/UserAnswers.h"
 #include "support/WithDialog.h"
 #include "ui/linedialogs/LineDialogHooks.h"
 #include "ui/linedialogs/frmDeleteLine.h"
@@ -47,12 +48,7 @@ protected:
         // The window as the program opens it, with the line dialogs plugged in.
         services.OpenZoneSelection = [this](QWidget* mainWindow) {
             TDeviceTreeFormServices zoneServices;
-            zoneServices.ShowMessage = [this](QWidget*, EMessageBoxKind, const QString&,
-                                              const QString& text) { boxes.push_back(text); };
-            zoneServices.AskYesNo = [this](QWidget*, const QString&, const QString& text) {
-                questions.push_back(text);
-                return true;
-            };
+            KeepBoxesAndAnswer(zoneServices, boxes, questions, AlwaysYes);
             zoneServices.SaveFileName = [this](QWidget*, const QString&) {
                 return QString::fromStdString(configFile.string());
             };

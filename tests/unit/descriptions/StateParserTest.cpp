@@ -5,6 +5,7 @@
 #include "descriptions/StateFile.h"
 #include "support/DataPaths.h"
 #include "support/FileContent.h"
+#include "support/LangDataModule.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -222,6 +223,24 @@ TEST(StateParser, WithoutTablesEverythingIsUnknown) {
     EXPECT_TRUE(TStateParser::ParseZoneStateList(Codes{1, 2}, color, text));
     EXPECT_EQ(text, "Неизвестное состояние, Неизвестное состояние");
     EXPECT_EQ(color, 0u);
+}
+
+// The texts for codes without a description are the program's own: they follow the language.
+TEST(StateParser, UnknownTextsFollowTheLanguage) {
+    TStateParser::Release();
+    TLangDataModule::CreateInstance((SourceFolder() / "data" / "lang").string() + "/", 2);
+    std::string text;
+    TColor color = 5;
+    TStateParser::ParseEventCode(1, text);
+    EXPECT_EQ(text, "Unknown event");
+    EXPECT_TRUE(TStateParser::ParseZoneStateList(Codes{1, 2}, color, text));
+    EXPECT_EQ(text, "Unknown state, Unknown state");
+    EXPECT_TRUE(TStateParser::ParseReaderState(41, color, text));
+    EXPECT_EQ(text, "Unknown state");
+    TLangDataModule::GetInstance().MainLangDispatcher().SetActiveLanguage(1);
+    TStateParser::ParseEventCode(1, text);
+    EXPECT_EQ(text, "Неизвестное событие");
+    TLangDataModule::ReleaseInstance();
 }
 
 TEST(StateFile, BothEnvelopeVersionsOpenToTheSameText) {

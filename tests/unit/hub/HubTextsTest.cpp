@@ -5,8 +5,11 @@
 #include "hub/HubJsonText.h"
 #include "hub/HubPassHash.h"
 #include "hub/HubQueryType.h"
+#include "support/DataPaths.h"
+#include "support/LangDataModule.h"
 
 #include <QAbstractSocket>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(HubJsonText, EscapeAndUnescapeFollowTheirOrder) {
@@ -71,6 +74,32 @@ TEST(HubErrorTexts, KnownCodesHaveFixedTextsOthersTheHubsMessage) {
     EXPECT_EQ(HubErrorText(1222, "", jtqUndefined, 1),
               "Запись невозможна, конфигурация могла измениться.\r\nНеобходимо заново прочитать "
               "конфигурацию.");
+}
+
+// After a switch to English no error text of the hub is worded in Russian; a switch back
+// gives the Russian texts again.
+TEST(HubErrorTexts, FollowTheLanguage) {
+    TLangDataModule::CreateInstance((SourceFolder() / "data" / "lang").string() + "/", 2);
+    struct TBuiltInTexts {
+        ~TBuiltInTexts() { TLangDataModule::ReleaseInstance(); }
+    } builtInTexts;
+    const auto cyrillic = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= 0xD0 && byte <= 0xD3;
+        });
+    };
+    for (std::int32_t code = -1; code <= 1300; ++code) {
+        const std::string text = HubErrorText(code, "Strange", jqtDevList, 12);
+        EXPECT_FALSE(cyrillic(text)) << code << ": " << text;
+    }
+    EXPECT_EQ(HubErrorText(1104, "whatever", jqtrawCmd, 7),
+              "The device gave no answer or an answer of the wrong length.");
+    EXPECT_EQ(HubErrorText(2, "x", jqtAuToken, 3), "Invalid authorisation token");
+    EXPECT_EQ(HubErrorText(4242, "Strange", jqtDevList, 12), "Error in request Id=12 : Strange");
+    TLangDataModule::GetInstance().MainLangDispatcher().SetActiveLanguage(1);
+    EXPECT_EQ(HubErrorText(2, "x", jqtAuLogin, 3), "Неверные значения аргументов");
+    EXPECT_EQ(HubErrorText(4242, "Strange", jqtDevList, 12), "Ошибка при запросе Id=12 : Strange");
 }
 
 TEST(HubErrorTexts, ClassificationByTextLastMatchWins) {

@@ -2,10 +2,12 @@
 
 #include "common/ConfigFile.h"
 #include "support/ActiveVeltaLanguage.h"
+#include "support/DataPaths.h"
 #include "support/FileContent.h"
 #include "support/MainLangTexts.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -127,30 +129,121 @@ TEST(LangDataModule, HubConnectionErrors) {
 enum ETestLineType { LT_Preset, LT_RS, LT_Ethernet };
 enum class ETestProtocol { PT_Velta, PT_VeltaPro, PT_Velta2 };
 
-TEST(LangDataModule, FixedTextsOfTheOperations) {
-    TLangDataModule m;
-    EXPECT_EQ(m.ElementTypeToString(3), "Шлейф");
-    EXPECT_EQ(m.ElementTypeToString(8), "Считыватель");
-    EXPECT_EQ(m.ElementTypeToString(9), "Реле");
-    EXPECT_EQ(m.ElementTypeToString(30), "Адресат");
-    EXPECT_EQ(m.ElementTypeToString(2045), "Определяется");
-    EXPECT_EQ(m.ElementTypeToString(0), "Неизвестный элемент");
-    EXPECT_EQ(m.ElementTypeToString(-3), "Неизвестный элемент");
-    EXPECT_EQ(m.Error10ToString(1), "Нет контакта");
-    EXPECT_EQ(m.Error10ToString(0), "Не поддерживается");
-    EXPECT_EQ(m.LineTypeToLocaleString(LT_Preset), "Доступные линии");
-    EXPECT_EQ(m.LineTypeToLocaleString(LT_RS), "COM порт");
-    EXPECT_EQ(m.LineTypeToLocaleString(LT_Ethernet), "Ethernet устройство");
+// The texts the module's operations word, with their built-in (Russian) text.
+struct TOperationText {
+    const char* what;
+    std::string (*text)(const TLangDataModule&);
+    const char* russian;
+};
+
+const TOperationText OperationTexts[] = {
+    {"element 3", [](const TLangDataModule& m) { return m.ElementTypeToString(3); }, "Шлейф"},
+    {"element 8", [](const TLangDataModule& m) { return m.ElementTypeToString(8); }, "Считыватель"},
+    {"element 9", [](const TLangDataModule& m) { return m.ElementTypeToString(9); }, "Реле"},
+    {"element 30", [](const TLangDataModule& m) { return m.ElementTypeToString(30); }, "Адресат"},
+    {"element 2045", [](const TLangDataModule& m) { return m.ElementTypeToString(2045); },
+     "Определяется"},
+    {"element 0", [](const TLangDataModule& m) { return m.ElementTypeToString(0); },
+     "Неизвестный элемент"},
+    {"element -3", [](const TLangDataModule& m) { return m.ElementTypeToString(-3); },
+     "Неизвестный элемент"},
+    {"no contact", [](const TLangDataModule& m) { return m.Error10ToString(1); }, "Нет контакта"},
+    {"other error", [](const TLangDataModule& m) { return m.Error10ToString(0); },
+     "Не поддерживается"},
+    {"preset lines", [](const TLangDataModule& m) { return m.LineTypeToLocaleString(LT_Preset); },
+     "Доступные линии"},
+    {"COM port", [](const TLangDataModule& m) { return m.LineTypeToLocaleString(LT_RS); },
+     "COM порт"},
+    {"Ethernet", [](const TLangDataModule& m) { return m.LineTypeToLocaleString(LT_Ethernet); },
+     "Ethernet устройство"},
+    {"Velta",
+     [](const TLangDataModule& m) { return m.ProtocolTypeToString(ETestProtocol::PT_Velta); },
+     "Velta"},
+    {"Velta PRO",
+     [](const TLangDataModule& m) { return m.ProtocolTypeToString(ETestProtocol::PT_VeltaPro); },
+     "Velta ПРО"},
+    {"Velta 2",
+     [](const TLangDataModule& m) { return m.ProtocolTypeToString(ETestProtocol::PT_Velta2); },
+     "Velta 2"},
+    {"unknown event", [](const TLangDataModule& m) { return m.unknownEvent(); },
+     "Неизвестное событие"},
+    {"unknown state", [](const TLangDataModule& m) { return m.unknownState(); },
+     "Неизвестное состояние"},
+    {"unknown value", [](const TLangDataModule& m) { return m.unknownValue(); }, "Неизвестно"},
+    {"unsupported", [](const TLangDataModule& m) { return m.unsupported(); }, "Не поддерживается"},
+    {"not ready", [](const TLangDataModule& m) { return m.notReadyNow(); },
+     "Требуется повторный запрос"},
+    {"unknown device", [](const TLangDataModule& m) { return m.unknownDevice(); },
+     "Неизвестное устройство"},
+    {"HTTP 503",
+     [](const TLangDataModule& m) { return m.TranslateHTTPErrorConnection(503, false); },
+     "#503: Сервис недоступен!"},
+};
+
+// Values outside the enumerations have no text in any language.
+void ExpectNoTextOutsideTheEnumerations(const TLangDataModule& m) {
     EXPECT_EQ(m.LineTypeToLocaleString(static_cast<ETestLineType>(3)), "");
-    EXPECT_EQ(m.ProtocolTypeToString(ETestProtocol::PT_Velta), "Velta");
-    EXPECT_EQ(m.ProtocolTypeToString(ETestProtocol::PT_VeltaPro), "Velta ПРО");
-    EXPECT_EQ(m.ProtocolTypeToString(ETestProtocol::PT_Velta2), "Velta 2");
+    EXPECT_EQ(m.LineTypeToLocaleString(-1), "");
     EXPECT_EQ(m.ProtocolTypeToString(-1), "");
-    EXPECT_EQ(m.unknownEvent(), "Неизвестное событие");
-    EXPECT_EQ(m.unknownState(), "Неизвестное состояние");
-    EXPECT_EQ(m.unknownValue(), "Неизвестно");
-    EXPECT_EQ(m.unsupported(), "Не поддерживается");
-    EXPECT_EQ(m.notReadyNow(), "Требуется повторный запрос");
+    EXPECT_EQ(m.ProtocolTypeToString(3), "");
+}
+
+// Cyrillic letters (U+0400..U+04FF) are two UTF-8 bytes with the lead byte 0xD0..0xD3.
+bool HasCyrillic(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0xD0 && byte <= 0xD3;
+    });
+}
+
+TEST(LangDataModule, BuiltInTextsOfTheOperations) {
+    const TLangDataModule m;
+    for (const TOperationText& t : OperationTexts) {
+        EXPECT_EQ(t.text(m), t.russian) << t.what;
+    }
+    ExpectNoTextOutsideTheEnumerations(m);
+}
+
+// With the shipped language file, a switch of the active language (as View > Language does)
+// turns every text the operations word English at once, and a switch back gives the
+// Russian texts unchanged.
+TEST(LangDataModule, OperationTextsFollowALanguageSwitch) {
+    TLangDataModule m((SourceFolder() / "data" / "lang").string() + "/", 1);
+    ASSERT_EQ(m.MainLangDispatcher().LanguageCount(), 2);
+    for (const int language : {2, 1, 2}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(m.MainLangDispatcher().SetActiveLanguage(language));
+        for (const TOperationText& t : OperationTexts) {
+            const std::string text = t.text(m);
+            if (language == 1) {
+                EXPECT_EQ(text, t.russian) << t.what;
+            } else {
+                EXPECT_FALSE(text.empty()) << t.what;
+                EXPECT_FALSE(HasCyrillic(text)) << t.what << ": " << text;
+            }
+        }
+        ExpectNoTextOutsideTheEnumerations(m);
+    }
+    EXPECT_EQ(m.Error10ToString(1), "No contact");
+    EXPECT_EQ(m.LineTypeToLocaleString(LT_RS), "COM port");
+    EXPECT_EQ(m.ProtocolTypeToString(ETestProtocol::PT_VeltaPro), "Velta PRO");
+}
+
+// Every text the module holds built in is English after a switch to English: the shipped
+// file gives each an English text without a Cyrillic letter.
+TEST(LangDataModule, EveryBuiltInTextHasAnEnglishText) {
+    TLangDataModule m((SourceFolder() / "data" / "lang").string() + "/", 2);
+    int checked = 0;
+    for (std::size_t k = 0; k < LangEntryKindCount; ++k) {
+        const auto kind = static_cast<ELangEntryKind>(k);
+        for (const auto& [folded, entry] : m.MainLang().BuiltIn().Entries(kind)) {
+            const std::string text = m.MainLang().GetExactText(kind, entry.Key, 2);
+            EXPECT_FALSE(text.empty()) << entry.Key;
+            EXPECT_FALSE(HasCyrillic(text)) << entry.Key << ": " << text;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200);
 }
 
 TEST(LangDataModule, ProcessWideInstance) {

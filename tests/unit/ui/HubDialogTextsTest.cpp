@@ -11,21 +11,16 @@ namespace {
 // Every built-in text of the hub and proxy dialogs has its English text in the shipped
 // language file, and the file's Russian text is the built-in one.
 TEST(HubDialogTexts, TheLanguageFileTranslatesEveryText) {
-    TLangDispatcher dispatcher;
-    ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     struct TCase {
         const char* Container;
-        void (*AddBuiltIns)(TLangContainer&);
+        TLangContainer& (*Lang)(TLangDispatcher&);
         int Count;
     };
-    for (const TCase& c : {TCase{HubDialogContainerName, AddHubDialogBuiltIns, 30},
-                           TCase{ProxyDialogContainerName, AddProxyDialogBuiltIns, 10}}) {
-        TLangContainer builtIn(c.Container);
-        c.AddBuiltIns(builtIn);
-        const TLangContainer& loaded = dispatcher.Container(c.Container);
-        const int checked =
-            CheckTranslatedTexts(builtIn, loaded, {LEK_Caption, LEK_String, LEK_OtherString});
-        EXPECT_EQ(checked, c.Count) << c.Container;
+    for (const TCase& c : {TCase{HubDialogContainerName, HubDialogLang, 30},
+                           TCase{ProxyDialogContainerName, ProxyDialogLang, 10}}) {
+        EXPECT_EQ(CheckShippedTranslations(c.Lang, {LEK_Caption, LEK_String, LEK_OtherString}),
+                  c.Count)
+            << c.Container;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ui/hubdialogs/HubTestMessage.h"
 
 #include "support/LangContainer.h"
+#include "support/LangDispatcher.h"
 #include "ui/hubdialogs/HubDialogTexts.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,8 @@
 namespace {
 
 TEST(HubTestMessage, EveryOutcomeHasItsTextAndFocus) {
-    TLangContainer texts(HubDialogContainerName);
-    AddHubDialogBuiltIns(texts);
+    TLangDispatcher plain;
+    const TLangContainer& texts = HubDialogLang(plain);
     // A connection error text for 10061 only; the proxy flag picks another.
     const auto translate = [](std::uint32_t code, bool proxy) -> std::string {
         if (code != 10061) {

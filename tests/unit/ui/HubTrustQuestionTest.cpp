@@ -6,6 +6,7 @@
 
 #include "hub/HubCertificates.h"
 #include "support/LangContainer.h"
+#include "support/LangDispatcher.h"
 #include "ui/hubdialogs/HubDialogTexts.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,8 @@ TEST(HubTrustQuestion, AChangedCertificateIsToldAsSuch) {
             << c.Name;
     }
 
-    TLangContainer texts(HubDialogContainerName);
-    AddHubDialogBuiltIns(texts);
+    TLangDispatcher plain;
+    const TLangContainer& texts = HubDialogLang(plain);
     const std::string changed = texts.Text(LEK_String, "IDS_SSLCERTCHANGED");
     const std::string untrusted = texts.Text(LEK_String, "IDS_SSLCERTERR");
     ASSERT_FALSE(changed.empty());

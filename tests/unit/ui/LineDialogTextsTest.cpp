@@ -11,27 +11,22 @@ namespace {
 // Every built-in text of the line dialogs has its English text in the shipped language
 // file, and the file's Russian text is the built-in one.
 TEST(LineDialogTexts, TheLanguageFileTranslatesEveryText) {
-    TLangDispatcher dispatcher;
-    ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
     struct TCase {
         const char* Container;
-        void (*AddBuiltIns)(TLangContainer&);
+        TLangContainer& (*Lang)(TLangDispatcher&);
         int Count;
     };
-    for (const TCase& c : {TCase{LineDialogContainerName, AddLineDialogBuiltIns, 27},
-                           TCase{DeleteLineContainerName, AddDeleteLineBuiltIns, 9}}) {
-        TLangContainer builtIn(c.Container);
-        c.AddBuiltIns(builtIn);
-        const TLangContainer& loaded = dispatcher.Container(c.Container);
-        const int checked = CheckTranslatedTexts(builtIn, loaded, {LEK_Caption, LEK_String});
-        EXPECT_EQ(checked, c.Count) << c.Container;
+    for (const TCase& c : {TCase{LineDialogContainerName, LineDialogLang, 30},
+                           TCase{DeleteLineContainerName, DeleteLineLang, 9}}) {
+        EXPECT_EQ(CheckShippedTranslations(c.Lang, {LEK_Caption, LEK_String}), c.Count)
+            << c.Container;
     }
 }
 
 // A text of several lines keeps its lines, one per row of the text table.
 TEST(LineDialogTexts, HintsKeepTheirLines) {
-    TLangContainer texts(LineDialogContainerName);
-    AddLineDialogBuiltIns(texts);
+    TLangDispatcher plain;
+    const TLangContainer& texts = LineDialogLang(plain);
     const std::string hint = texts.Text(LEK_String, "hint_ReadEvent");
     EXPECT_EQ(hint, "Вы можете включить чтение событий для данной линии,\r\n"
                     "прочитанные события удалятся с приборов и не попадут в АРМ.\r\n"

@@ -11,21 +11,19 @@ namespace {
 // Every built-in text of the main window has its English text in the shipped language
 // file, and the file's Russian text is the built-in one.
 TEST(MainFormTexts, TheLanguageFileTranslatesEveryText) {
-    TLangContainer builtIn(MainFormContainerName);
-    AddMainFormBuiltIns(builtIn);
+    EXPECT_GE(CheckShippedTranslations(MainFormLang,
+                                       {LEK_Caption, LEK_Hint, LEK_OtherString, LEK_String}),
+              45);
     TLangDispatcher dispatcher;
     ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
-    const TLangContainer& loaded = dispatcher.Container(MainFormContainerName);
-    const int checked =
-        CheckTranslatedTexts(builtIn, loaded, {LEK_Caption, LEK_Hint, LEK_OtherString, LEK_String});
-    EXPECT_GE(checked, 45);
     ASSERT_TRUE(dispatcher.SetActiveLanguage(2));
-    EXPECT_EQ(loaded.GetTextOrDefault("EventListPaused"), "Scrolling paused, new events: %1");
+    EXPECT_EQ(MainFormLang(dispatcher).GetTextOrDefault("EventListPaused"),
+              "Scrolling paused, new events: %1");
 }
 
 TEST(MainFormTexts, BuiltInCaptionsOfTheWindow) {
-    TLangContainer texts(MainFormContainerName);
-    AddMainFormBuiltIns(texts);
+    TLangDispatcher plain;
+    const TLangContainer& texts = MainFormLang(plain);
     EXPECT_EQ(texts.Caption("TMainForm"), "Состояние шлейфов приборов:");
     EXPECT_EQ(texts.Caption("refresh"), "Считать");
     EXPECT_EQ(texts.Hint("period"), "Период обновления состояния приборов в секундах.");

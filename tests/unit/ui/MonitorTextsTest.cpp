@@ -19,11 +19,10 @@ TEST(MonitorTexts, BuiltInRussian) {
 // Every built-in text of the window has its English text in the shipped language file, and
 // the file's Russian text is the built-in one.
 TEST(MonitorTexts, TheLanguageFileTranslatesEveryText) {
+    EXPECT_EQ(CheckShippedTranslations(MonitorLang, {LEK_Caption, LEK_Hint, LEK_String}), 24);
     TLangDispatcher dispatcher;
     ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
-    TLangContainer& lang = MonitorLang(dispatcher);
-    const int checked = CheckTranslatedTexts(lang, lang, {LEK_Caption, LEK_Hint, LEK_String});
-    EXPECT_EQ(checked, 24);
+    const TLangContainer& lang = MonitorLang(dispatcher);
     ASSERT_TRUE(dispatcher.SetActiveLanguage(2));
     EXPECT_EQ(lang.Caption(MonitorDockContainerName), "Line monitor");
     EXPECT_EQ(lang.GetTextOrDefault("Counts"), "Frames: %1, skipped while paused: %2, lost: %3");

@@ -145,18 +145,18 @@ TEST(TrendStore, ARowThatStopsBeingReadKeepsItsHistory) {
 TEST(TrendCsv, OneColumnPerRowOneLinePerSecondEmptyCellsWithoutASample) {
     TTrendStore store;
     store.Append("a", "[/0/1/3] Шлейф 3: АЦП", 10'100, "612");
-    store.Append("b", "Sensor, \"T\"", 10'900, "-3.25");
+    store.Append("b", "Sensor; \"T\"", 10'900, "-3.25");
     store.Append("a", "", 11'050, "600");
     store.Append("b", "", 13'000, "1,5");
     store.Append("b", "", 13'999, "2");
     const std::string csv =
         TrendCsv(store, "Время", [](std::int64_t ms) { return "t" + std::to_string(ms); });
     EXPECT_EQ(csv, "\xEF\xBB\xBF"
-                   "Время,[/0/1/3] Шлейф 3: АЦП,\"Sensor, \"\"T\"\"\"\r\n"
-                   "t10000,612,-3.25\r\n"
-                   "t11000,600,\r\n"
-                   "t13000,,1.5\r\n"
-                   "t13000,,2\r\n");
+                   "Время;[/0/1/3] Шлейф 3: АЦП;\"Sensor; \"\"T\"\"\"\r\n"
+                   "t10000;612;-3,25\r\n"
+                   "t11000;600;\r\n"
+                   "t13000;;1,5\r\n"
+                   "t13000;;2\r\n");
 }
 
 TEST(TrendCsv, AnEmptyStoreGivesTheHeaderOnly) {

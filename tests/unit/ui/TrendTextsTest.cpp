@@ -19,11 +19,10 @@ TEST(TrendTexts, BuiltInRussian) {
 // Every built-in text of the pane has its English text in the shipped language file, and the
 // file's Russian text is the built-in one.
 TEST(TrendTexts, TheLanguageFileTranslatesEveryText) {
+    EXPECT_EQ(CheckShippedTranslations(TrendLang, {LEK_Caption, LEK_Hint, LEK_String}), 7);
     TLangDispatcher dispatcher;
     ASSERT_NO_FATAL_FAILURE(LoadShippedLanguageFile(dispatcher));
-    TLangContainer& lang = TrendLang(dispatcher);
-    const int checked = CheckTranslatedTexts(lang, lang, {LEK_Caption, LEK_Hint, LEK_String});
-    EXPECT_EQ(checked, 7);
+    const TLangContainer& lang = TrendLang(dispatcher);
     ASSERT_TRUE(dispatcher.SetActiveLanguage(2));
     EXPECT_EQ(lang.Caption("ExportCsv"), "Export to CSV…");
 }
