@@ -92,9 +92,8 @@ bool LineLostAnswers(const TLineQualitySnapshot& before, const TLineQualitySnaps
         // Reported lost and not found again: the device is away, not its answers.
         const bool away = now.Lost > 0 && now.Lost >= now.Found;
         if ((holdsDevice && !away && now.Misses > was.Misses) ||
-            (!holdsDevice && now.OtherErrors > was.OtherErrors) ||
-            now.CrcErrors > was.CrcErrors || now.LengthErrors > was.LengthErrors ||
-            now.Late > was.Late) {
+            (!holdsDevice && now.OtherErrors > was.OtherErrors) || now.CrcErrors > was.CrcErrors ||
+            now.LengthErrors > was.LengthErrors || now.Late > was.Late) {
             return true;
         }
     }

@@ -266,17 +266,17 @@ TEST_F(CliFixture, TheProgramRunFromItsOwnFolderWritesTheEventLog) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("ZONARI_HOME");
         env.remove("ZONARI_REGISTRY");
-        const TCliResult r = RunUntil(
-            copy / "zonari-cli", env,
-            {"events", "--serial", QString::fromStdString(pty), "--seconds", "60"},
-            [&](const std::string& out, const std::string& err) {
-                std::size_t printed = 0;
-                for (auto at = out.find("[/0/1/1] "); at != std::string::npos;
-                     at = out.find("[/0/1/1] ", at + 1)) {
-                    printed += out.find('\n', at) != std::string::npos;
-                }
-                return printed >= events && err.find(notice) != std::string::npos;
-            });
+        const TCliResult r =
+            RunUntil(copy / "zonari-cli", env,
+                     {"events", "--serial", QString::fromStdString(pty), "--seconds", "60"},
+                     [&](const std::string& out, const std::string& err) {
+                         std::size_t printed = 0;
+                         for (auto at = out.find("[/0/1/1] "); at != std::string::npos;
+                              at = out.find("[/0/1/1] ", at + 1)) {
+                             printed += out.find('\n', at) != std::string::npos;
+                         }
+                         return printed >= events && err.find(notice) != std::string::npos;
+                     });
         EXPECT_EQ(r.Exit, 0);
         return r.Err;
     };
