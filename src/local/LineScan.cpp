@@ -83,24 +83,29 @@ std::optional<TLineQualitySnapshot> TLineScan::Quality() const {
     return quality != nullptr ? quality->LineQuality(FLineID) : std::nullopt;
 }
 
+bool LineLostAnswers(const TLineQualitySnapshot& before, const TLineQualitySnapshot& after) {
+    for (std::size_t a = 1; a < TLineQualitySnapshot::AddressCount; ++a) {
+        const TQualityCounters& was = before.Devices[a];
+        const TQualityCounters& now = after.Devices[a];
+        // An address that has answered holds a device; silence elsewhere is the rule.
+        const bool holdsDevice = now.Answers > 0;
+        // Reported lost and not found again: the device is away, not its answers.
+        const bool away = now.Lost > 0 && now.Lost >= now.Found;
+        if ((holdsDevice && !away && now.Misses > was.Misses) ||
+            (!holdsDevice && now.OtherErrors > was.OtherErrors) || now.CrcErrors > was.CrcErrors ||
+            now.LengthErrors > was.LengthErrors || now.Late > was.Late) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TLineScan::SweepLostAnswers() const {
     const std::optional<TLineQualitySnapshot> now = Quality();
     if (!FSweepStart || !now) {
         return false; // a line without statistics: nothing tells that answers were lost
     }
-    for (std::size_t a = 1; a < TLineQualitySnapshot::AddressCount; ++a) {
-        const TQualityCounters& before = FSweepStart->Devices[a];
-        const TQualityCounters& after = now->Devices[a];
-        // An address that has answered holds a device; silence elsewhere is the rule.
-        const bool holdsDevice = after.Answers > 0;
-        if ((holdsDevice && after.Misses > before.Misses) ||
-            (!holdsDevice && after.OtherErrors > before.OtherErrors) ||
-            after.CrcErrors > before.CrcErrors || after.LengthErrors > before.LengthErrors ||
-            after.Late > before.Late) {
-            return true;
-        }
-    }
-    return false;
+    return LineLostAnswers(*FSweepStart, *now);
 }
 
 void TLineScan::Listen(bool on) {

@@ -10,7 +10,9 @@
 // answers (a device known to answer went unanswered, an answer was heard where none was
 // expected, or arrived spoiled) proves nothing about the addresses that kept quiet: a
 // slow device's answer may have come too late for its probe. Such a sweep is run again,
-// so that a scan that ends has given every address its chance.
+// so that a scan that ends has given every address its chance. A device reported lost and
+// not found again is away: its silence tells nothing about the line, and calls for no
+// other sweep.
 
 #include "core/CallBackInterfaces.h"
 #include "line/LineQuality.h"
@@ -48,6 +50,11 @@ struct TScanSettings {
     // Sweeps in all while each ends with answers lost on the line (within SearchLimit).
     int SearchSweeps = 3;
 };
+
+// True when the line lost answers between the two snapshots of its counters: a device
+// that answers (and is not away) went unanswered, an answer was heard where none was
+// expected, or one arrived spoiled or late.
+bool LineLostAnswers(const TLineQualitySnapshot& before, const TLineQualitySnapshot& after);
 
 class TLineScan {
 public:

@@ -109,18 +109,23 @@ TEST_F(ScanOverCore, TheLineReadsAsOnASerialPort) {
 }
 
 // Answers that lose their last byte on the way (an ADC of 10000 would read 16) are not
-// taken: the session asks again and reads what the serial port reads.
+// taken: the session asks again and reads what the core reads without faults, which is
+// what the serial port reads (above). Each cut answer costs the whole answer wait of the
+// core's transport: a few of them in a scan are enough.
 TEST_F(ScanOverCore, CutAnswersAreAskedAgain) {
-    const auto onSerial = ScanOnSerial();
-    ASSERT_GT(onSerial.size(), 10u);
+    TSimCore whole(DemoLine());
+    std::string error;
+    ASSERT_TRUE(whole.Start("127.0.0.1", 0, &error)) << error;
+    UseCore(whole);
+    const auto onWholeCore = Scan(4);
+    ASSERT_GT(onWholeCore.size(), 10u);
 
     TSimCore core(DemoLine());
-    std::string error;
     ASSERT_TRUE(core.Start("127.0.0.1", 0, &error)) << error;
-    core.SetFaults({.Cut = 0.05});
+    core.SetFaults({.Cut = 0.02});
     UseCore(core);
     const auto onCore = Scan(4);
-    EXPECT_EQ(onCore, onSerial);
+    EXPECT_EQ(onCore, onWholeCore);
     EXPECT_GT(core.Counters().Cut, 0u);
     EXPECT_EQ(core.Counters().ReusedNumbers, 0u);
 }

@@ -11,7 +11,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -88,6 +90,46 @@ protected:
         result.Exit = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
         result.Out = cli.readAllStandardOutput().toStdString();
         result.Err = cli.readAllStandardError().toStdString();
+        return result;
+    }
+
+    // Runs zonari-cli until what it printed so far (standard output, standard error) is
+    // all the test waits for, then ends the run as Ctrl+C does; a run that ends by itself
+    // (its --seconds passed) is taken as it is.
+    using TEnough = std::function<bool(const std::string& out, const std::string& err)>;
+    TCliResult RunCliUntil(const QStringList& args, const TEnough& enough,
+                           std::chrono::seconds limit = std::chrono::seconds(240)) {
+        return RunUntil(BinFolder() / "zonari-cli", Environment(), args, enough, limit);
+    }
+    // The same for the given program in the given environment.
+    static TCliResult RunUntil(const fs::path& program, const QProcessEnvironment& environment,
+                               const QStringList& args, const TEnough& enough,
+                               std::chrono::seconds limit = std::chrono::seconds(240)) {
+        QProcess cli;
+        cli.setProcessEnvironment(environment);
+        cli.start(QString::fromStdString(program.string()), args);
+        TCliResult result;
+        if (!cli.waitForStarted(10000)) {
+            return result;
+        }
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (cli.state() == QProcess::Running && !enough(result.Out, result.Err) &&
+               std::chrono::steady_clock::now() < until) {
+            cli.waitForReadyRead(100);
+            result.Out += cli.readAllStandardOutput().toStdString();
+            result.Err += cli.readAllStandardError().toStdString();
+        }
+        if (cli.state() == QProcess::Running) {
+            ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        }
+        if (!cli.waitForFinished(30000)) {
+            cli.kill();
+            cli.waitForFinished(5000);
+            return result;
+        }
+        result.Exit = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+        result.Out += cli.readAllStandardOutput().toStdString();
+        result.Err += cli.readAllStandardError().toStdString();
         return result;
     }
 

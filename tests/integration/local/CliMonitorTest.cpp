@@ -102,16 +102,31 @@ bool ScrambledRequest(const TPcapngPacket& p) {
            p.Bytes[2] != 0;
 }
 
-// One run serves both checks: the search probes every address before it identifies the
-// devices it found and offers them keys, which takes seconds on a loaded machine.
+// One run serves both checks; it lasts until both devices took their keys, which takes
+// longer on a loaded machine.
 TEST_F(CliFixture, MonitorCaptureCarriesTheSessionKeysWhichTheDissectorUses) {
     const fs::path scenario = WriteDemoLineScenario(home, {1, 2});
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
     const std::string capture = (home / "line.pcapng").string();
-    const TCliResult r = RunCli({"monitor", "--serial", QString::fromStdString(pty), "--json",
-                                 "--seconds", "15", "--capture", QString::fromStdString(capture)});
+    // The run ends once both devices confirmed a key and a few frames went after that.
+    const auto whole = [](const std::string& out) { return out.substr(0, out.rfind('\n') + 1); };
+    const TCliResult r =
+        RunCliUntil({"monitor", "--serial", QString::fromStdString(pty), "--json", "--seconds",
+                     "60", "--capture", QString::fromStdString(capture)},
+                    [&](const std::string& out, const std::string&) {
+                        std::set<int> keyed;
+                        std::size_t after = 0;
+                        for (const auto& f : JsonLines(whole(out))) {
+                            ++after;
+                            if (f["dir"] == "rx" && f["command"] == 18 &&
+                                keyed.insert(f["address"].get<int>()).second) {
+                                after = 0;
+                            }
+                        }
+                        return keyed.size() == 2 && after >= 20;
+                    });
     ASSERT_EQ(r.Exit, 0) << r.Err;
-    const auto lines = JsonLines(r.Out);
+    const auto lines = JsonLines(whole(r.Out));
     std::string error;
     const auto file = ReadPcapng(capture, error);
     ASSERT_TRUE(file) << error;

@@ -181,10 +181,21 @@ TEST_F(CliFixture, EventsArriveWithTextsTimesRawBytesAndReachTheLog) {
     // Device 1 reports events from the third second; device 2 goes away and comes back.
     const fs::path scenario = WriteDemoLineScenario(home, {1, 2}, 3, 4);
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
-    const TCliResult r =
-        RunCli({"events", "--serial", QString::fromStdString(pty), "--seconds", "40", "--json"});
+    // The run ends once an event came and the device was found, lost and found again.
+    const auto whole = [](const std::string& out) { return out.substr(0, out.rfind('\n') + 1); };
+    const TCliResult r = RunCliUntil(
+        {"events", "--serial", QString::fromStdString(pty), "--seconds", "60", "--json"},
+        [&](const std::string& out, const std::string&) {
+            int events = 0;
+            int second = 0;
+            for (const auto& line : JsonLines(whole(out))) {
+                events += line["kind"] == "event";
+                second += line["kind"] != "event" && line["path"] == "/0/1/2";
+            }
+            return events > 0 && second >= 3;
+        });
     ASSERT_EQ(r.Exit, 0) << r.Err;
-    const auto lines = JsonLines(r.Out);
+    const auto lines = JsonLines(whole(r.Out));
     const std::regex isoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})");
     std::vector<json> events;
     std::vector<std::string> notices;
@@ -239,20 +250,35 @@ TEST_F(CliFixture, TheProgramRunFromItsOwnFolderWritesTheEventLog) {
     fs::copy(BinFolder(), copy, fs::copy_options::recursive);
     // Logs of earlier runs from the build folder are not part of the program.
     fs::remove_all(copy / "zonari-logs");
+    // The device reports an event every other second: each run sees its events soon.
     const fs::path scenario = WriteDemoLineScenario(home, {1});
+    json line;
+    std::ifstream(scenario) >> line;
+    for (auto& event : line["devices"][0]["events"]) {
+        event["at"] = 1;
+        event["every"] = 2;
+    }
+    std::ofstream(scenario) << line.dump(1);
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
     ASSERT_FALSE(pty.empty());
-    auto run = [&] {
+    // Each run ends once it printed the events it waits for (and the notice it waits for).
+    auto run = [&](std::size_t events, const std::string& notice) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("ZONARI_HOME");
         env.remove("ZONARI_REGISTRY");
-        QProcess cli;
-        cli.setProcessEnvironment(env);
-        cli.start(QString::fromStdString((copy / "zonari-cli").string()),
-                  {"events", "--serial", QString::fromStdString(pty), "--seconds", "15"});
-        EXPECT_TRUE(cli.waitForFinished(60000));
-        EXPECT_EQ(cli.exitCode(), 0);
-        return cli.readAllStandardError().toStdString();
+        const TCliResult r =
+            RunUntil(copy / "zonari-cli", env,
+                     {"events", "--serial", QString::fromStdString(pty), "--seconds", "60"},
+                     [&](const std::string& out, const std::string& err) {
+                         std::size_t printed = 0;
+                         for (auto at = out.find("[/0/1/1] "); at != std::string::npos;
+                              at = out.find("[/0/1/1] ", at + 1)) {
+                             printed += out.find('\n', at) != std::string::npos;
+                         }
+                         return printed >= events && err.find(notice) != std::string::npos;
+                     });
+        EXPECT_EQ(r.Exit, 0);
+        return r.Err;
     };
     auto eventLogLines = [&] {
         std::size_t lines = 0;
@@ -267,10 +293,11 @@ TEST_F(CliFixture, TheProgramRunFromItsOwnFolderWritesTheEventLog) {
         return lines;
     };
 
-    // A log folder that cannot be made is told once, not once per event.
+    // A log folder that cannot be made is told once, not once per event: the run goes on
+    // over two events.
     WriteWholeFile(copy / "zonari-logs", "in the way");
-    std::istringstream err(run());
     const std::string notice = "cannot write the log file " + (copy / "zonari-logs").string();
+    std::istringstream err(run(2, notice + "/Event_"));
     std::vector<std::string> reports;
     for (std::string line; std::getline(err, line);) {
         if (const auto at = line.find(notice); at != std::string::npos) {
@@ -284,7 +311,7 @@ TEST_F(CliFixture, TheProgramRunFromItsOwnFolderWritesTheEventLog) {
     })) << err.str();
 
     fs::remove(copy / "zonari-logs");
-    EXPECT_EQ(run().find("cannot write"), std::string::npos);
+    EXPECT_EQ(run(1, "").find("cannot write"), std::string::npos);
     EXPECT_GT(eventLogLines(), 0u);
 }
 
@@ -292,19 +319,31 @@ TEST_F(CliFixture, ConsoleModeFindsTheConsolesAndTheirEvents) {
     const fs::path scenario = BinFolder() / "sim" / "console.json";
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
     ASSERT_FALSE(pty.empty());
-    const TCliResult r = RunCli({"events", "--serial", QString::fromStdString(pty), "--protocol",
-                                 "veltapro", "--seconds", "15", "--json"});
-    ASSERT_EQ(r.Exit, 0) << r.Err;
     std::set<std::string> found;
     std::vector<json> events;
-    for (const auto& line : JsonLines(r.Out)) {
-        if (line["kind"] == "found") {
-            found.insert(line["path"].get<std::string>() + " " +
-                         std::to_string(line["type"].get<int>()));
-        } else if (line["kind"] == "event") {
-            events.push_back(line);
+    const auto read = [&](const std::string& out) {
+        found.clear();
+        events.clear();
+        for (const auto& line : JsonLines(out.substr(0, out.rfind('\n') + 1))) {
+            if (line["kind"] == "found") {
+                found.insert(line["path"].get<std::string>() + " " +
+                             std::to_string(line["type"].get<int>()));
+            } else if (line["kind"] == "event") {
+                events.push_back(line);
+            }
         }
-    }
+    };
+    // The run ends once both consoles, the device under the first and an event are there.
+    const TCliResult r = RunCliUntil({"events", "--serial", QString::fromStdString(pty),
+                                      "--protocol", "veltapro", "--seconds", "30", "--json"},
+                                     [&](const std::string& out, const std::string&) {
+                                         read(out);
+                                         return found.contains("/0/1/3 0") &&
+                                                found.contains("/0/1/7 0") &&
+                                                found.contains("/0/1/3/1 4") && !events.empty();
+                                     });
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    read(r.Out);
     EXPECT_TRUE(found.contains("/0/1/3 0")) << r.Out;
     EXPECT_TRUE(found.contains("/0/1/7 0")) << r.Out;
     EXPECT_TRUE(found.contains("/0/1/3/1 4")) << r.Out;
