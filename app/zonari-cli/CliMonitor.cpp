@@ -24,8 +24,8 @@ std::string KeyComment(const TMonitorFrame& frame) {
 }
 } // namespace
 
-TCliMonitor::TCliMonitor(bool json, std::string capturePath)
-    : FJson(json), FCapturePath(std::move(capturePath)) {
+TCliMonitor::TCliMonitor(bool json, std::string capturePath, std::uint64_t frameLimit)
+    : FJson(json), FCapturePath(std::move(capturePath)), FFrameLimit(frameLimit) {
     FTimer.setInterval(DrainIntervalMs);
     QObject::connect(&FTimer, &QTimer::timeout, [this] { Drain(); });
 }
@@ -74,15 +74,24 @@ void TCliMonitor::Stop() {
 void TCliMonitor::Drain() {
     FTaken.clear();
     FMonitor.Take(FTaken);
+    bool shownAny = false;
     for (const TMonitorFrame& frame : FTaken) {
+        if (LimitReached()) {
+            break;
+        }
         Print(frame);
         if (FCapture.IsOpen()) {
             FCapture.Write(frame.WallUs, frame.View(), frame.Dir == FD_RX, KeyComment(frame));
         }
+        ++FShown;
+        shownAny = true;
     }
-    if (!FTaken.empty()) {
+    if (shownAny) {
         std::cout << std::flush;
         FCapture.Flush();
+        if (LimitReached() && OnLimit) {
+            OnLimit();
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ class TMRSS;
 
 class TCliMonitor {
 public:
-    TCliMonitor(bool json, std::string capturePath);
+    // With frameLimit > 0, the monitor prints and captures that many frames only and then
+    // calls OnLimit.
+    TCliMonitor(bool json, std::string capturePath, std::uint64_t frameLimit = 0);
     ~TCliMonitor();
     TCliMonitor(const TCliMonitor&) = delete;
     TCliMonitor& operator=(const TCliMonitor&) = delete;
@@ -28,12 +31,17 @@ public:
     // tells of dropped frames.
     void Stop();
 
+    std::function<void()> OnLimit;
+    bool LimitReached() const { return FFrameLimit > 0 && FShown == FFrameLimit; }
+
 private:
     void Drain();
     void Print(const TMonitorFrame& frame) const;
 
     bool FJson;
     std::string FCapturePath;
+    std::uint64_t FFrameLimit;
+    std::uint64_t FShown = 0;
     TLineMonitor FMonitor;
     TPcapngWriter FCapture;
     TMRSS* FManager = nullptr; // attached to its session of FPort while set

@@ -115,7 +115,8 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
         std::unique_ptr<TCliMonitor> monitor;
         std::string monitorError;
         if (options.Command == CC_Monitor) {
-            monitor = std::make_unique<TCliMonitor>(options.Json, options.Monitor.CapturePath);
+            monitor = std::make_unique<TCliMonitor>(options.Json, options.Monitor.CapturePath,
+                                                    options.Monitor.FrameLimit);
         }
         if (monitor && !monitor->Start(manager, options.Port, monitorError)) {
             std::cerr << "zonari-cli: " << monitorError << std::endl;
@@ -186,8 +187,16 @@ int RunCliOnLine(const TCliOptions& options, bool scan, bool events, double even
                     hub->Follow(true);
                 }
                 QEventLoop loop;
-                RunLoop(loop, eventSeconds > 0 ? std::optional(Milliseconds(eventSeconds))
-                                               : std::nullopt);
+                if (monitor) {
+                    monitor->OnLimit = [&loop] { loop.quit(); };
+                }
+                if (!monitor || !monitor->LimitReached()) {
+                    RunLoop(loop, eventSeconds > 0 ? std::optional(Milliseconds(eventSeconds))
+                                                   : std::nullopt);
+                }
+                if (monitor) {
+                    monitor->OnLimit = nullptr;
+                }
             }
         }
         if (monitor) {

@@ -1,12 +1,14 @@
 #pragma once
-// The options of `zonari-cli monitor`: --capture FILE.pcapng, and what the monitor needs
-// of the line (it reads the frames of a line the program drives itself).
+// The options of `zonari-cli monitor`: --capture FILE.pcapng, --frames N, and what the
+// monitor needs of the line (it reads the frames of a line the program drives itself).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 struct TCliMonitorOptions {
-    std::string CapturePath; // --capture; empty: no capture file
+    std::string CapturePath;      // --capture; empty: no capture file
+    std::uint64_t FrameLimit = 0; // --frames; 0: no limit
 };
 
 enum EMonitorOptionParse { MOP_NotMonitor, MOP_Taken, MOP_Error };

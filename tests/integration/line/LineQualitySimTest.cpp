@@ -72,6 +72,10 @@ TEST_F(SessionSim, QualityCountsEveryInjectedDropAndBadChecksumExactly) {
 // A command whose answers are lost is tried again: each attempt after the first is a retry.
 TEST_F(SessionSim, QualityCountsTheRetriesOfACommand) {
     ASSERT_NO_FATAL_FAILURE(StartLine(FastLine({SimDevice(4, 4)})));
+    // Long answer times, as above: on a loaded machine a late answer would lose the device
+    // before its key is agreed, and the search for lost devices is off below.
+    session->setTimeConstant(tcTimeoutConstant, 250);
+    session->setTimeConstant(tcCmdTimeoutConstant, 300);
     ASSERT_NO_FATAL_FAILURE(SearchAll({4}));
     session->setfSearchLostDevices(false);
     ASSERT_TRUE(PumpUntil([&] { return session->GetKey(4) != 0; }));

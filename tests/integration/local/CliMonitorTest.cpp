@@ -23,11 +23,14 @@ TEST_F(CliFixture, MonitorPrintsTheFramesAndWritesThemToTheCapture) {
     const fs::path scenario = WriteDemoLineScenario(home, {1, 2});
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string())});
     const std::string capture = (home / "line.pcapng").string();
-    const TCliResult r = RunCli({"monitor", "--serial", QString::fromStdString(pty), "--json",
-                                 "--seconds", "2", "--capture", QString::fromStdString(capture)});
+    // The search finds device 1 and sets it up in about 20 frames, then finds device 2: 40
+    // frames hold both, however slowly the machine runs.
+    const TCliResult r =
+        RunCli({"monitor", "--serial", QString::fromStdString(pty), "--json", "--frames", "40",
+                "--seconds", "120", "--capture", QString::fromStdString(capture)});
     ASSERT_EQ(r.Exit, 0) << r.Err;
     const auto lines = JsonLines(r.Out);
-    ASSERT_GE(lines.size(), 10u) << r.Out;
+    ASSERT_EQ(lines.size(), 40u) << r.Out;
 
     const std::regex isoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6})");
     const std::set<std::string> txKeys = {"time", "dir",  "address", "command",
@@ -244,6 +247,10 @@ TEST_F(CliFixture, MonitorRefusesLinesWhoseFramesItCannotSee) {
         {{"monitor", "--serial", "/dev/null", "--protocol", "veltapro"}, "direct mode"},
         {{"monitor", "--serial", "/dev/null", "--capture"}, "--capture needs a value"},
         {{"events", "--serial", "/dev/null", "--capture", "x.pcapng"}, "unknown option"},
+        {{"monitor", "--serial", "/dev/null", "--frames", "0"}, "bad --frames \"0\""},
+        {{"monitor", "--serial", "/dev/null", "--frames", "-3"}, "bad --frames"},
+        {{"monitor", "--serial", "/dev/null", "--frames", "12x"}, "bad --frames"},
+        {{"events", "--serial", "/dev/null", "--frames", "5"}, "unknown option"},
     };
     for (const auto& c : cases) {
         const TCliResult r = RunCli(c.Args, 30000);

@@ -9,7 +9,6 @@
 
 #include <fstream>
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -60,9 +59,10 @@ TEST_F(CliFixture, ReportLineQualityIsTheSessionsCountersAndNamesTheSpoilingDevi
         return std::stoi(entry["figures"].at(ReportText(caption)).get<std::string>());
     };
 
-    // velta-sim rewrites its counters every second: the run's last requests are in them
-    // once two rewrites have passed since zonari-cli ended.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    // velta-sim writes its final counters when it ends: stopped now, they hold every
+    // request of the run (its rewrites every second may lag on a loaded machine).
+    sims.back()->terminate();
+    ASSERT_TRUE(sims.back()->waitForFinished(10000));
     const json sim = json::parse(ReadWholeFile(simStats));
     const json& clean = *EntryAt(quality, "/0/1/1");
     const json& spoiling = *EntryAt(quality, "/0/1/6");

@@ -42,8 +42,9 @@ protected:
         sim.reset();
     }
 
-    // A line on COM3 with a device that reports its versions and one that does not.
-    void StartLine() {
+    // A line on COM3 with a device that reports its versions and one that does not. With
+    // `answerMs`, the line waits that long for the answer to a poll.
+    void StartLine(int answerMs = 0) {
         TSimDevice detailed = SimDevice(1, 4, 205);
         detailed.FSubVersion = 3;
         detailed.FConfigVersion = 312;
@@ -55,6 +56,10 @@ protected:
         ASSERT_TRUE(sim->Start(&error)) << error;
         ASSERT_TRUE(
             TRegistryStore::Default().WriteString(PortRegistryKey(3), "DEVICE", sim->SlavePath()));
+        if (answerMs > 0) {
+            ASSERT_TRUE(TRegistryStore::Default().WriteInteger(PortRegistryKey(3),
+                                                               "TimeoutConstant", answerMs));
+        }
         ASSERT_TRUE(local->AddComLine(3, PT_Velta, 9600, false));
         TLocalRSSessionLine* line = local->LineByPort(3);
         // Both found, and the versions of the first read.
@@ -138,7 +143,9 @@ TEST_F(DeviceInfoWindow, ListsTheDevicesAndFollowsOneThatGoesAndComesBack) {
 // The line-quality columns follow the session's counters while the window is open: the
 // answers velta-sim spoils for the second device show as its checksum errors.
 TEST_F(DeviceInfoWindow, ShowsTheLineQualityOfEachDevice) {
-    ASSERT_NO_FATAL_FAILURE(StartLine());
+    // A long answer time: on a loaded machine, an answer that comes late would be a miss the
+    // simulator did not cause (the default is 30 ms).
+    ASSERT_NO_FATAL_FAILURE(StartLine(250));
     TfrmDeviceInfo window(nullptr, GetController(), settings);
     window.Fill();
     window.show();
