@@ -10,10 +10,12 @@
 #include "support/FileContent.h"
 #include "support/NonLoopbackAddress.h"
 #include "support/SimScenarios.h"
+#include "support/TempFolder.h"
 #include "support/TempRegistry.h"
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -85,6 +87,13 @@ private:
 
 class FrameOverCore : public ::testing::Test {
 protected:
+    // The session log is read back: it is this process's own, not one that the tests run
+    // beside it write into too. The program folders are resolved once per process, so the
+    // home stays until the process ends.
+    static void SetUpTestSuite() {
+        static const TTempFolder home;
+        setenv("ZONARI_HOME", home.Path().c_str(), 1);
+    }
     void SetUp() override {
         UseTemporaryRegistry();
         core = std::make_unique<TSimCore>(
