@@ -55,6 +55,14 @@ protected:
         return env;
     }
 
+    // Gives COM1's devices 250 ms to answer (the port's TimeoutConstant in the run's registry
+    // file) in place of the usual 30 ms. A test that counts every miss and checksum error as
+    // velta-sim's own needs it: on a loaded machine velta-sim may not run within 30 ms.
+    void GiveTheSimulatorTimeToAnswer() const {
+        WriteWholeFile(home / "registry.ini",
+                       "[SOFTWARE\\KORDO\\VELTA\\RS\\PORT1]\r\nTimeoutConstant=250\r\n");
+    }
+
     // Starts velta-sim; returns the first line it prints (where it serves).
     std::string StartSim(const QStringList& args) {
         auto sim = std::make_unique<QProcess>();
