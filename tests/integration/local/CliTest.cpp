@@ -386,6 +386,7 @@ void CheckConsoleTree(const json& tree) {
         for (const auto& element : device["elements"]) {
             for (const auto& row : element["rows"]) {
                 EXPECT_NE(row["value"], "Не поддерживается") << element["path"];
+                EXPECT_NE(row["value"], "Нет контакта") << element["path"];
             }
         }
     }
@@ -461,7 +462,8 @@ TEST_F(CliFixture, DemoReadsEveryRowOfTheShippedLine) {
             EXPECT_FALSE(element["name"].get<std::string>().empty()) << element.dump();
             for (const auto& row : element["rows"]) {
                 const std::string value = row["value"];
-                EXPECT_TRUE(!value.empty() && value != "Не поддерживается" && value != "Неизвестно")
+                EXPECT_TRUE(!value.empty() && value != "Не поддерживается" &&
+                            value != "Неизвестно" && value != "Нет контакта")
                     << element["path"] << " " << row.dump();
             }
         }
