@@ -130,7 +130,8 @@ protected:
         if (cli.state() == QProcess::Running) {
             ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
         }
-        if (!cli.waitForFinished(30000)) {
+        // A run that ended by itself may be over already: waiting for it then fails.
+        if (cli.state() != QProcess::NotRunning && !cli.waitForFinished(30000)) {
             cli.kill();
             cli.waitForFinished(5000);
             return result;
