@@ -41,9 +41,12 @@ protected:
     }
 
     // A simulated line served on a pseudo-terminal that COM `port` points at.
+    // The scenario's times count from the line's first frame: they hold however long the
+    // program takes to start on a loaded machine.
     void ServeOn(int port, std::vector<TSimDevice> devices) {
-        sims.push_back(
-            std::make_unique<TVeltaSim>(FastSimLine(std::move(devices), "local data source test")));
+        TSimScenario scenario = FastSimLine(std::move(devices), "local data source test");
+        scenario.FLine.FClockAtFirstFrame = true;
+        sims.push_back(std::make_unique<TVeltaSim>(std::move(scenario)));
         std::string error;
         ASSERT_TRUE(sims.back()->Start(&error)) << error;
         ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(port), "DEVICE",
