@@ -8,6 +8,7 @@
 #include "report/LostDeviceLog.h"
 #include "report/ReportBuilder.h"
 #include "report/ReportCsv.h"
+#include "report/ReportJson.h"
 #include "report/ReportPdf.h"
 #include "report/ReportPlainText.h"
 #include "report/ReportQuality.h"
@@ -41,49 +42,15 @@ std::string SiteText(const TCliOptions& options) {
 TJson ReportJson(const TServiceReport& report) {
     TJson devices = TJson::array();
     for (const TReportDevice& d : report.Devices) {
-        TJson elements = TJson::array();
-        for (const TReportElement& e : d.Elements) {
-            TJson rows = TJson::array();
-            for (const TReportRow& row : e.Rows) {
-                rows.push_back({{"name", row.Name},
-                                {"value", row.Value},
-                                {"color", row.Color.empty() ? TJson(nullptr) : TJson(row.Color)},
-                                {"extended", row.Extended}});
-            }
-            elements.push_back({{"path", e.Path},
-                                {"name", e.Name},
-                                {"type", e.Type},
-                                {"state", e.State},
-                                {"rows", std::move(rows)}});
-        }
-        devices.push_back({{"path", d.Path},
-                           {"address", d.Address},
-                           {"type", d.Type},
-                           {"name", d.Name},
-                           {"version", d.Version},
-                           {"static",
-                            {{"monitor", d.MonitorVersion},
-                             {"config", d.ConfigVersion},
-                             {"configMin", d.ConfigMinVersion},
-                             {"sub", d.SubVersion}}},
-                           {"loader", d.Loader},
-                           {"lost", d.Lost},
-                           {"elements", std::move(elements)}});
+        devices.push_back(ReportDeviceJson(d, EReportRowsJson::Shown));
     }
     TJson lost = TJson::array();
     for (const TReportLostDevice& l : report.LostDuringRun) {
-        lost.push_back({{"path", l.Path},
-                        {"type", l.Type},
-                        {"version", l.Version},
-                        {"time", l.Time},
-                        {"foundAgain", l.FoundAgain}});
+        lost.push_back(ReportLostDeviceJson(l));
     }
     TJson attention = TJson::array();
     for (const TReportAttentionItem& a : report.Attention) {
-        attention.push_back({{"kind", AttentionKindName(a.Kind)},
-                             {"path", a.Path},
-                             {"object", a.Object},
-                             {"detail", a.Detail}});
+        attention.push_back(ReportAttentionJson(a));
     }
     TJson out{{"site", report.Site},
               {"created", report.Created},

@@ -33,7 +33,10 @@ enum : std::uint8_t {
 } // namespace
 
 TAnswerValue DecodeErrorAnswer(TAnswerBytes answer) {
-    if (answer.size() > 1 && answer[0] == ANS_ERROR && answer[1] == OEC_NO_CONTACT) {
+    // The line engine gives an empty answer for a command that got none (or went to a lost
+    // device): the row shows that, not a value the device would not support.
+    if (answer.empty() ||
+        (answer.size() > 1 && answer[0] == ANS_ERROR && answer[1] == OEC_NO_CONTACT)) {
         return TAnswerValue::Fixed(AVK_NoContact);
     }
     return TAnswerValue::Fixed(AVK_Unsupported);

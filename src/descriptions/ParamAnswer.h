@@ -19,7 +19,8 @@ enum : std::uint8_t {
 // Error code of an error answer meaning the element did not answer its device.
 inline constexpr std::uint8_t OEC_NO_CONTACT = 1;
 
-// "No contact" for an error answer with that code, "not supported" for anything else.
+// "No contact" for an error answer with that code and for no answer at all (an empty one),
+// "not supported" for anything else.
 TAnswerValue DecodeErrorAnswer(TAnswerBytes answer);
 
 // The state-code rewrite of hooked loops (command parameter 0x80).

@@ -418,7 +418,9 @@ void THubDataSource::BuildDevices(bool onlyMissing) {
 }
 
 void THubDataSource::AskStaticInfo() {
-    if (FConnectState != CS_CONNECT || !FConnected) {
+    // A connection going down fails its commands one by one before it tells it is down:
+    // the socket tells first.
+    if (FConnectState != CS_CONNECT || !FConnected || !FHubAdapter->Active()) {
         FStaticInfo.Clear(); // the next login builds and asks again
         return;
     }

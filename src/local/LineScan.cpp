@@ -7,6 +7,8 @@
 #include "core/LineQualitySource.h"
 #include "core/TreeDevice.h"
 
+#include <algorithm>
+
 namespace {
 
 // How often the scan looks at what has no notification of its own.
@@ -15,11 +17,18 @@ constexpr std::chrono::milliseconds CheckInterval{100};
 constexpr std::size_t SearchedAddresses = 127;
 
 void CollectDevices(const ITreeInterface& node, std::vector<TDevice*>& out) {
+    std::vector<TDevice*> devices;
     for (const auto& child : node.Childs()) {
         if (auto* device = dynamic_cast<TDevice*>(child.get())) {
-            out.push_back(device);
-            CollectDevices(*device, out); // devices behind a console follow it
+            devices.push_back(device);
         }
+    }
+    // The tree keeps the order in which the devices were found: a late answer moves one.
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const TDevice* a, const TDevice* b) { return a->TreeID() < b->TreeID(); });
+    for (TDevice* device : devices) {
+        out.push_back(device);
+        CollectDevices(*device, out); // devices behind a console follow it
     }
 }
 

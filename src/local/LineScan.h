@@ -77,7 +77,8 @@ public:
     EScanPhase Phase() const { return FPhase; }
     // The search sweeps run so far.
     int Sweeps() const { return FSweeps; }
-    // The devices of the line in tree order, devices behind a console after it.
+    // The devices of the line in address order, whatever order they answered in; devices
+    // behind a console after it, in the order of their hook addresses.
     std::vector<TDevice*> Devices() const;
     // How long each phase took, for the phases that ended.
     std::chrono::milliseconds SearchTime() const { return FSearchTime; }

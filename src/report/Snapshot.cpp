@@ -19,42 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using TJson = nlohmann::ordered_json;
 
-constexpr EReportAttention AttentionKinds[] = {
-    EReportAttention::StateNotNormal, EReportAttention::Dusty,       EReportAttention::SensorFault,
-    EReportAttention::DeviceLost,     EReportAttention::LineQuality, EReportAttention::InLoader};
-
-TJson DeviceJson(const TReportDevice& d) {
-    TJson elements = TJson::array();
-    for (const TReportElement& e : d.Elements) {
-        TJson rows = TJson::array();
-        for (const TReportRow& row : e.Rows) {
-            TJson r{{"name", row.Name}, {"value", row.Value}, {"raw", row.Raw}};
-            r["color"] = row.Color;
-            r["extended"] = row.Extended;
-            r["kind"] = row.Kind;
-            rows.push_back(std::move(r));
-        }
-        elements.push_back({{"path", e.Path},
-                            {"name", e.Name},
-                            {"type", e.Type},
-                            {"state", e.State},
-                            {"rows", std::move(rows)}});
-    }
-    return {{"path", d.Path},
-            {"address", d.Address},
-            {"type", d.Type},
-            {"name", d.Name},
-            {"version", d.Version},
-            {"static",
-             {{"sub", d.SubVersion},
-              {"config", d.ConfigVersion},
-              {"configMin", d.ConfigMinVersion},
-              {"monitor", d.MonitorVersion}}},
-            {"loader", d.Loader},
-            {"lost", d.Lost},
-            {"elements", std::move(elements)}};
-}
-
 TReportDevice DeviceOf(const TJson& j) {
     TReportDevice d;
     d.Path = j.at("path").get<std::string>();
@@ -119,53 +83,19 @@ bool WriteAll(int fd, const std::string& text) {
 
 } // namespace
 
-const char* AttentionKindName(EReportAttention kind) {
-    switch (kind) {
-    case EReportAttention::StateNotNormal:
-        return "state";
-    case EReportAttention::Dusty:
-        return "dusty";
-    case EReportAttention::SensorFault:
-        return "sensor";
-    case EReportAttention::DeviceLost:
-        return "lost";
-    case EReportAttention::LineQuality:
-        return "quality";
-    case EReportAttention::InLoader:
-        return "loader";
-    }
-    return "";
-}
-
-std::optional<EReportAttention> AttentionKindOfName(const std::string& name) {
-    for (const EReportAttention kind : AttentionKinds) {
-        if (name == AttentionKindName(kind)) {
-            return kind;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string SnapshotJson(const TSiteSnapshot& snapshot) {
     const TServiceReport& report = snapshot.Report;
     TJson devices = TJson::array();
     for (const TReportDevice& d : report.Devices) {
-        devices.push_back(DeviceJson(d));
+        devices.push_back(ReportDeviceJson(d, EReportRowsJson::Kept));
     }
     TJson findings = TJson::array();
     for (const TReportAttentionItem& a : report.Attention) {
-        findings.push_back({{"kind", AttentionKindName(a.Kind)},
-                            {"path", a.Path},
-                            {"object", a.Object},
-                            {"detail", a.Detail}});
+        findings.push_back(ReportAttentionJson(a));
     }
     TJson lost = TJson::array();
     for (const TReportLostDevice& l : report.LostDuringRun) {
-        lost.push_back({{"path", l.Path},
-                        {"type", l.Type},
-                        {"version", l.Version},
-                        {"time", l.Time},
-                        {"foundAgain", l.FoundAgain}});
+        lost.push_back(ReportLostDeviceJson(l));
     }
     TJson quality = nullptr;
     if (report.LineQuality) {

@@ -4,6 +4,7 @@
 // format is described in docs/snapshot-format.md; SnapshotFormatVersion is its version.
 // A file is written once, under a name of its own, and never rewritten.
 
+#include "report/ReportJson.h"
 #include "report/ServiceReport.h"
 
 #include <optional>
@@ -19,12 +20,6 @@ struct TSiteSnapshot {
     std::string SiteName;
     TServiceReport Report;
 };
-
-// The name a finding's kind has in a snapshot ("state", "dusty", "sensor", "lost",
-// "quality", "loader").
-const char* AttentionKindName(EReportAttention kind);
-// The kind a snapshot's name stands for; nothing for a name no kind has.
-std::optional<EReportAttention> AttentionKindOfName(const std::string& name);
 
 std::string SnapshotJson(const TSiteSnapshot& snapshot);
 // The snapshot of a text; nothing, with the reason in `error`, when it is no snapshot or

@@ -1,5 +1,6 @@
 #include "report/SnapshotCompare.h"
 
+#include "report/ReportJson.h"
 #include "report/ReportQuality.h"
 #include "report/ReportRowKinds.h"
 #include "report/ReportTable.h"

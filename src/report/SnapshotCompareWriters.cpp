@@ -1,9 +1,10 @@
 #include "report/SnapshotCompareWriters.h"
 
 #include "common/CsvText.h"
-#include "report/ReportPdf.h"
+#include "report/ReportJson.h"
 #include "report/ReportQuality.h"
 #include "report/ReportTexts.h"
+#include "report/TablesPdf.h"
 
 #include <nlohmann/json.hpp>
 

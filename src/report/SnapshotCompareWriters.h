@@ -2,9 +2,9 @@
 // The changes between two visits, written like the report: as a table (its caption "Changes
 // since DATE"), as text, CSV, JSON, a table for the report's PDF, and a PDF of their own.
 
-#include "report/ReportPdf.h"
 #include "report/ReportTable.h"
 #include "report/SnapshotCompare.h"
+#include "report/TablesPdf.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Tests of the hub data source against velta-sim's hub in this process, over loopback: the
 // hub served and added as data source 1, what the controller tells kept in order, a device
-// found by its path. The hub's traffic log goes into a program home of the test's own. A
+// found by its path. The hub's traffic log goes into a program home of the process's own. A
 // test's TearDown calls Release().
 
 #include "SimHub.h"
@@ -116,8 +116,14 @@ protected:
             }));
     }
 
-    const TTempFolder home;
-    const TEnvironmentScope homeScope{"ZONARI_HOME", home.Path().string()};
+    // The program's folders are resolved once per process: every test of a process shares
+    // one program home, which holds the hub's traffic logs (one file per hub port).
+    static const std::filesystem::path& ProcessHome() {
+        static const TTempFolder home;
+        static const TEnvironmentScope scope{"ZONARI_HOME", home.Path().string()};
+        return home.Path();
+    }
+    const std::filesystem::path home = ProcessHome();
     std::unique_ptr<THubSim> sim;
     THubDataSource* hub = nullptr;
     std::vector<THubNotice> notices;

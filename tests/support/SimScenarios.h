@@ -43,8 +43,8 @@ inline TSimScenario FastSimLine(std::vector<TSimDevice> devices, std::string nam
 }
 
 // A scenario file of the shipped demo line's devices at `addresses` on a fast line, written
-// as folder/scenario.json. With absentFrom >= 0 the last of them is away from absentFrom
-// seconds for absentFor seconds.
+// as folder/scenario.json. With absentFrom >= 0 the last of them is away for absentFor
+// seconds from absentFrom seconds after the line's first frame.
 inline std::filesystem::path WriteDemoLineScenario(const std::filesystem::path& folder,
                                                    const std::vector<int>& addresses,
                                                    double absentFrom = -1, double absentFor = 0) {
@@ -63,7 +63,11 @@ inline std::filesystem::path WriteDemoLineScenario(const std::filesystem::path& 
         devices.push_back(device);
     }
     scenario["devices"] = devices;
-    scenario["line"] = {{"baud", 115200}, {"turnaroundMs", 1}, {"wireTime", false}};
+    // The absence counts from the program's first frame, however long it took to start.
+    scenario["line"] = {{"baud", 115200},
+                        {"turnaroundMs", 1},
+                        {"wireTime", false},
+                        {"clockAtFirstFrame", absentFrom >= 0}};
     const std::filesystem::path path = folder / "scenario.json";
     std::ofstream(path) << scenario.dump(1);
     return path;

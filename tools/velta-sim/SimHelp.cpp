@@ -70,11 +70,13 @@ Scenario format (JSON; unknown keys are errors):
 {
   "name": "text",
   "line":   { "baud": 9600, "turnaroundMs": 2, "wireTime": true, "strictBaud": false,
-              "echo": false },
+              "echo": false, "clockAtFirstFrame": false },
             (strictBaud: bytes from a master whose port is set to another speed than
              "baud" are noise, as on a real line; a pseudo-terminal passes them anyway.
              echo: the master hears its own requests, each as its last byte leaves the
-             wire, as on a two-wire line whose converter keeps its receiver on)
+             wire, as on a two-wire line whose converter keeps its receiver on.
+             clockAtFirstFrame: the times of absences, events and silences count
+             from the first frame the line hears, not from the simulator's start)
   "udp":    { "host": "127.0.0.2", "port": 4001, "ack": false },
   "seed": 1,
   "faults": { "drop": 0, "corruptCrc": 0, "wrongAddress": 0, "unexpectedCode": 0,

@@ -5,7 +5,8 @@
 #include <utility>
 
 TSimLine::TSimLine(const TSimScenario& scenario)
-    : FStart(std::chrono::steady_clock::now()), FWallStart(std::chrono::system_clock::now()),
+    : FStartTicks(std::chrono::steady_clock::now().time_since_epoch().count()),
+      FClockWaits(scenario.FLine.FClockAtFirstFrame), FWallStart(std::chrono::system_clock::now()),
       FFaults(scenario.FSeed) {
     FFaults.SetShares(scenario.FFaults);
     FFaults.SetSilentWindows(scenario.FSilent);
@@ -16,8 +17,12 @@ TSimLine::TSimLine(const TSimScenario& scenario)
 
 TSimNow TSimLine::Now() const {
     TSimNow now;
-    now.FSinceStart =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+    if (!FClockWaits.load()) {
+        const std::chrono::steady_clock::time_point start{
+            std::chrono::steady_clock::duration(FStartTicks.load())};
+        now.FSinceStart =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     now.FWall = std::chrono::system_clock::now();
     return now;
 }
@@ -34,6 +39,12 @@ const TSimDeviceState* TSimLine::Find(int address) const {
 
 std::optional<std::vector<std::uint8_t>>
 TSimLine::HandleFrame(std::span<const std::uint8_t> frame) {
+    if (FClockWaits.load()) {
+        std::call_once(FClockStarted, [this] {
+            FStartTicks = std::chrono::steady_clock::now().time_since_epoch().count();
+            FClockWaits = false;
+        });
+    }
     return HandleFrame(frame, Now());
 }
 

@@ -9,6 +9,7 @@
 #include "SimFaults.h"
 #include "SimScenario.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,8 @@ class TSimLine {
 public:
     explicit TSimLine(const TSimScenario& scenario);
 
-    // Seconds since the line was created, and the wall clock now.
+    // Seconds since the line was created (or since its first frame, see
+    // FClockAtFirstFrame), and the wall clock now.
     TSimNow Now() const;
 
     // The answer frame to write, or nothing (no device, broadcast, receipt, fault).
@@ -71,7 +73,10 @@ private:
     const TSimDeviceState* Find(int address) const;
 
     mutable std::mutex FLock;
-    std::chrono::steady_clock::time_point FStart;
+    // The steady clock's ticks at the line's start; none counted while FClockWaits.
+    std::atomic<std::chrono::steady_clock::rep> FStartTicks;
+    std::atomic<bool> FClockWaits = false;
+    std::once_flag FClockStarted;
     std::chrono::system_clock::time_point FWallStart;
     std::map<int, std::unique_ptr<TSimDeviceState>> FDevices;
     TSimFaultPlan FFaults;

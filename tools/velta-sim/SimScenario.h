@@ -123,6 +123,10 @@ struct TSimLineSettings {
     // The master hears its own frames: a two-wire line whose converter keeps its receiver
     // on while it sends. Each request comes back as its last byte leaves the wire.
     bool FEcho = false;
+    // The scenario's times (absences, scheduled events, silences) count from the first
+    // frame the line hears instead of from the simulator's start: a device powered up by
+    // the first poll, and a scenario that holds however late the master starts.
+    bool FClockAtFirstFrame = false;
 };
 
 struct TSimUdpSettings {

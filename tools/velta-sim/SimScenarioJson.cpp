@@ -375,7 +375,8 @@ TSimScenario ParseSimScenario(const std::string& jsonText) {
         s.FName = Text(doc["name"], "name");
     if (doc.contains("line")) {
         const json& line = doc["line"];
-        CheckKeys(line, "line", {"baud", "turnaroundMs", "wireTime", "strictBaud", "echo"});
+        CheckKeys(line, "line",
+                  {"baud", "turnaroundMs", "wireTime", "strictBaud", "echo", "clockAtFirstFrame"});
         if (line.contains("baud"))
             s.FLine.FBaud = static_cast<int>(Int(line["baud"], "line.baud", 300, 4000000));
         if (line.contains("turnaroundMs"))
@@ -386,6 +387,8 @@ TSimScenario ParseSimScenario(const std::string& jsonText) {
             s.FLine.FStrictBaud = Bool(line["strictBaud"], "line.strictBaud");
         if (line.contains("echo"))
             s.FLine.FEcho = Bool(line["echo"], "line.echo");
+        if (line.contains("clockAtFirstFrame"))
+            s.FLine.FClockAtFirstFrame = Bool(line["clockAtFirstFrame"], "line.clockAtFirstFrame");
     }
     if (doc.contains("udp")) {
         const json& udp = doc["udp"];

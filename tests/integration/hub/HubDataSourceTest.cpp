@@ -138,7 +138,7 @@ TEST_F(HubDataSource, LoginBringsTheHubsLinesAndDevicesIntoTheTree) {
     // The traffic log holds the exchange, but neither the password nor its hash.
     // One file per host and port, every entry after its time.
     const fs::path log =
-        home.Path() / "zonari-logs" / ("hub_127.0.0.1_" + std::to_string(sim->Port()) + ".log");
+        home / "zonari-logs" / ("hub_127.0.0.1_" + std::to_string(sim->Port()) + ".log");
     ASSERT_TRUE(fs::exists(log));
     const std::string traffic = ReadWholeFile(log);
     EXPECT_NE(traffic.find("\"Adapter.Device.getList\""), std::string::npos);
@@ -281,7 +281,7 @@ TEST_F(HubDataSource, UnansweredPingsGiveTheConnectionUp) {
               errors.end());
     // The traffic log keeps the pings that failed, each with a note.
     const std::string traffic = ReadWholeFile(
-        home.Path() / "zonari-logs" / ("hub_127.0.0.1_" + std::to_string(sim->Port()) + ".log"));
+        home / "zonari-logs" / ("hub_127.0.0.1_" + std::to_string(sim->Port()) + ".log"));
     EXPECT_NE(traffic.find(R"("method":"RPC.ping")"), std::string::npos) << traffic;
     EXPECT_NE(traffic.find("(no answer to the ping, id "), std::string::npos) << traffic;
 }

@@ -244,6 +244,26 @@ TEST_F(HubTree, ManyNewDevicesHaveTheirVersionsAskedAFewHundredCommandsAtATime) 
     }
 }
 
+// Disconnecting while versions are still being asked: the commands under way fail, and no
+// further device is asked on a connection that is gone.
+TEST_F(HubTree, ADisconnectAsksNoMoreVersions) {
+    std::vector<TSimDevice> devices;
+    for (int address = 1; address <= 75; ++address) {
+        devices.push_back(SimDevice(address, 1, 110));
+    }
+    ASSERT_TRUE(Start(SimHubFromLine(FastSimLine(devices), 2)));
+    const std::size_t underWay = hub->PendingAnswers();
+    ASSERT_GT(hub->StaticInfoWaiting(), 0u);
+    errors.clear();
+    hub->Disconnect();
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(hub->PendingAnswers(), 0u);
+    const auto failed = std::count_if(errors.begin(), errors.end(),
+                                      [](const auto& e) { return e.first == jqtrawCmd; });
+    EXPECT_EQ(static_cast<std::size_t>(failed), underWay)
+        << "only the commands under way fail; none is written into the closed connection";
+}
+
 } // namespace
 
 // A hub that lists more lines than the protocol addresses: what is skipped is told in the

@@ -55,6 +55,14 @@ protected:
         return env;
     }
 
+    // Gives COM1's devices 250 ms to answer (the port's TimeoutConstant in the run's registry
+    // file) in place of the usual 30 ms. A test that counts every miss and checksum error as
+    // velta-sim's own needs it: on a loaded machine velta-sim may not run within 30 ms.
+    void GiveTheSimulatorTimeToAnswer() const {
+        WriteWholeFile(home / "registry.ini",
+                       "[SOFTWARE\\KORDO\\VELTA\\RS\\PORT1]\r\nTimeoutConstant=250\r\n");
+    }
+
     // Starts velta-sim; returns the first line it prints (where it serves).
     std::string StartSim(const QStringList& args) {
         auto sim = std::make_unique<QProcess>();
@@ -122,7 +130,8 @@ protected:
         if (cli.state() == QProcess::Running) {
             ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
         }
-        if (!cli.waitForFinished(30000)) {
+        // A run that ended by itself may be over already: waiting for it then fails.
+        if (cli.state() != QProcess::NotRunning && !cli.waitForFinished(30000)) {
             cli.kill();
             cli.waitForFinished(5000);
             return result;

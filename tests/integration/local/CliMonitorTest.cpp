@@ -112,7 +112,7 @@ TEST_F(CliFixture, MonitorCaptureCarriesTheSessionKeysWhichTheDissectorUses) {
     const auto whole = [](const std::string& out) { return out.substr(0, out.rfind('\n') + 1); };
     const TCliResult r =
         RunCliUntil({"monitor", "--serial", QString::fromStdString(pty), "--json", "--seconds",
-                     "60", "--capture", QString::fromStdString(capture)},
+                     "120", "--capture", QString::fromStdString(capture)},
                     [&](const std::string& out, const std::string&) {
                         std::set<int> keyed;
                         std::size_t after = 0;

@@ -184,7 +184,7 @@ TEST_F(CliFixture, EventsArriveWithTextsTimesRawBytesAndReachTheLog) {
     // The run ends once an event came and the device was found, lost and found again.
     const auto whole = [](const std::string& out) { return out.substr(0, out.rfind('\n') + 1); };
     const TCliResult r = RunCliUntil(
-        {"events", "--serial", QString::fromStdString(pty), "--seconds", "60", "--json"},
+        {"events", "--serial", QString::fromStdString(pty), "--seconds", "120", "--json"},
         [&](const std::string& out, const std::string&) {
             int events = 0;
             int second = 0;
@@ -268,7 +268,7 @@ TEST_F(CliFixture, TheProgramRunFromItsOwnFolderWritesTheEventLog) {
         env.remove("ZONARI_REGISTRY");
         const TCliResult r =
             RunUntil(copy / "zonari-cli", env,
-                     {"events", "--serial", QString::fromStdString(pty), "--seconds", "60"},
+                     {"events", "--serial", QString::fromStdString(pty), "--seconds", "120"},
                      [&](const std::string& out, const std::string& err) {
                          std::size_t printed = 0;
                          for (auto at = out.find("[/0/1/1] "); at != std::string::npos;
@@ -335,7 +335,7 @@ TEST_F(CliFixture, ConsoleModeFindsTheConsolesAndTheirEvents) {
     };
     // The run ends once both consoles, the device under the first and an event are there.
     const TCliResult r = RunCliUntil({"events", "--serial", QString::fromStdString(pty),
-                                      "--protocol", "veltapro", "--seconds", "30", "--json"},
+                                      "--protocol", "veltapro", "--seconds", "120", "--json"},
                                      [&](const std::string& out, const std::string&) {
                                          read(out);
                                          return found.contains("/0/1/3 0") &&
@@ -386,6 +386,7 @@ void CheckConsoleTree(const json& tree) {
         for (const auto& element : device["elements"]) {
             for (const auto& row : element["rows"]) {
                 EXPECT_NE(row["value"], "Не поддерживается") << element["path"];
+                EXPECT_NE(row["value"], "Нет контакта") << element["path"];
             }
         }
     }
@@ -461,7 +462,8 @@ TEST_F(CliFixture, DemoReadsEveryRowOfTheShippedLine) {
             EXPECT_FALSE(element["name"].get<std::string>().empty()) << element.dump();
             for (const auto& row : element["rows"]) {
                 const std::string value = row["value"];
-                EXPECT_TRUE(!value.empty() && value != "Не поддерживается" && value != "Неизвестно")
+                EXPECT_TRUE(!value.empty() && value != "Не поддерживается" &&
+                            value != "Неизвестно" && value != "Нет контакта")
                     << element["path"] << " " << row.dump();
             }
         }

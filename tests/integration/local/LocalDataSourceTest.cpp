@@ -41,9 +41,12 @@ protected:
     }
 
     // A simulated line served on a pseudo-terminal that COM `port` points at.
+    // The scenario's times count from the line's first frame: they hold however long the
+    // program takes to start on a loaded machine.
     void ServeOn(int port, std::vector<TSimDevice> devices) {
-        sims.push_back(
-            std::make_unique<TVeltaSim>(FastSimLine(std::move(devices), "local data source test")));
+        TSimScenario scenario = FastSimLine(std::move(devices), "local data source test");
+        scenario.FLine.FClockAtFirstFrame = true;
+        sims.push_back(std::make_unique<TVeltaSim>(std::move(scenario)));
         std::string error;
         ASSERT_TRUE(sims.back()->Start(&error)) << error;
         ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(port), "DEVICE",
@@ -186,12 +189,13 @@ TEST_F(LocalDataSource, ALineScanGoesThroughItsPhasesAndReadsEveryElement) {
 
 // A device slow to come up answers its probe after the probe was given up on: the
 // sweep heard its answer come late, so the silent addresses are probed again, and the
-// scan moves on with the device found.
+// scan moves on with the device found. The scan lists it in its address order, before
+// the device found first.
 TEST_F(LocalDataSource, ALineScanSweepsAgainAfterAnAnswerCameLate) {
-    TSimDevice slow = SimDevice(5, 0, 120);
+    TSimDevice slow = SimDevice(1, 0, 120);
     slow.FLateAnswers = 1;
     slow.FLateMs = 45; // after the poll's 30 ms, before the next probe's wait ends
-    ServeOn(3, {SimDevice(1, 0, 120), slow});
+    ServeOn(3, {slow, SimDevice(5, 0, 120)});
     ASSERT_TRUE(local->AddComLine(3, PT_Velta, 9600, false));
     TLineScan scan(controller(), *local, 3);
     std::optional<bool> finished;
@@ -206,7 +210,11 @@ TEST_F(LocalDataSource, ALineScanSweepsAgainAfterAnAnswerCameLate) {
     ASSERT_TRUE(PumpUntil([&] { return finished.has_value(); }, std::chrono::seconds(120)));
     EXPECT_TRUE(*finished);
     EXPECT_EQ(foundBySearch, 2u);
-    EXPECT_EQ(scan.Devices().size(), 2u);
+    std::vector<std::string> paths;
+    for (const TDevice* device : scan.Devices()) {
+        paths.push_back(device->GetPath());
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"/0/3/1", "/0/3/5"}));
     EXPECT_GE(scan.Sweeps(), 2);
 }
 

@@ -39,6 +39,7 @@ fs::path WriteSpoilingScenario(const fs::path& home) {
 
 TEST_F(CliFixture, ReportLineQualityIsTheSessionsCountersAndNamesTheSpoilingDevice) {
     const fs::path scenario = WriteSpoilingScenario(home);
+    GiveTheSimulatorTimeToAnswer();
     const fs::path simStats = home / "sim-stats.json";
     const std::string pty = StartSim({"--pty", "-s", QString::fromStdString(scenario.string()),
                                       "--stats-file", QString::fromStdString(simStats.string())});

@@ -2,8 +2,8 @@
 // The demo line for the report tests: devices of the shipped scenario whose readings call
 // for attention (a broken loop, a loop on alert, a sensor with fault flags), one detector
 // made dustier than the default limit, one device in its loader, and device 2, which
-// goes away five seconds after the line starts (after the search has found it, before
-// the search ends) and stays away.
+// goes away five seconds after the program's first frame (after the search has found it,
+// before the search ends) and stays away.
 
 #include "support/SimScenarios.h"
 

@@ -100,6 +100,8 @@ protected:
 };
 
 TEST_F(SnapshotCli, TheSecondVisitNamesExactlyWhatChanged) {
+    // No line-quality change but velta-sim's own: a late answer on a loaded machine is one.
+    GiveTheSimulatorTimeToAnswer();
     const json first = Visit(FirstVisitScenario(home));
     ASSERT_TRUE(first.is_object());
     EXPECT_TRUE(first["changes"].is_null()); // the site's first snapshot

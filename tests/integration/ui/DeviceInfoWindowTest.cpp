@@ -99,19 +99,23 @@ TEST_F(DeviceInfoWindow, ListsTheDevicesAndFollowsOneThatGoesAndComesBack) {
     EXPECT_GE(view.header()->height(), TfrmDeviceInfo::HeaderHeight);
     EXPECT_EQ(view.header()->sectionSize(2), 250);
 
-    EXPECT_EQ(Cell(view, 0, 0), "");
-    EXPECT_EQ(Cell(view, 0, 1), "[/0/3/1]");
-    EXPECT_EQ(Cell(view, 0, 3), "2.05" + point + "3");
-    EXPECT_EQ(Cell(view, 0, 4), "3" + point + "12");
-    EXPECT_EQ(Cell(view, 0, 5), "2" + point + "07");
-    EXPECT_EQ(Cell(view, 0, 6), "0" + point + "15");
-    EXPECT_EQ(Cell(view, 1, 1), "[/0/3/2]");
-    EXPECT_EQ(Cell(view, 1, 3), "1.10");
+    // The rows come in the order the devices were found: a late first answer may put the
+    // second device first.
+    const int first = Cell(view, 0, 1) == "[/0/3/1]" ? 0 : 1;
+    const int second = 1 - first;
+    EXPECT_EQ(Cell(view, first, 0), "");
+    EXPECT_EQ(Cell(view, first, 1), "[/0/3/1]");
+    EXPECT_EQ(Cell(view, first, 3), "2.05" + point + "3");
+    EXPECT_EQ(Cell(view, first, 4), "3" + point + "12");
+    EXPECT_EQ(Cell(view, first, 5), "2" + point + "07");
+    EXPECT_EQ(Cell(view, first, 6), "0" + point + "15");
+    EXPECT_EQ(Cell(view, second, 1), "[/0/3/2]");
+    EXPECT_EQ(Cell(view, second, 3), "1.10");
     for (int column : {4, 5, 6}) {
-        EXPECT_EQ(Cell(view, 1, column), "<НЕТ ЗНАЧЕНИЯ>") << column;
+        EXPECT_EQ(Cell(view, second, column), "<НЕТ ЗНАЧЕНИЯ>") << column;
     }
     const auto* device = dynamic_cast<TDevice*>(local->LineByPort(3)->FindElement(1));
-    EXPECT_EQ(Cell(view, 0, 2).toStdString(), device->NameOnly());
+    EXPECT_EQ(Cell(view, first, 2).toStdString(), device->NameOnly());
 
     // At 1280 pixels every column is on screen, and address and name are whole.
     window.resize(1280, 600);

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"25 error no contact", d25, {0x0A, 0x01}, kNoContact},
         RowCase{"25 error other", d25, {0x0A, 0x02}, kUnsupported},
         RowCase{"25 truncated", d25, {0x1A, n}, kUnsupported},
-        RowCase{"25 empty", d25, {}, kUnsupported},
+        RowCase{"25 empty", d25, {}, kNoContact},
         // Counter
         RowCase{"27 counter", d27, {0x1C, n, 0x2A}, Text("42")},
         RowCase{"27 too long", d27, {0x1C, n, 0x2A, 0}, kUnsupported},
@@ -105,9 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"87 truncated", d87, {0x58, 5, n}, kUnsupported},
         RowCase{"87 error", d87, {0x0A, 0x01}, kNoContact}));
 
+// The line engine answers a command that got no answer (or went to a lost device) with
+// nothing: that is no contact, not a value the device cannot give.
 TEST(RowAnswer, ErrorAnswerNoContactForEveryKind) {
     for (const TDecode& d : {d25, d25hook, d27, d57, d71, d87}) {
         EXPECT_EQ(d(Bytes{0x0A, OEC_NO_CONTACT}), kNoContact);
+        EXPECT_EQ(d(Bytes{}), kNoContact);
         EXPECT_EQ(d(Bytes{0x0A}), kUnsupported);
         EXPECT_EQ(d(Bytes{0x0A, 0x03}), kUnsupported);
     }

@@ -6,6 +6,7 @@
 #include "SimFaults.h"
 #include "SimFramer.h"
 #include "SimHubScenarioJson.h"
+#include "SimLine.h"
 #include "SimScenarioJson.h"
 #include "line/LineFrames.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -201,6 +203,32 @@ TEST(SimDeviceState, ScheduleFillsTheJournalAndAbsenceResetsTheDevice) {
     // A receipt without an offered event removes nothing.
     state.Handle(3, {0, 1}, At(16));
     EXPECT_EQ(state.PendingEvents(), 3u);
+}
+
+// A line whose clock starts at its first frame: a scenario's times hold however late the
+// master starts. Any frame starts it, even one no device takes.
+TEST(SimLine, ClockStartsAtTheFirstFrameWhenTheScenarioSaysSo) {
+    using Clock = std::chrono::steady_clock;
+    const auto secondsSince = [](Clock::time_point t) {
+        return std::chrono::duration<double>(Clock::now() - t).count();
+    };
+    TSimScenario waiting;
+    waiting.FLine.FClockAtFirstFrame = true;
+    const Clock::time_point created = Clock::now();
+    TSimLine line(waiting);
+    TSimLine running{TSimScenario{}};
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(line.Now().FSinceStart, 0.0);
+    EXPECT_GE(running.Now().FSinceStart, 0.05);
+
+    const Clock::time_point heard = Clock::now();
+    const std::vector<std::uint8_t> noise{0x7F};
+    EXPECT_FALSE(line.HandleFrame(noise));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double since = line.Now().FSinceStart;
+    EXPECT_GE(since, 0.02);
+    EXPECT_LE(since, secondsSince(heard));
+    EXPECT_LT(since, secondsSince(created) - 0.05) << "counted from the frame, not the start";
 }
 
 TEST(SimFaultPlan, SharesWindowsAndSeeds) {
