@@ -300,9 +300,11 @@ TSimScenario PanelWithHookedDevices() {
 // the same nodes, once each.
 TEST_F(LocalDataSource, DevicesHookedToAConsoleKeepTheirNodesWhenReportedAgain) {
     Serve(9, PanelWithHookedDevices());
-    // The console counts as lost a second after its last answer (a slow reply or two on a
-    // loaded machine does not lose it). A port of its own: the setting stays in the registry.
-    ASSERT_TRUE(TRegistryStore::Default().WriteInteger(PortRegistryKey(9), "SecLostDevice", 1));
+    // Replies are awaited long enough for a loaded machine, and the console counts as lost a
+    // second after its last answer. A port of its own: the settings stay in the registry.
+    TRegistryStore& registry = TRegistryStore::Default();
+    ASSERT_TRUE(registry.WriteInteger(PortRegistryKey(9), "TimeoutConstant", 150));
+    ASSERT_TRUE(registry.WriteInteger(PortRegistryKey(9), "SecLostDevice", 1));
     std::vector<std::string> lost;
     std::set<std::string> found;
     local->SetOnFindNewDevice(
@@ -329,7 +331,15 @@ TEST_F(LocalDataSource, DevicesHookedToAConsoleKeepTheirNodesWhenReportedAgain) 
         }
         return devices;
     };
-    ASSERT_TRUE(PumpUntil([&] { return hooked().size() == 2; }, std::chrono::seconds(60)));
+    auto reported = [&] {
+        std::string text;
+        for (const auto& path : found) {
+            text += path + " ";
+        }
+        return text;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return hooked().size() == 2; }, std::chrono::seconds(60)))
+        << "found: " << reported();
     TDevice* console = panel();
     const auto before = hooked();
     TDevice* first = before.begin()->second;
