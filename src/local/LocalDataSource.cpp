@@ -14,6 +14,24 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace {
+
+// The device hooked to a control panel under that number, or nullptr. Hooked devices take
+// the same tree ids as the panel's own elements, which come first: the first child with
+// the id is often an element.
+TDevice* HookedDevice(const ITreeInterface& panel, std::uint32_t number) {
+    for (const auto& child : panel.Childs()) {
+        if (child->TreeID() == number && child->level() == TEL_Device) {
+            if (auto* device = dynamic_cast<TDevice*>(child.get())) {
+                return device;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 TLocalDataSource::TLocalDataSource(std::uint32_t ID, ITreeInterface* parent, TMRSS& manager)
     : ITreeDevice(ID, parent), FManager(manager),
       FLineSettings(RegistryLineSettings(TRegistryStore::Default())) {
@@ -317,7 +335,7 @@ void TLocalDataSource::FMNewInitializationDeviceConnectToPKU(IRebuildRSS* rs, co
         std::make_unique<TShortDeviceDescriptor>(handle, addrHook, pku.Addr, rs->getComport());
     auto* console = dynamic_cast<TDevice*>(line->FindElement(pku.Addr));
     if (console != nullptr) {
-        if (auto* known = dynamic_cast<TDevice*>(console->FindElement(number))) {
+        if (TDevice* known = HookedDevice(*console, number)) {
             known->SetisLost(console->isLost());
             DoFindNewDevice(addrHook, known->DeviceType(), known->DeviceVersion(),
                             known->GetPath());
@@ -353,7 +371,7 @@ void TLocalDataSource::FMLostDevice(IRebuildRSS* rs, std::uint8_t, std::uint8_t 
         if (console == nullptr || console->isLost()) {
             return;
         }
-        node = addr == 0 ? console : console->FindElement(addr);
+        node = addr == 0 ? console : HookedDevice(*console, addr);
     } else {
         node = line->FindElement(addr);
     }

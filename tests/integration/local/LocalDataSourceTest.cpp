@@ -8,10 +8,12 @@
 #include "common/Registry.h"
 #include "core/Device.h"
 #include "core/DeviceController.h"
+#include "core/DeviceElement.h"
 #include "descriptions/StateParser.h"
 #include "descriptions/StorageFile.h"
 #include "descriptions/StorageStructs.h"
 #include "line/ComPortProperty.h"
+#include "line/ConsoleTable.h"
 #include "line/MRSS.h"
 #include "local/LineScan.h"
 #include "local/LocalRSSessionLine.h"
@@ -28,6 +30,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -46,7 +49,10 @@ protected:
     void ServeOn(int port, std::vector<TSimDevice> devices) {
         TSimScenario scenario = FastSimLine(std::move(devices), "local data source test");
         scenario.FLine.FClockAtFirstFrame = true;
-        sims.push_back(std::make_unique<TVeltaSim>(std::move(scenario)));
+        Serve(port, scenario);
+    }
+    void Serve(int port, const TSimScenario& scenario) {
+        sims.push_back(std::make_unique<TVeltaSim>(scenario));
         std::string error;
         ASSERT_TRUE(sims.back()->Start(&error)) << error;
         ASSERT_TRUE(TRegistryStore::Default().WriteString(PortRegistryKey(port), "DEVICE",
@@ -55,6 +61,7 @@ protected:
 
     const TTempFolder temp;
     const fs::path folder = temp.Path();
+    TVeltaSim& sim() { return *sims.back(); }
     std::vector<std::unique_ptr<TVeltaSim>> sims;
 };
 
@@ -285,6 +292,99 @@ TEST_F(LocalDataSource, ADeviceLostAndFoundAgainKeepsItsNode) {
     ASSERT_TRUE(PumpUntil([&] { return answered; }, std::chrono::seconds(30)));
     EXPECT_FALSE(answer.IsEmpty());
     EXPECT_EQ(local->PendingAnswers(), 0u);
+}
+
+// Console 3 in console mode, a control panel (type 0) whose own elements have the tree ids
+// 1, 2, ..., with devices 1 and 12 hooked to it.
+TSimScenario PanelWithHookedDevices() {
+    TSimScenario sc;
+    sc.FName = "local data source console test";
+    sc.FConsoles = {SimConsole(3, 0, 210, {SimDevice(1, 4, 110), SimDevice(12, 14, 203)})};
+    return sc;
+}
+
+// The devices under a control panel share their tree ids with the panel's own elements.
+// A hooked device reported lost is marked lost, not the element of its id; when the
+// console goes away and comes back it reports its devices again, and they come back as
+// the same nodes, once each.
+TEST_F(LocalDataSource, DevicesHookedToAConsoleKeepTheirNodesWhenReportedAgain) {
+    Serve(9, PanelWithHookedDevices());
+    // Replies are awaited long enough for a loaded machine, and the console counts as lost a
+    // second after its last answer. A port of its own: the settings stay in the registry.
+    TRegistryStore& registry = TRegistryStore::Default();
+    ASSERT_TRUE(registry.WriteInteger(PortRegistryKey(9), "TimeoutConstant", 150));
+    ASSERT_TRUE(registry.WriteInteger(PortRegistryKey(9), "SecLostDevice", 1));
+    std::vector<std::string> lost;
+    std::set<std::string> found;
+    local->SetOnFindNewDevice(
+        TOnAddNewElement(this, 1,
+                         [&](std::int32_t, std::int32_t, std::int32_t, const std::string&,
+                             const std::string& path) { found.insert(path); }));
+    local->SetOnLostDevice(
+        TOnAddNewElement(this, 2,
+                         [&](std::int32_t, std::int32_t, std::int32_t, const std::string&,
+                             const std::string& path) { lost.push_back(path); }));
+    ASSERT_TRUE(local->AddComLine(9, PT_VeltaPro, 9600, true));
+    TLocalRSSessionLine* line = local->LineByPort(9);
+    ASSERT_NE(line, nullptr);
+    auto panel = [&] { return dynamic_cast<TDevice*>(line->FindElement(3)); };
+    // The hooked devices under the panel with their tree ids.
+    auto hooked = [&] {
+        std::multiset<std::pair<std::uint32_t, TDevice*>> devices;
+        if (TDevice* console = panel()) {
+            for (const auto& child : console->Childs()) {
+                if (auto* device = dynamic_cast<TDevice*>(child.get())) {
+                    devices.emplace(device->TreeID(), device);
+                }
+            }
+        }
+        return devices;
+    };
+    auto reported = [&] {
+        std::string text;
+        for (const auto& path : found) {
+            text += path + " ";
+        }
+        return text;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return hooked().size() == 2; }, std::chrono::seconds(60)))
+        << "found: " << reported();
+    TDevice* console = panel();
+    const auto before = hooked();
+    TDevice* first = before.begin()->second;
+    TDevice* twelfth = before.rbegin()->second;
+    ASSERT_EQ(first->TreeID(), 1u);
+    ASSERT_EQ(twelfth->TreeID(), 12u);
+    // The panel's element 1 comes before device 1 under the same tree id.
+    auto* element = dynamic_cast<TDeviceElement*>(console->FindElement(1));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(first->GetPath(), "/0/9/3/1");
+
+    TComPortProperty* property = manager->GetOptionsComPortsFromNumber(9);
+    ASSERT_NE(property, nullptr);
+    TTpPKU record;
+    record.Addr = 3;
+    local->FMLostDevice(property->Port(), 9, 1, SenderConsole, &record, 0);
+    EXPECT_TRUE(first->isLost());
+    EXPECT_FALSE(element->isLost());
+    EXPECT_FALSE(console->isLost());
+    EXPECT_FALSE(twelfth->isLost());
+    EXPECT_EQ(lost, std::vector<std::string>{"/0/9/3/1"});
+
+    sim().Consoles().SilenceFor(3, 3600);
+    ASSERT_TRUE(PumpUntil([&] { return console->isLost(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(first->isLost());
+    EXPECT_TRUE(twelfth->isLost());
+    found.clear();
+    sim().Consoles().SilenceFor(3, 0);
+    ASSERT_TRUE(PumpUntil([&] { return found.contains("/0/9/3/1") && found.contains("/0/9/3/12"); },
+                          std::chrono::seconds(60)));
+    EXPECT_FALSE(console->isLost());
+    EXPECT_FALSE(first->isLost());
+    EXPECT_FALSE(twelfth->isLost());
+    EXPECT_EQ(panel(), console);
+    EXPECT_EQ(hooked(), before);
+    EXPECT_EQ(console->FindElement(1), element);
 }
 
 } // namespace
