@@ -195,7 +195,7 @@ TEST_F(DynamicShleif, NoAnswerNeverLeavesTheLoopStuck) {
     EXPECT_TRUE(loop->IsUpdate());
     FSource->Answer(2, TStringBytes{});
     EXPECT_FALSE(loop->IsUpdate());
-    EXPECT_EQ(loop->GetValue(0), "Не поддерживается");
+    EXPECT_EQ(loop->GetValue(0), "Нет контакта"); // the row's own command got no answer
 
     // The next full update asks again.
     ASSERT_TRUE(loop->ForceUpdate(true));
