@@ -138,6 +138,9 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
         FAnswerOwedBy = addr;
         return result;
     }
+    if (logThis) {
+        Log(Stamp() + ":answer " + HexBytes(check.Answer));
+    }
     // This device was given up on before: the answer just taken may be the one it owed,
     // and the answer to this request may still be on its way. Whatever it still sends is
     // dropped here, or the next request would take it for its own answer, and every answer
@@ -150,9 +153,6 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
         DropOwedAnswers(sealed, timeouts,
                         std::min(std::max(took, pollWait),
                                  std::chrono::milliseconds(timeouts.ReadTotalTimeoutConstant)));
-    }
-    if (logThis) {
-        Log(Stamp() + ":answer " + HexBytes(check.Answer));
     }
     const TAfterAnswer after = AfterAnswer(check.Answer, noConfirmation, NoAcknowledge.load(),
                                            s.tmCONFIRMATION, s.StartTimeOut);
