@@ -186,4 +186,17 @@ EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awai
     return read ? EX_OK : EX_READ;
 }
 
+EExchange Listen(TCommVeltaAbstract& port, const TExchangeSettings& settings, TRawAnswer& answer) {
+    answer.Size = 0;
+    if (port.IsInvalidHandleValue()) {
+        return EX_INVALID;
+    }
+    if (Switching(port, settings)) {
+        Switch(port, CF_CLRRTS, CF_SETDTR);
+    }
+    const bool read = port.Recv() && ReadAnswer(port, answer);
+    AfterAnswer(port, settings);
+    return read ? EX_OK : EX_READ;
+}
+
 } // namespace LineExchange

@@ -80,6 +80,10 @@ void AfterAnswer(TCommVeltaAbstract& port, const TExchangeSettings& settings);
 EExchange Exchange(TCommVeltaAbstract& port, const TStringBytes& wire, bool awaitAnswer,
                    const TExchangeSettings& settings, TRawAnswer& answer);
 
+// Reads one more answer after one was read (the request stays written): releases the line
+// again, reads as Exchange does, then AfterAnswer.
+EExchange Listen(TCommVeltaAbstract& port, const TExchangeSettings& settings, TRawAnswer& answer);
+
 // Sleeps until `deadline` with an absolute timer on the monotonic clock: it wakes on time
 // however the sleep is interrupted or the thread is scheduled in between.
 void SleepUntil(TClock::time_point deadline);

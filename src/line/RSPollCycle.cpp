@@ -28,6 +28,15 @@ std::string HexBytes(const TStringBytes& bytes) {
     return text;
 }
 
+// Answers still owed for requests already settled: one per attempt given up on.
+constexpr int MaxOwedAnswers = 4;
+
+TCommTimeouts WithReadWait(TCommTimeouts timeouts, std::chrono::milliseconds wait) {
+    timeouts.ReadTotalTimeoutConstant =
+        static_cast<std::uint32_t>(std::max<long long>(wait.count(), 1));
+    return timeouts;
+}
+
 bool NormalPollAnswer(int code) {
     return code == NoEventAnswer || CommandTable::IsEventAnswer(static_cast<std::uint8_t>(code));
 }
@@ -93,24 +102,57 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
     }
     if (received.empty()) {
         FQuality.Request(addr, cmd, sentAt, QO_MISSED);
+        FAnswerOwedBy = addr;
         return result;
     }
     TAnswerCheck check = CheckAnswer(received, sealed.Info);
-    FQuality.Request(addr, cmd, sentAt, QualityOutcomeOf(check.Result));
-    if (check.Result == AC_ADDRESS) {
-        FQuality.Late(check.Address); // its own request was given up on before
-    }
-    if (check.Result != AC_OK) {
-        if (s.LogCommand) {
+    const auto waitEnd = sentAt + std::chrono::milliseconds(timeouts.ReadTotalTimeoutConstant);
+    for (;;) {
+        if (check.Result == AC_ADDRESS) {
+            FQuality.Late(check.Address); // its own request was given up on before
+        }
+        if (check.Result != AC_OK && s.LogCommand) {
             const std::string text = RejectionText(check, Stamp());
             if (!text.empty()) {
                 Log(text);
             }
         }
+        // A whole frame from another address, or with an answer code this request does not
+        // allow, is a late answer to an earlier request: this request's own answer may
+        // still follow within its wait.
+        if (check.Result != AC_ADDRESS && check.Result != AC_CODE) {
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            waitEnd - std::chrono::steady_clock::now());
+        std::vector<std::uint8_t> next;
+        if (left.count() <= 0 || !ReadMore(sealed, WithReadWait(timeouts, left), next) ||
+            next.empty()) {
+            break;
+        }
+        received = std::move(next);
+        check = CheckAnswer(received, sealed.Info);
+    }
+    FQuality.Request(addr, cmd, sentAt, QualityOutcomeOf(check.Result));
+    if (check.Result != AC_OK) {
+        FAnswerOwedBy = addr;
         return result;
     }
     if (logThis) {
         Log(Stamp() + ":answer " + HexBytes(check.Answer));
+    }
+    // This device was given up on before: the answer just taken may be the one it owed,
+    // and the answer to this request may still be on its way. Whatever it still sends is
+    // dropped here, or the next request would take it for its own answer, and every answer
+    // after it would be one request behind.
+    if (std::uint8_t owed = addr; FAnswerOwedBy.compare_exchange_strong(owed, 0)) {
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - sentAt);
+        const auto pollWait =
+            std::chrono::milliseconds(s.TimeoutConstant > 0 ? s.TimeoutConstant : 30);
+        DropOwedAnswers(sealed, timeouts,
+                        std::min(std::max(took, pollWait),
+                                 std::chrono::milliseconds(timeouts.ReadTotalTimeoutConstant)));
     }
     const TAfterAnswer after = AfterAnswer(check.Answer, noConfirmation, NoAcknowledge.load(),
                                            s.tmCONFIRMATION, s.StartTimeOut);
@@ -145,6 +187,21 @@ TRSSession::TExchangeResult TRSSession::Exchange(TStringBytes request, bool forc
     result.IsEvent = after.IsEvent;
     result.Answer = std::move(check.Answer);
     return result;
+}
+
+void TRSSession::DropOwedAnswers(const TSealedRequest& request, const TCommTimeouts& timeouts,
+                                 std::chrono::milliseconds wait) {
+    for (int n = 0; n < MaxOwedAnswers && wait.count() > 0; ++n) {
+        std::vector<std::uint8_t> late;
+        if (!ReadMore(request, WithReadWait(timeouts, wait), late) || late.empty()) {
+            return;
+        }
+        FQuality.Late(request.Info.Address);
+        if (GetSettings().LogCommand) {
+            Log(Stamp() + ":late answer dropped " +
+                HexBytes(TStringBytes(std::span<const std::uint8_t>(late))));
+        }
+    }
 }
 
 void TRSSession::KeepQuiet(int ms) {

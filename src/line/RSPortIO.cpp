@@ -115,6 +115,29 @@ bool TRSSession::WriteRead(const LineFrames::TSealedRequest& request, const TCom
     return true;
 }
 
+bool TRSSession::ReadMore(const LineFrames::TSealedRequest& request, const TCommTimeouts& timeouts,
+                          std::vector<std::uint8_t>& received) {
+    received.clear();
+    std::lock_guard send(FSendLock);
+    if (!FCommVelta || FCommVelta->IsInvalidHandleValue()) {
+        return false;
+    }
+    const TRSSessionSettings s = GetSettings();
+    FCommVelta->SetCommTimeOuts(timeouts);
+    LineExchange::TExchangeSettings es;
+    es.SmartPI = s.SmartPI;
+    es.IsOneWriteFile = s.IsOneWriteFile;
+    es.TailInUS = s.TailinUS;
+    LineExchange::TRawAnswer raw;
+    const auto result = LineExchange::Listen(*FCommVelta, es, raw);
+    TapReceived(FMonitor, raw.View(), request);
+    if (result != LineExchange::EX_OK) {
+        return false;
+    }
+    received.assign(raw.Bytes.begin(), raw.Bytes.begin() + static_cast<std::ptrdiff_t>(raw.Size));
+    return true;
+}
+
 LineExchange::TTimeoutSettings TimeoutSettingsOf(const TRSSessionSettings& s) {
     LineExchange::TTimeoutSettings t;
     t.IntervalTimeout = static_cast<std::uint32_t>(s.IntervalTimeout);

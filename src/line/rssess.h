@@ -240,6 +240,10 @@ protected:
     // none arrived in time). Returns false when the port failed.
     virtual bool WriteRead(const LineFrames::TSealedRequest& request, const TCommTimeouts& timeouts,
                            bool awaitAnswer, std::vector<std::uint8_t>& received);
+    // After WriteRead of `request` read an answer: reads the next one that arrives within
+    // `timeouts` (empty when none). Returns false when nothing more can be read.
+    virtual bool ReadMore(const LineFrames::TSealedRequest& request, const TCommTimeouts& timeouts,
+                          std::vector<std::uint8_t>& received);
     // Last system error of the port, for the log.
     virtual int PortError() const;
     // The transport the transport settings ask for.
@@ -293,6 +297,9 @@ private:
     bool PauseUntil(std::chrono::steady_clock::time_point deadline);
     // Keeps the line quiet for ms from now; the next request waits until then.
     void KeepQuiet(int ms);
+    // Reads and drops the answers a device still sends for requests already settled.
+    void DropOwedAnswers(const LineFrames::TSealedRequest& request, const TCommTimeouts& timeouts,
+                         std::chrono::milliseconds wait);
     bool Stopping() const { return FTerminated.load(); }
     bool WorkOn() const { return fWork.load() && !FTerminated.load(); }
     void WaitForWork();
@@ -380,6 +387,9 @@ private:
     TLineQuality FQuality;
     // The address of the last request that got no answer in time, until the next request.
     std::atomic<std::uint8_t> FLastAwaited{0};
+    // The address of the last request that got no accepted answer: that device may still
+    // send the answer it owes, until an answer of its own is accepted.
+    std::atomic<std::uint8_t> FAnswerOwedBy{0};
 
     std::mutex FSendLock; // the port: the worker per request, TestAddress for its duration
     std::atomic<TLineMonitor*> FMonitor{nullptr}; // used under FSendLock

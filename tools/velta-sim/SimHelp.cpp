@@ -96,6 +96,8 @@ Scenario format (JSON; unknown keys are errors):
     "faults": { ... }      (replaces the line's fault shares for this device),
     "lateAnswers": n, "lateMs": ms   (slow to come up: its first n answers go out ms
                             later than the turnaround),
+    "lateCommand": c       (only its answers to command c count for lateAnswers: it is
+                            busy once while it answers that request),
     "elements": [ {
       "id": 1..255         (the element number in commands),
       "states": [16]       (loop state codes: command 25, 57 type 2, 87 types 2 and 19),

@@ -156,7 +156,9 @@ std::optional<std::vector<std::uint8_t>> TSimLine::HandleFrame(std::span<const s
         bytes.back() ^= 0x5A;
     }
     ++FCounters.FAnswers;
-    if (++FAnswersGiven[address] <= device->Config().FLateAnswers) {
+    const int lateCommand = device->Config().FLateCommand;
+    if ((lateCommand < 0 || lateCommand == request.Command) &&
+        ++FAnswersGiven[address] <= device->Config().FLateAnswers) {
         FAnswerDelay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double, std::milli>(device->Config().FLateMs));
     }

@@ -82,6 +82,6 @@ private:
     TSimFaultPlan FFaults;
     TSimCounters FCounters;
     TSimPollRate FPollRate;
-    std::map<int, int> FAnswersGiven; // by address
+    std::map<int, int> FAnswersGiven; // by address: those that count for late answers
     std::chrono::steady_clock::duration FAnswerDelay{};
 };

@@ -108,9 +108,11 @@ struct TSimDevice {
     std::vector<TSimWindow> FAbsent;        // disappears for these windows, then comes back reset
     std::optional<TSimFaultShares> FFaults; // overrides the line's shares for this device
     // A device slow to come up: its first FLateAnswers answers go out FLateMs later than
-    // the line's turnaround.
+    // the line's turnaround. With FLateCommand set, only its answers to that command count:
+    // a device busy once while it answers one kind of request.
     int FLateAnswers = 0;
     double FLateMs = 0;
+    int FLateCommand = -1;
 };
 
 struct TSimLineSettings {

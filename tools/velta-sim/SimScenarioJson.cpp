@@ -240,7 +240,7 @@ TSimDevice Device(const json& value, const std::string& where) {
     CheckKeys(value, where,
               {"address", "type", "version", "versionBytes", "subVersion", "monitorVersion",
                "configVersion", "configMinVersion", "loader", "clockSet", "elements", "events",
-               "absent", "faults", "lateAnswers", "lateMs", "comment"});
+               "absent", "faults", "lateAnswers", "lateMs", "lateCommand", "comment"});
     TSimDevice d;
     if (!value.contains("address") || !value.contains("type") || !value.contains("version"))
         Fail(where, "needs \"address\", \"type\" and \"version\"");
@@ -294,6 +294,9 @@ TSimDevice Device(const json& value, const std::string& where) {
             static_cast<int>(Int(value["lateAnswers"], where + ".lateAnswers", 0, 1000000));
     if (value.contains("lateMs"))
         d.FLateMs = Number(value["lateMs"], where + ".lateMs", 0, 10000);
+    if (value.contains("lateCommand"))
+        d.FLateCommand =
+            static_cast<int>(Int(value["lateCommand"], where + ".lateCommand", 0, 255));
     return d;
 }
 

@@ -83,6 +83,51 @@ TEST_F(SessionSim, CommandsGetTheirAnswersAndALostDeviceAnEmptyOne) {
     EXPECT_EQ(sim->Counters().FByCommand[13] - typeQueries, 1u);
 }
 
+// A device busy once answers a command after the session gave up on it; the retry takes
+// that late answer, and the device then answers the retry as well. That second answer is
+// not taken for the next command's: every command gets the answer about its own element.
+TEST_F(SessionSim, AnswerThatComesLateOnceLeavesTheNextCommandsTheirOwnAnswers) {
+    constexpr int Elements = 6;
+    constexpr std::uint8_t ReadParameter = 87, ParameterAnswer = 0x58;
+    TSimDevice device = SimDevice(3, 4);
+    for (int id = 1; id <= Elements; ++id) {
+        TSimElement element;
+        element.FId = id;
+        device.FElements.push_back(element);
+    }
+    device.FLateCommand = ReadParameter;
+    device.FLateAnswers = 1;
+    device.FLateMs = 400; // past the first wait (300 ms), well within the retry's (380 ms)
+    TSimScenario line = FastLine({device});
+    // Answers take as long as on a real line: longer than the session's pause after one.
+    line.FLine.FBaud = 9600;
+    line.FLine.FWireTime = true;
+    line.FLine.FTurnaroundMs = 2;
+    ASSERT_NO_FATAL_FAILURE(StartLine(line));
+    TRSSessionSettings s = session->GetSettings();
+    s.CmdTimeoutConstant = 300;
+    session->SetSettings(s);
+    ASSERT_NO_FATAL_FAILURE(SearchAll({3}));
+    session->setfSearchLostDevices(false);
+    ASSERT_TRUE(PumpUntil([&] { return session->GetKey(3) != 0; }));
+    std::map<int, int> elementOf;
+    for (int id = 1; id <= Elements; ++id) {
+        const TStringBytes read{3, 8, 0, ReadParameter, 1, 0, 0, static_cast<std::uint8_t>(id)};
+        const int n = session->mCommandRSS(nullptr, 0, 1027, read, 0, nullptr, -1, 0, 1, nullptr);
+        ASSERT_GT(n, 0);
+        elementOf[n] = id;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return log.Answers.size() == elementOf.size(); }));
+    for (const auto& [n, id] : elementOf) {
+        SCOPED_TRACE("element " + std::to_string(id));
+        const TStringBytes& answer = log.Answers[n];
+        ASSERT_GE(answer.Size(), 6u);
+        EXPECT_EQ(answer[3], ParameterAnswer);
+        EXPECT_EQ(answer[5], id);
+    }
+    EXPECT_GE(sim->Counters().FByCommand[ReadParameter], Elements + 1u); // the retry went out
+}
+
 TEST_F(SessionSim, FaultyLineLosesNoDeviceAndDeliversEveryEvent) {
     std::vector<TSimDevice> devices = {SimDevice(1, 4), SimDevice(7, 2), SimDevice(20, 11)};
     ASSERT_NO_FATAL_FAILURE(StartLine(FastLine(devices)));

@@ -71,6 +71,37 @@ TEST(SimScenarioJson, ReadsEveryField) {
     EXPECT_TRUE(s.FindDevice(4)->FInLoader);
     EXPECT_FALSE(s.FindDevice(5)->FClockSet);
     EXPECT_EQ(s.FindDevice(7)->FAbsent.size(), 2u);
+    EXPECT_EQ(s.FindDevice(6)->FLateCommand, 87);
+}
+
+// A device late once with one command: only its first answer to that command is late.
+TEST(SimLine, LateCommandDelaysOnlyTheAnswersToThatCommand) {
+    TSimDevice device;
+    device.FAddress = 3;
+    device.FElements.emplace_back();
+    device.FLateAnswers = 1;
+    device.FLateMs = 700;
+    device.FLateCommand = 27;
+    TSimScenario scenario;
+    scenario.FDevices = {device};
+    TSimLine line(scenario);
+    const auto request = [](TStringBytes frame) {
+        return LineFrames::SealRequest(frame, TSessionKeys()).Wire.AsBytes();
+    };
+    using namespace std::chrono_literals;
+    struct {
+        TStringBytes Frame;
+        std::chrono::steady_clock::duration Delay;
+    } steps[] = {
+        {{3, 6, 0, 13, 0, 0}, 0ms}, // another command: in time
+        {{3, 6, 0, 27, 1, 0}, 700ms},
+        {{3, 6, 0, 27, 1, 0}, 0ms}, // late once only
+        {{3, 6, 0, 13, 0, 0}, 0ms},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(line.HandleFrame(request(step.Frame)).has_value());
+        EXPECT_EQ(line.TakeAnswerDelay(), step.Delay);
+    }
 }
 
 TEST(SimScenarioJson, BuiltInScenarioIsTheShippedDefault) {
