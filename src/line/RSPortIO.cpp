@@ -7,6 +7,19 @@
 #include "line/LineMonitor.h"
 #include "line/rssess.h"
 
+namespace {
+
+// How a request and its answer go through the port: the line's direction switching.
+LineExchange::TExchangeSettings ExchangeSettingsOf(const TRSSessionSettings& s) {
+    LineExchange::TExchangeSettings es;
+    es.SmartPI = s.SmartPI;
+    es.IsOneWriteFile = s.IsOneWriteFile;
+    es.TailInUS = s.TailinUS;
+    return es;
+}
+
+} // namespace
+
 std::string TRSSession::GetComName() const {
     const int port = getComPort();
     // The device path belongs to the main port; the reserve port opens its own device.
@@ -87,12 +100,8 @@ bool TRSSession::WriteRead(const LineFrames::TSealedRequest& request, const TCom
     if (!FCommVelta || FCommVelta->IsInvalidHandleValue()) {
         return false;
     }
-    const TRSSessionSettings s = GetSettings();
     FCommVelta->SetCommTimeOuts(timeouts);
-    LineExchange::TExchangeSettings es;
-    es.SmartPI = s.SmartPI;
-    es.IsOneWriteFile = s.IsOneWriteFile;
-    es.TailInUS = s.TailinUS;
+    const LineExchange::TExchangeSettings es = ExchangeSettingsOf(GetSettings());
     // A late answer to an earlier request must not be taken for this one's answer; that
     // one came at all is noted against the address that was given up on.
     TCommStatus waiting;
@@ -122,12 +131,8 @@ bool TRSSession::ReadMore(const LineFrames::TSealedRequest& request, const TComm
     if (!FCommVelta || FCommVelta->IsInvalidHandleValue()) {
         return false;
     }
-    const TRSSessionSettings s = GetSettings();
     FCommVelta->SetCommTimeOuts(timeouts);
-    LineExchange::TExchangeSettings es;
-    es.SmartPI = s.SmartPI;
-    es.IsOneWriteFile = s.IsOneWriteFile;
-    es.TailInUS = s.TailinUS;
+    const LineExchange::TExchangeSettings es = ExchangeSettingsOf(GetSettings());
     LineExchange::TRawAnswer raw;
     const auto result = LineExchange::Listen(*FCommVelta, es, raw);
     TapReceived(FMonitor, raw.View(), request);
