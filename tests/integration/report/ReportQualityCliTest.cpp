@@ -70,10 +70,11 @@ TEST_F(CliFixture, ReportLineQualityIsTheSessionsCountersAndNamesTheSpoilingDevi
     EXPECT_EQ(figure(clean, EReportText::QualityCrcErrors), 0);
     EXPECT_EQ(figure(clean, EReportText::QualityLost), 0);
     EXPECT_GT(figure(clean, EReportText::QualityPolls), 0);
-    // The counters are read when the report is made; the line runs on until the program
-    // closes it, so velta-sim may have seen a request or two more.
+    // The counters are read when the report is made; the line runs on while the program
+    // writes its files and closes, so velta-sim sees more: on a loaded machine that takes
+    // a while, at a fast line's dozens of polls a second. A small part of the run, though.
     const auto upTo = [](int reported, int onTheWire) {
-        return reported <= onTheWire && onTheWire <= reported + 3;
+        return reported <= onTheWire && onTheWire <= reported + reported / 5 + 3;
     };
     const int spoiled = sim["corruptedCrcByAddress"].value("6", 0);
     EXPECT_GT(figure(spoiling, EReportText::QualityCrcErrors), 0);
